@@ -1,0 +1,396 @@
+#include "ReportTesting.h"
+
+#include "../app/AppTesting.h"
+
+#include "Application.h"
+#include "EditingActions.h"
+#include "ReportButton.h"
+#include "ReportPreview.h"
+#include "ReportView.h"
+
+#include <QDir>
+#include <QPrinter>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+// The report editor: its tiles, editing reports by clicks through undoable
+// report actions, the preview following the document, the words of the
+// demonstrations, and printing to PDF.
+class tst_ReportView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { dialogs = RecordingDialogs(); }
+    void tileLook_data();
+    void tileLook();
+    void clickEditing();
+    void wasteBin();
+    void previewFollowsDocument();
+    void words();
+    void printWithoutReport_data();
+    void printWithoutReport();
+    void pdfExport();
+    void pdfCancelledOrUnwritable_data();
+    void pdfCancelledOrUnwritable();
+
+private:
+    RecordingDialogs dialogs;
+};
+
+namespace {
+
+Report::ReportItemRef chapterItem(const QString& code)
+{
+    return Report::ReportItemRef(new Report::ReportItem(code));
+}
+
+QStringList chapters(const Report::ReportBlockRef& block)
+{
+    QStringList codes;
+    for (const Report::ReportItemRef& item : block->items())
+        codes << (item->block ? QStringLiteral("[block]") : item->chapter);
+    return codes;
+}
+
+// A beam with a loaded "Dead" and "Live" case and one report of the given
+// chapters, shown in an editor window.
+struct Editor
+{
+    ReportDocument d;
+    LoadingRef live{new Loading("Live")};
+    ReportRef report{new Report};
+    QSharedPointer<CurrentState> state{new CurrentState};
+    ViewPointRef camera{new ViewPoint};
+    ReportView view{d.document->unitSystem(), state};
+
+    explicit Editor(const QStringList& codes)
+    {
+        const QList<MemberRef> beam = d.beam(2);
+        d.load<PointLoad>(beam[0], {{0.5, -1000.0}});
+        d.document->libraries()->loadCaseLibrary()->append(live);
+        d.document->structureModel()->appendObjects({pairsLoad(LoadRef(new PointLoad(beam[1])), {{0.5, -10.0}}, live)});
+        state->setLoadCase(d.loading);
+        for (const QString& code : codes)
+            report->rootBlock()->insertItem(chapterItem(code), {});
+        d.document->reportModel()->appendReports({report});
+        view.setDocumentModel(d.document);
+        view.setViewPoint(camera);
+        view.show();
+    }
+    QWidget* pane(const char* name) const { return view.findChild<QWidget*>(name); }
+    ReportButton* tile(const char* pane, const QString& name, int n = 0) const
+    {
+        return this->pane(pane)->findChildren<ReportButton*>(name).value(n);
+    }
+    ReportPreview* preview() const { return view.findChild<ReportPreview*>("Preview"); }
+    QToolButton* button(const char* name) const { return view.findChild<QToolButton*>(name); }
+    // Waits for the document's change to rebuild the tiles.
+    template <class Edit>
+    void changeAndWait(Edit edit)
+    {
+        QSignalSpy rebuilt(d.document.data(), &DocumentModel::ReportsHaveChanged);
+        edit();
+        QVERIFY(rebuilt.wait());
+    }
+    EditingActions* actions() const { return EditingActions::of(d.document.data()); }
+    // A nested block of the load cases and chapters at the end of the report.
+    void appendBlock(const QList<LoadCaseRef>& loadCases, const QStringList& codes)
+    {
+        const Report::ReportBlockRef block(new Report::ReportBlock);
+        for (const LoadCaseRef& loadCase : loadCases)
+            block->insertLoadCase(loadCase, {});
+        for (const QString& code : codes)
+            block->insertItem(chapterItem(code), {});
+        changeAndWait([&] {
+            actions()->actionInsertItemIntoReport(report, report->rootBlock(),
+                                                  Report::ReportItemRef(new Report::ReportItem({}, block)));
+        });
+    }
+    void clickInto(QWidget* area, const QPoint& at) { QTest::mouseClick(area, Qt::LeftButton, {}, at); }
+    void checkAndClick(ReportButton* checked, QWidget* area, const QPoint& at)
+    {
+        checked->click();
+        changeAndWait([&] { clickInto(area, at); });
+    }
+};
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The number at the foot of each page, in page order.
+QStringList pageNumbers(const QString& text)
+{
+    QStringList numbers;
+    QRegularExpressionMatchIterator found = QRegularExpression("(\\d+)\\s*\\f").globalMatch(text);
+    while (found.hasNext())
+        numbers << found.next().captured(1);
+    return numbers;
+}
+
+} // namespace
+
+void tst_ReportView::initTestCase()
+{
+    initialiseVisualConstants();
+    installAnalysis();
+    UserDialogs::install(&dialogs);
+    Application::_printersHaveBeenEnumerated = true;
+}
+
+void tst_ReportView::tileLook_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("load case") << QColor(176, 196, 222) << "#000000";
+    QTest::newRow("navy") << QColor(0, 0, 128) << "#ffffff";
+    QTest::newRow("grey at the limit") << QColor(128, 128, 128) << "#000000";
+}
+
+void tst_ReportView::tileLook()
+{
+    QFETCH(QColor, colour);
+    QFETCH(QString, text);
+    ReportButton a("A", colour, nullptr), b("B", colour, nullptr), c("C", colour, nullptr);
+    QVERIFY(a.styleSheet().contains(QStringLiteral("color:%1;").arg(text)));
+    ReportButton::setGroupBorders({&a, &b, &c});
+    QCOMPARE(a.borderEdge, QStringLiteral("border-left:1px solid #aaaaaa; border-top:1px solid #aaaaaa; "
+                                          "border-right:1px solid #aaaaaa; border-bottom:none;"));
+    QCOMPARE(a.borderCorner, QStringLiteral("border-top-left-radius:8px; border-top-right-radius:8px; "
+                                            "border-bottom-left-radius:0px; border-bottom-right-radius:0px;"));
+    QCOMPARE(b.borderCorner, QStringLiteral("border-radius:0px;"));
+    QCOMPARE(c.borderEdge, QStringLiteral("border:1px solid #aaaaaa;"));
+    QVERIFY(c.styleSheet().contains(c.borderCorner));
+    QCOMPARE(ReportButton::Pixmap::preview().size(), QSize(18, 18));
+}
+
+void tst_ReportView::clickEditing()
+{
+    Editor e({Report::ChapterNodeInput, Report::ChapterMemberInput});
+    QCOMPARE(e.pane("ItemView")->findChildren<ReportButton*>().size(), 9); // seven chapters, two load cases
+    QWidget* root = e.tile("FormatView", "Report")->parentWidget();
+    const QPoint bottom(20, root->height() - 3);
+    // No tile checked: nothing.
+    e.clickInto(root, bottom);
+    QCOMPARE(e.d.document->reportUndoStack()->count(), 0);
+
+    e.checkAndClick(e.tile("ItemView", "Dead"), e.tile("FormatView", "Report")->parentWidget(), bottom);
+    const Report::ReportBlockRef nested = e.report->rootBlock()->items().value(2)->block;
+    QCOMPARE(nested->loadCases(), (QList<LoadCaseRef>{e.d.loading}));
+    QWidget* inner = e.tile("FormatView", "Dead")->parentWidget();
+    e.checkAndClick(e.tile("ItemView", "Live"), inner, QPoint(150, 10));
+    // The same load case again adds nothing.
+    e.tile("ItemView", "Live")->click();
+    e.clickInto(e.tile("FormatView", "Dead")->parentWidget(), QPoint(150, 10));
+    QCOMPARE(nested->loadCases(), (QList<LoadCaseRef>{e.d.loading, e.live}));
+    // The nested area takes the click, not the root area around it.
+    inner = e.tile("FormatView", "Dead")->parentWidget();
+    e.checkAndClick(e.tile("ItemView", "MMGR"), inner, QPoint(20, inner->height() - 3));
+    QCOMPARE(chapters(nested), QStringList{"MMGR"});
+    // Between two tiles: before the lower one.
+    const QRect upper = e.tile("FormatView", "NDIN")->geometry(), lower = e.tile("FormatView", "MMIN")->geometry();
+    e.checkAndClick(e.tile("ItemView", "LDIN"), e.tile("FormatView", "NDIN")->parentWidget(),
+                    QPoint(upper.center().x(), (upper.bottom() + lower.top()) / 2));
+    QCOMPARE(chapters(e.report->rootBlock()), (QStringList{"NDIN", "LDIN", "MMIN", "[block]"}));
+    QCOMPARE(e.d.document->reportUndoStack()->count(), 4);
+    e.changeAndWait([&] { e.d.document->reportUndoStack()->undo(); });
+    QCOMPARE(chapters(e.report->rootBlock()), (QStringList{"NDIN", "MMIN", "[block]"}));
+}
+
+void tst_ReportView::wasteBin()
+{
+    Editor e({Report::ChapterNodeInput});
+    QToolButton* bin = e.button("ButtonDeleteReportItem");
+    e.tile("FormatView", "Report")->click();
+    QVERIFY(bin->isHidden());
+    e.changeAndWait([&] { e.button("ButtonAddReport")->click(); });
+    const ReportRef added = e.d.document->reportModel()->reports().value(1);
+    e.tile("FormatView", "Report", 1)->click();
+    QVERIFY(!bin->isHidden());
+    // An entry arrives before the bin is used: the report is no longer empty.
+    e.actions()->actionInsertItemIntoReport(added, added->rootBlock(), chapterItem("NDIN"));
+    bin->click();
+    QCOMPARE(e.d.document->reportModel()->reports().size(), 2);
+    QTRY_VERIFY(bin->isHidden());
+    e.changeAndWait([&] { e.d.document->reportUndoStack()->undo(); });
+    e.tile("FormatView", "Report", 1)->click();
+    e.changeAndWait([&] { bin->click(); });
+    QCOMPARE(e.d.document->reportModel()->reports(), QList<ReportRef>{e.report});
+
+    // The only entry of a nested block takes the block with it.
+    e.appendBlock({e.live}, {});
+    e.tile("FormatView", "Live")->click();
+    e.changeAndWait([&] { bin->click(); });
+    QCOMPARE(chapters(e.report->rootBlock()), QStringList{"NDIN"});
+}
+
+void tst_ReportView::previewFollowsDocument()
+{
+    Editor e({Report::ChapterNodeInput});
+    e.tile("FormatView", "OpenPreview")->click();
+    const ReportLayoutRef first = e.preview()->reportLayout();
+    QVERIFY(first && first->report == e.report);
+    QVERIFY(!e.button("ReportPrint")->isHidden());
+    // A burst of camera changes lays the report out once, with the last camera.
+    for (double distance : {20.0, 30.0, 40.0})
+        e.camera->setDistance(distance);
+    QTRY_VERIFY(e.preview()->reportLayout() != first);
+    const ReportLayoutRef second = e.preview()->reportLayout();
+    QCOMPARE(second->viewPoint->distance(), 40.0);
+    QTest::qWait(300);
+    QCOMPARE(e.preview()->reportLayout(), second);
+
+    e.changeAndWait([&] { e.actions()->actionDeleteReport(e.report); });
+    QVERIFY(!e.preview()->reportLayout());
+    QVERIFY(e.button("ReportPrint")->isHidden());
+    e.view.clearDocumentModel();
+    QCOMPARE(e.pane("ItemView")->findChildren<ReportButton*>().size(), 7);
+    QVERIFY(e.pane("FormatView")->findChildren<QWidget*>().isEmpty());
+}
+
+void tst_ReportView::words()
+{
+    Editor e({Report::ChapterNodeInput});
+    e.d.document->reportModel()->appendReports({ReportRef(new Report)});
+    e.appendBlock({e.d.loading, e.live}, {"MMGR"});
+    QWidget* target = e.pane("FormatView");
+    const auto ask = [&](const QString& word, QVariantList below) {
+        QStack<QVariant> stack;
+        for (const QVariant& cell : below)
+            stack.push(cell);
+        stack.push(QVariant::fromValue(target));
+        bool handled = false;
+        e.view.tryForthWord(word, &stack, &handled);
+        return handled && stack.size() >= 2 && stack.top().value<QWidget*>() == target
+                   ? stack.at(stack.size() - 2) : QVariant();
+    };
+    const auto widget = [&](const QString& word, int n) { return ask(word, {n}).value<QWidget*>(); };
+    QCOMPARE(widget("SYS/REPORT:FORMATITEM", 1), e.tile("FormatView", "Report"));
+    QCOMPARE(widget("SYS/REPORT:FORMATITEM", 2), e.tile("FormatView", "NDIN"));
+    QCOMPARE(widget("SYS/REPORT:FORMATITEM", 4), e.tile("FormatView", "Live"));
+    QCOMPARE(widget("SYS/REPORT:FORMATITEM", 5), e.tile("FormatView", "MMGR"));
+    QCOMPARE(widget("SYS/REPORT:FORMATITEM", 6), e.tile("FormatView", "Report", 1));
+    QCOMPARE(widget("SYS/REPORT:FORMATITEMBLOCK", 4), e.tile("FormatView", "Dead")->parentWidget());
+    QCOMPARE(widget("SYS/REPORT:FORMATITEMBLOCK", 2), e.tile("FormatView", "Report")->parentWidget());
+    QCOMPARE(widget("SYS/REPORT:PREVIEWBUTTONFORREPORT", 1), e.tile("FormatView", "OpenPreview"));
+    QVERIFY(!ask("SYS/REPORT:PREVIEWBUTTONFORREPORT", {2}).isValid());
+    QVERIFY(!ask("SYS/REPORT:FORMATITEM", {0}).isValid());
+    QCOMPARE(ask("SYS/REPORT:CELLSIZE", {}).toDouble(), 40.0);
+    // A target outside the view is left for other providers.
+    QWidget elsewhere;
+    target = &elsewhere;
+    QVERIFY(!ask("SYS/REPORT:CELLSIZE", {}).isValid());
+}
+
+void tst_ReportView::printWithoutReport_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("printers") << true << "Send to printer" << "There is no report to print";
+    QTest::newRow("none") << false << "Export PDF file" << "There is no report to export";
+}
+
+// Results without analysis: the report lays out no page.
+void tst_ReportView::printWithoutReport()
+{
+    QFETCH(bool, installed);
+    QFETCH(QString, toolTip);
+    QFETCH(QString, message);
+    Application::_availablePrinters = installed ? QList<QPrinterInfo>{QPrinterInfo()} : QList<QPrinterInfo>();
+    Editor e({Report::ChapterNodeGraphicalResults});
+    e.tile("FormatView", "OpenPreview")->click();
+    QCOMPARE(e.button("ReportPrint")->toolTip(), toolTip);
+    e.button("ReportPrint")->click();
+    QCOMPARE(dialogs.texts(), QStringList{message});
+    Application::_availablePrinters.clear();
+}
+
+void tst_ReportView::pdfExport()
+{
+    Editor e({Report::ChapterNodeInput, Report::ChapterNodeGraphicalResults, Report::ChapterNodeInput});
+    e.d.analyse();
+    e.tile("FormatView", "OpenPreview")->click();
+    QTemporaryDir folder;
+    const QString path = folder.filePath("report.pdf");
+    dialogs.fileAnswers = QStringList{path};
+    bool busyDuringJob = false;
+    QTimer::singleShot(0, [&] {
+        busyDuringJob = !e.button("ReportPrint")->isEnabled();
+        e.view.close();
+        QMetaObject::invokeMethod(&e.view, "printReport");
+    });
+    e.button("ReportPrint")->click();
+    QVERIFY(busyDuringJob);
+    QVERIFY(e.view.isVisible());
+    QCOMPARE(dialogs.fileRequests.size(), 1);
+    QCOMPARE(dialogs.fileRequests[0].caption, QStringLiteral("PDF export"));
+    QVERIFY(dialogs.boxes.isEmpty());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"report.pdf"});
+
+    const QString info = run("pdfinfo", {path});
+    QVERIFY(info.contains(QRegularExpression("Pages:\\s+3\\n")));
+    QVERIFY(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts")));
+    const QString text = run("pdftotext", {"-layout", path, "-"});
+    QVERIFY(text.contains("NOT ACTUAL RESULTS"));
+    QVERIFY(text.contains("Dead"));
+    QCOMPARE(pageNumbers(text), (QStringList{"1", "2", "3"}));
+
+    // Pages 2 to 99, the last first.
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFileName(folder.filePath("range.pdf"));
+    printer.setFromTo(2, 99);
+    printer.setPageOrder(QPrinter::LastPageFirst);
+    QVERIFY(e.view.print(&printer, e.preview()->reportLayout()));
+    QCOMPARE(pageNumbers(run("pdftotext", {"-layout", printer.outputFileName(), "-"})), (QStringList{"3", "2"}));
+}
+
+void tst_ReportView::pdfCancelledOrUnwritable_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("messages");
+    const QString failed = QStringLiteral("The report could not be printed.");
+    QTest::newRow("cancelled") << true << "." << QStringList();
+    // Through the export, then straight onto a printer that cannot begin.
+    QTest::newRow("unwritable") << false << "missing" << QStringList{failed, failed};
+}
+
+void tst_ReportView::pdfCancelledOrUnwritable()
+{
+    QFETCH(bool, cancel);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, messages);
+    Editor e({Report::ChapterNodeInput});
+    e.tile("FormatView", "OpenPreview")->click();
+    QTemporaryDir base;
+    const QString path = QDir(base.path()).filePath(folder + "/report.pdf");
+    dialogs.fileAnswers = QStringList{path};
+    QFile previous(path);
+    if (cancel) {
+        // An earlier export stays as it was.
+        QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write("earlier") == 7);
+        previous.close();
+        QTimer::singleShot(0, [&] { e.view.findChild<QProgressDialog*>()->cancel(); });
+    }
+    e.button("ReportPrint")->click();
+    if (!cancel) {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFileName(path);
+        QVERIFY(!e.view.print(&printer, e.preview()->reportLayout()));
+    }
+    QCOMPARE(dialogs.texts(), messages);
+    QCOMPARE(QDir(base.path()).entryList(QDir::Files), cancel ? QStringList{"report.pdf"} : QStringList());
+    QCOMPARE(previous.open(QIODevice::ReadOnly) ? previous.readAll() : QByteArray(), cancel ? "earlier" : "");
+}
+
+QTEST_MAIN(tst_ReportView)
+#include "tst_reportview.moc"
