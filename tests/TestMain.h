@@ -77,6 +77,7 @@ public:
         arguments.push_back(logOption.data());
         const int result = QTest::qExec(test, int(arguments.size()), arguments.data());
 
+        QList<QByteArray> results;
         QFile written(log.fileName());
         if (written.open(QIODevice::ReadOnly))
             while (!written.atEnd()) {
@@ -84,24 +85,101 @@ public:
                 // Qt 5 logs a critical message as QSYSTEM.
                 logged += (line.startsWith("QWARN") && !isXServerTiming(line)) || line.startsWith("QSYSTEM")
                           || line.startsWith("QCRITICAL") || line.startsWith("QFATAL");
+                if (isResult(line))
+                    results.append(line);
             }
+        if (result == 0)
+            notRun = whatDidNotRun(*test->metaObject(), argc, argv, results);
         return result;
     }
 
-    // The exit code: the run's own, or 1 when it passed with warnings.
+    // The exit code: the run's own, or 1 when it passed with warnings or
+    // without running something it was asked for.
     int verdict(int result) const
     {
+        for (const QByteArray& what : notRun)
+            std::printf("FAIL!  : %s\n", what.constData());
         const int warnings = logged + outside();
-        if (warnings == 0)
-            return result;
-        std::printf("FAIL!  : %d Qt warning(s) that no test expected, marked QWARN, QSYSTEM, QCRITICAL or QFATAL "
-                    "above or printed outside the test functions\n",
-                    warnings);
+        if (warnings > 0)
+            std::printf("FAIL!  : %d Qt warning(s) that no test expected, marked QWARN, QSYSTEM, QCRITICAL or QFATAL "
+                        "above or printed outside the test functions\n",
+                        warnings);
         std::fflush(stdout);
+        if (warnings == 0 && notRun.isEmpty())
+            return result;
         return result != 0 ? result : 1;
     }
 
 private:
+    // A line of the log that gives a test function's result, as
+    // "PASS   : Class::function(row)".
+    static bool isResult(const QByteArray& line)
+    {
+        static const char* const kinds[] = {"PASS   : ", "FAIL!  : ", "SKIP   : ", "XFAIL  : ", "XPASS  : ",
+                                            "BPASS  : ", "BFAIL  : ", "BXPASS : ", "BXFAIL : ", "BSKIP  : "};
+        for (const char* kind : kinds)
+            if (line.startsWith(kind))
+                return true;
+        return false;
+    }
+
+    // Qt Test runs nothing of a function asked for with a row it does not
+    // have, or with a row when it has none, and still passes; a CTest entry
+    // that names such a row would test nothing and stay green. Every
+    // function or row the command line names must have a result in the log,
+    // and a run that names none must have run a test function.
+    static QList<QByteArray> whatDidNotRun(const QMetaObject& test, int argc, char** argv,
+                                           const QList<QByteArray>& results)
+    {
+        const QByteArray prefix = QByteArray(test.className()) + "::";
+        const auto ran = [&](const QByteArray& name) {
+            for (const QByteArray& line : results)
+                if (line.mid(9).startsWith(prefix + name))
+                    return true;
+            return false;
+        };
+        // Qt Test's options that take a value; what follows them names no test.
+        static const char* const withValue[] = {"-o", "-maxwarnings", "-eventdelay", "-keydelay", "-mousedelay",
+                                                "-seed", "-platform", "-iterations", "-median", "-minimumvalue",
+                                                "-minimumtotal"};
+        QList<QByteArray> missing;
+        bool named = false;
+        for (int i = 1; i < argc; ++i) {
+            const QByteArray argument(argv[i]);
+            if (argument.startsWith('-')) {
+                // Asked for lists, or for help, the program runs no test.
+                if (argument == "-functions" || argument == "-datatags" || argument == "-help" || argument == "-h")
+                    return {};
+                for (const char* option : withValue)
+                    i += argument == option ? 1 : 0;
+                continue;
+            }
+            named = true;
+            const int colon = argument.indexOf(':');
+            const QByteArray function = argument.left(colon < 0 ? argument.size() : colon);
+            const QByteArray row = colon < 0 ? QByteArray() : argument.mid(colon + 1);
+            if (ran(function + "(" + (colon < 0 ? QByteArray() : row + ")")))
+                continue;
+            const bool hasRows = test.indexOfMethod(function + "_data()") >= 0;
+            if (colon < 0)
+                missing.append(function + "() did not run");
+            else if (hasRows)
+                missing.append(function + "() has no row '" + row + "'; nothing of it ran");
+            else
+                missing.append(function + "() has no rows, so there is no row '" + row + "'; nothing of it ran");
+        }
+        if (!named) {
+            bool any = false;
+            for (const QByteArray& line : results) {
+                const QByteArray function = line.mid(9 + prefix.size());
+                any = any || !(function.startsWith("initTestCase(") || function.startsWith("cleanupTestCase("));
+            }
+            if (!any)
+                missing.append("the program ran no test function");
+        }
+        return missing;
+    }
+
     // The X platform layer's warnings that tell how fast the X server
     // answered, not what the program did, as logged: "qt.qpa.xcb: " and the
     // text. Only these words of that category pass:
@@ -138,6 +216,7 @@ private:
     }
 
     int logged = 0;
+    QList<QByteArray> notRun;
 };
 
 // Runs a test class, counting the warnings from its construction to its
