@@ -694,6 +694,12 @@ void TestWiring::guideTellsWhatPinningNeeds()
     const QString stops = QStringLiteral("Ill-conditioning on node");
     QVERIFY2(step.contains("the analysis stops with \"" + stops + '"') && step.contains("The Beam example"),
              qPrintable(step));
+    // A pinned end keeps torsion: what must be held are the two bending
+    // rotations, and pins in a line are a mechanism, which elimination finds.
+    QVERIFY2(step.contains("keeps torsion, so it still turns its node about the member's own axis")
+                 && step.contains("those two rotations of the node must be held")
+                 && step.contains("the analysis then stops with \"Ill-conditioning involving node\""),
+             qPrintable(step));
     for (const bool atA : {true, false}) {
         auto* beam = new MainWindow;
         QVERIFY(beam->openFile(":/example/01.KU.Beam.varok", true));
