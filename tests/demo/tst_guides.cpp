@@ -1,5 +1,6 @@
 #include "AnalysisOutput.h"
 #include "AnalysisResultCase.h"
+#include "AnalysisTesting.h"
 #include "CurrentState.h"
 #include "DemoRunTesting.h"
 #include "DocumentModel.h"
@@ -231,7 +232,8 @@ void TestGuides::closingTheWindowWhileItPlaysHoldsTheRun()
 // it has built: roof load and a wind from the right. The load factor of the
 // edition scales every result alike, and the reactions show it. The run goes
 // at the self test's speed, and shows that one message at fast speed, so
-// that the model holds still while it is read; then it goes on to its end.
+// that the model holds still while its results are read; then it goes on to
+// its end.
 void TestGuides::planeFrameSaysWhereItsMomentsAre()
 {
     const QString said = QStringLiteral("The largest of all is at the foot of the left-hand column");
@@ -261,8 +263,21 @@ void TestGuides::planeFrameSaysWhereItsMomentsAre()
     QMap<QString, double> moments;
     {
         const QSharedPointer<DocumentModel> document = demo->documentModel();
-        QTRY_VERIFY(document->analysisOutput());
-        const auto results = document->analysisOutput()->resultCases.value(demo->currentState()->loadCase());
+        const auto* analysis = qobject_cast<const AnalysisModel*>(document->analysisModel().data());
+        QVERIFY(analysis);
+        // The message comes moments after the last load: the results are
+        // those of the model as it stands now, not of the one before.
+        const std::array<int, 3> described = sumsOf(*document->analysisDocument());
+        AnalysisModel::Published settled{};
+        QVERIFY2(runEventsUntil(
+                     [&] {
+                         settled = analysis->published();
+                         return isResultOf(settled, described);
+                     },
+                     120000),
+                 qPrintable(settled.output ? QStringLiteral("only results of another state of the model")
+                                           : settled.status));
+        const auto results = settled.output->resultCases.value(demo->currentState()->loadCase());
         QVERIFY(results);
         Vector3 reacted(0, 0, 0);
         for (const Vector6& reaction : results->nodeReactions)
