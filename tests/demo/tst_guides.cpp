@@ -66,6 +66,7 @@ private slots:
     void initTestCase();
     void guideRunsToItsEnd_data();
     void guideRunsToItsEnd();
+    void guideRunsToItsEndAtAUsersPace();
     void tourDeselectsAllInsideTheBox();
     void closingTheWindowWhileItPlaysHoldsTheRun();
     void planeFrameSaysWhereItsMomentsAre();
@@ -77,7 +78,9 @@ private:
 
     // Opens the demonstration beside a window of the user's and calls back at
     // every message, before pressing its button; the first message is 1.
-    void play(const QString& name, const std::function<void(MainWindow*, int)>& atMessage = {});
+    // Hurried, the steps that only pace a person watching are cut short.
+    void play(const QString& name, const std::function<void(MainWindow*, int)>& atMessage = {},
+              bool hurried = true);
 };
 
 void TestGuides::initTestCase()
@@ -85,7 +88,7 @@ void TestGuides::initTestCase()
     startAsTheProgramDoes(&dialogs, folder.path());
 }
 
-void TestGuides::play(const QString& name, const std::function<void(MainWindow*, int)>& atMessage)
+void TestGuides::play(const QString& name, const std::function<void(MainWindow*, int)>& atMessage, bool hurried)
 {
     Application::_settings->setValue(QStringLiteral("RunCount"), 1);
     QScopedPointer<MainWindow> window;
@@ -93,7 +96,8 @@ void TestGuides::play(const QString& name, const std::function<void(MainWindow*,
     QVERIFY(demoWindow);
     DemoWatcher watcher(demoWindow->findChild<DemoRunner*>());
     watcher.runner->setSpeed(DemoRunner::Fast);
-    new StepHurry(watcher.runner);
+    if (hurried)
+        new StepHurry(watcher.runner);
 
     int messages = 0;
     QPushButton* next = nullptr;
@@ -103,7 +107,8 @@ void TestGuides::play(const QString& name, const std::function<void(MainWindow*,
                          return (next = watcher.button(QStringLiteral("Continue"))) ||
                                 (next = watcher.button(QStringLiteral("Start"))) ||
                                 watcher.button(QStringLiteral("Replay")) ||
-                                watcher.message().contains(demoPausedMessage);
+                                watcher.message().contains(demoPausedMessage) ||
+                                watcher.runner->state() == DemoRunner::Stopped;
                      },
                      120000),
                  qPrintable(QStringLiteral("no message after %1, after the words: %2")
@@ -119,7 +124,10 @@ void TestGuides::play(const QString& name, const std::function<void(MainWindow*,
     }
     if (!watcher.button(QStringLiteral("Replay")) || watcher.message().contains(demoErrorMessage))
         QFAIL(qPrintable(QStringLiteral("%1 after %2 messages, after the words: %3")
-                             .arg(watcher.message(), QString::number(messages), watcher.lastWords())));
+                             .arg(watcher.message().isEmpty()
+                                      ? QStringLiteral("No end (runner in state %1)").arg(watcher.runner->state())
+                                      : watcher.message(),
+                                  QString::number(messages), watcher.lastWords())));
     QVERIFY(messages > 1);
 }
 
@@ -156,6 +164,13 @@ void TestGuides::guideRunsToItsEnd()
     // Boxes do not stop a run; they are listed for whoever reads the log.
     for (const QString& text : dialogs.texts())
         qInfo("box: %s", qPrintable(text));
+}
+
+// As a user sees it at fast speed: every least step and every lead-in to a
+// message takes its time, and the run still reaches its end.
+void TestGuides::guideRunsToItsEndAtAUsersPace()
+{
+    play(QStringLiteral("02.KU.Model1.(Guide) Reports"), {}, false);
 }
 
 // The box selects what lies inside it; the deselection that follows leaves
