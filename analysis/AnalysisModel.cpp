@@ -71,7 +71,7 @@ QString AnalysisModel::statusMessage() const
 AnalysisModel::Published AnalysisModel::published() const
 {
     QReadLocker locker(&stateLock);
-    return {state, message, outputValue};
+    return {state, message, outputValue, outputSums};
 }
 
 VaroObjectRef AnalysisModel::statusObject() const
@@ -97,6 +97,7 @@ void AnalysisModel::setOutput(const QSharedPointer<AnalysisOutput>& output)
 {
     QWriteLocker locker(&stateLock);
     outputValue = output;
+    outputSums = {{topologyStamp, stiffnessStamp, loadingStamp}};
     emit OutputChanged();
 }
 

@@ -15,6 +15,7 @@
 #include <QVector>
 #include <QWaitCondition>
 
+#include <array>
 #include <functional>
 
 class AnalysisDocument;
@@ -58,13 +59,17 @@ public:
     OperatingState operatingState() const override;
     QSharedPointer<AnalysisOutput> output() const override;
     QString statusMessage() const override;
-    // The three together, as one look under the state lock sees them: the
-    // thread may change each between two separate reads.
+    // State, status and output together, as one look under the state lock
+    // sees them: the thread may change each between two separate reads. With
+    // the output go the document's topology, stiffness and loading sums it
+    // was worked out for: until the thread next looks, the output of a model
+    // since edited stays published.
     struct Published
     {
         OperatingState state;
         QString status;
         QSharedPointer<AnalysisOutput> output;
+        std::array<int, 3> sums;
     };
     Published published() const;
     VaroObjectRef statusObject() const override;
@@ -142,6 +147,7 @@ private:
     BandedSystem stiffness;
     OperatingState state = NoResults;
     QSharedPointer<AnalysisOutput> outputValue;
+    std::array<int, 3> outputSums = {{0, 0, 0}};
     mutable QReadWriteLock stateLock;
     QMap<QSharedPointer<AnalysisLoadCase>, QVector<double>> loadVectors;
     QMap<QSharedPointer<AnalysisLoadCase>, QVector<double>> displacementVectors;

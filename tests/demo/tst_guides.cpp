@@ -1,5 +1,6 @@
 #include "AnalysisOutput.h"
 #include "AnalysisResultCase.h"
+#include "AnalysisTesting.h"
 #include "CurrentState.h"
 #include "DemoRunTesting.h"
 #include "DocumentModel.h"
@@ -65,6 +66,7 @@ private slots:
     void initTestCase();
     void guideRunsToItsEnd_data();
     void guideRunsToItsEnd();
+    void guideRunsToItsEndAtAUsersPace();
     void tourDeselectsAllInsideTheBox();
     void closingTheWindowWhileItPlaysHoldsTheRun();
     void planeFrameSaysWhereItsMomentsAre();
@@ -76,7 +78,9 @@ private:
 
     // Opens the demonstration beside a window of the user's and calls back at
     // every message, before pressing its button; the first message is 1.
-    void play(const QString& name, const std::function<void(MainWindow*, int)>& atMessage = {});
+    // Hurried, the steps that only pace a person watching are cut short.
+    void play(const QString& name, const std::function<void(MainWindow*, int)>& atMessage = {},
+              bool hurried = true);
 };
 
 void TestGuides::initTestCase()
@@ -84,7 +88,7 @@ void TestGuides::initTestCase()
     startAsTheProgramDoes(&dialogs, folder.path());
 }
 
-void TestGuides::play(const QString& name, const std::function<void(MainWindow*, int)>& atMessage)
+void TestGuides::play(const QString& name, const std::function<void(MainWindow*, int)>& atMessage, bool hurried)
 {
     Application::_settings->setValue(QStringLiteral("RunCount"), 1);
     QScopedPointer<MainWindow> window;
@@ -92,7 +96,8 @@ void TestGuides::play(const QString& name, const std::function<void(MainWindow*,
     QVERIFY(demoWindow);
     DemoWatcher watcher(demoWindow->findChild<DemoRunner*>());
     watcher.runner->setSpeed(DemoRunner::Fast);
-    new StepHurry(watcher.runner);
+    if (hurried)
+        new StepHurry(watcher.runner);
 
     int messages = 0;
     QPushButton* next = nullptr;
@@ -102,7 +107,8 @@ void TestGuides::play(const QString& name, const std::function<void(MainWindow*,
                          return (next = watcher.button(QStringLiteral("Continue"))) ||
                                 (next = watcher.button(QStringLiteral("Start"))) ||
                                 watcher.button(QStringLiteral("Replay")) ||
-                                watcher.message().contains(demoPausedMessage);
+                                watcher.message().contains(demoPausedMessage) ||
+                                watcher.runner->state() == DemoRunner::Stopped;
                      },
                      120000),
                  qPrintable(QStringLiteral("no message after %1, after the words: %2")
@@ -118,7 +124,10 @@ void TestGuides::play(const QString& name, const std::function<void(MainWindow*,
     }
     if (!watcher.button(QStringLiteral("Replay")) || watcher.message().contains(demoErrorMessage))
         QFAIL(qPrintable(QStringLiteral("%1 after %2 messages, after the words: %3")
-                             .arg(watcher.message(), QString::number(messages), watcher.lastWords())));
+                             .arg(watcher.message().isEmpty()
+                                      ? QStringLiteral("No end (runner in state %1)").arg(watcher.runner->state())
+                                      : watcher.message(),
+                                  QString::number(messages), watcher.lastWords())));
     QVERIFY(messages > 1);
 }
 
@@ -155,6 +164,13 @@ void TestGuides::guideRunsToItsEnd()
     // Boxes do not stop a run; they are listed for whoever reads the log.
     for (const QString& text : dialogs.texts())
         qInfo("box: %s", qPrintable(text));
+}
+
+// As a user sees it at fast speed: every least step and every lead-in to a
+// message takes its time, and the run still reaches its end.
+void TestGuides::guideRunsToItsEndAtAUsersPace()
+{
+    play(QStringLiteral("02.KU.Model1.(Guide) Reports"), {}, false);
 }
 
 // The box selects what lies inside it; the deselection that follows leaves
@@ -231,7 +247,8 @@ void TestGuides::closingTheWindowWhileItPlaysHoldsTheRun()
 // it has built: roof load and a wind from the right. The load factor of the
 // edition scales every result alike, and the reactions show it. The run goes
 // at the self test's speed, and shows that one message at fast speed, so
-// that the model holds still while it is read; then it goes on to its end.
+// that the model holds still while its results are read; then it goes on to
+// its end.
 void TestGuides::planeFrameSaysWhereItsMomentsAre()
 {
     const QString said = QStringLiteral("The largest of all is at the foot of the left-hand column");
@@ -261,8 +278,21 @@ void TestGuides::planeFrameSaysWhereItsMomentsAre()
     QMap<QString, double> moments;
     {
         const QSharedPointer<DocumentModel> document = demo->documentModel();
-        QTRY_VERIFY(document->analysisOutput());
-        const auto results = document->analysisOutput()->resultCases.value(demo->currentState()->loadCase());
+        const auto* analysis = qobject_cast<const AnalysisModel*>(document->analysisModel().data());
+        QVERIFY(analysis);
+        // The message comes moments after the last load: the results are
+        // those of the model as it stands now, not of the one before.
+        const std::array<int, 3> described = sumsOf(*document->analysisDocument());
+        AnalysisModel::Published settled{};
+        QVERIFY2(runEventsUntil(
+                     [&] {
+                         settled = analysis->published();
+                         return isResultOf(settled, described);
+                     },
+                     120000),
+                 qPrintable(settled.output ? QStringLiteral("only results of another state of the model")
+                                           : settled.status));
+        const auto results = settled.output->resultCases.value(demo->currentState()->loadCase());
         QVERIFY(results);
         Vector3 reacted(0, 0, 0);
         for (const Vector6& reaction : results->nodeReactions)
