@@ -1,4 +1,5 @@
 #include "BandedSystem.h"
+#include "PoolTesting.h"
 #include "TestMain.h"
 
 #include <QThreadPool>
@@ -291,6 +292,8 @@ void TestBanded::threadsGiveTheSameFactors()
 {
     QThreadPool* pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
+    // However the test ends, the pool is given back as it was.
+    const PoolSetting restored(threads, 0);
     // Long and wide enough that the substitutions share their work too.
     const SpringChain chain(1200, 220);
     for (const EliminationKernel* kernel : supportedEliminationKernels()) {
@@ -309,7 +312,6 @@ void TestBanded::threadsGiveTheSameFactors()
                      kernel->name);
         }
     }
-    pool->setMaxThreadCount(threads);
 }
 
 // Stopped after a few blocks while helpers still subtract the last one: the

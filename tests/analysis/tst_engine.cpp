@@ -2206,19 +2206,31 @@ void tst_Engine::aStoppedExpansionGoesAPieceAtATime()
     const int loads = 16, links = 2000, held = 20000;
     const auto expansion = std::make_shared<Gate>();
     const auto freeing = std::make_shared<Gate>();
-    std::atomic<int> own{0};
-    AnalysisModel::_atStopCheck = [expansion, &own](AnalysisModel::Phase phase) {
-        if (phase == AnalysisModel::Solution && CountedLoad::_alive >= own + held)
+    // Shared with the hook, which the analysis's thread may still call once a check has failed.
+    const auto own = std::make_shared<std::atomic<int>>(0);
+    AnalysisModel::_atStopCheck = [expansion, own](AnalysisModel::Phase phase) {
+        if (phase == AnalysisModel::Solution && CountedLoad::_alive >= *own + held)
             expansion->pass();
     };
     QPointer<AnalysisModel> analysis;
+    // However the test ends, no thread stays held at a gate, for the program's
+    // end to wait for. Unless the end has begun, which leaves them to the
+    // process's end, the analysis and the copies go before the next row counts
+    // its own, and the hook with the analysis that calls it.
+    const auto released = qScopeGuard([&] {
+        expansion->open();
+        freeing->open();
+        if (!AnalysisDisposal::isEnding()
+            && QTest::qWaitFor([&analysis] { return !analysis && CountedLoad::_alive == 0; }, 20000))
+            AnalysisModel::_atStopCheck = nullptr;
+    });
     {
         TestDocument document;
         const NodeRef base = document.node(Vector3(0, 0, 0), 63), tip = document.node(Vector3(L, 0, 0));
         const MemberRef member = document.member(base, tip);
         for (int i = 0; i < loads; ++i)
             document.load<CountedLoad>(member, Vector3(0, 1, 0), {{(i + 1.0) / loads, -1000.0}});
-        own = CountedLoad::_alive.load();
+        *own = CountedLoad::_alive.load();
         QList<LoadCaseRef> chain;
         LoadCaseRef last = document.loadingCase;
         for (int i = 0; i < links; ++i) {
@@ -2233,13 +2245,12 @@ void tst_Engine::aStoppedExpansionGoesAPieceAtATime()
         QTRY_VERIFY_WITH_TIMEOUT(expansion->isHolding(), 60000);
         document.model.reset();
     }
-    const int made = CountedLoad::_alive - own;
+    const int made = CountedLoad::_alive - *own;
     QVERIFY2(made >= held && made < loads * links, qPrintable(QString::number(made)));
     if (!ending) {
         expansion->open();
         QTRY_VERIFY_WITH_TIMEOUT(!analysis, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(CountedLoad::_alive.load(), 0, 20000);
-        AnalysisModel::_atStopCheck = nullptr;
         return;
     }
     QThread* const gui = QThread::currentThread();

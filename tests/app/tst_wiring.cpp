@@ -51,6 +51,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -362,7 +363,9 @@ void TestWiring::closingWaitsForTheReportExport()
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFileName(folder->filePath("report.pdf"));
     bool closed = true;
-    QTimer::singleShot(0, window, [&] { closed = window->close(); });
+    // Dropped, were it still to come, when a failed check returns.
+    const QObject during;
+    QTimer::singleShot(0, &during, [&] { closed = window->close(); });
     QVERIFY(window->findChild<ReportView*>("ReportView")->print(&printer, layout));
     QVERIFY(!closed);
     QVERIFY(window->close());
@@ -913,8 +916,10 @@ void TestWiring::whatAnAnalysisLeavesIsFreedOffTheGuiThread()
     QFETCH(bool, ended);
     installAnalysis();
     QObject recorder;
-    std::atomic<QThread*> freedIn{nullptr}, modelFreedIn{nullptr};
-    const auto record = [&freedIn] { freedIn = QThread::currentThread(); };
+    // Shared with the deleter, which a failed check may leave to run later and elsewhere.
+    const auto freedIn = std::make_shared<std::atomic<QThread*>>(nullptr);
+    std::atomic<QThread*> modelFreedIn{nullptr};
+    const auto record = [freedIn] { *freedIn = QThread::currentThread(); };
     if (replacing) {
         const QSharedPointer<DocumentModel> document = window->documentModel();
         QTRY_VERIFY_WITH_TIMEOUT(document->analysisOutput(), 20000);
@@ -953,8 +958,8 @@ void TestWiring::whatAnAnalysisLeavesIsFreedOffTheGuiThread()
         }
         QVERIFY(closed->close());
     }
-    QTRY_VERIFY_WITH_TIMEOUT(freedIn != nullptr, 20000);
-    QVERIFY(freedIn != QThread::currentThread());
+    QTRY_VERIFY_WITH_TIMEOUT(*freedIn != nullptr, 20000);
+    QVERIFY(*freedIn != QThread::currentThread());
     if (!replacing)
         QTRY_COMPARE(modelFreedIn.load(), QThread::currentThread());
 }
@@ -1095,6 +1100,8 @@ void TestWiring::aClosedModelGoesASliceBetweenEvents()
     const QString path = folder->filePath("beam.varou");
     // Kept to the end, so that nothing but the closed window's model goes meanwhile.
     DocumentModel::setAnalysisFactory(DocumentModel::AnalysisFactory());
+    // A failed check gives the windows of the tests to come their analyses too.
+    const auto reinstalled = qScopeGuard([] { installAnalysis(); });
     {
         DocumentModel source(QSharedPointer<UnitSystem>::create());
         const SectionTypeRef section = window->documentModel()->structureModel()->members()[0]->sectionType();
@@ -1200,6 +1207,8 @@ void TestWiring::aModelObjectGoesInTheGuiThreadWhoeverHoldsItLast()
     FreedObjects freed;
     int objects = 0;
     PhaseGate& gate = phaseGate();
+    // A failed check opens the gate, so that no analysis stays held at it.
+    const auto opened = qScopeGuard([] { phaseGate().open(); });
     {
         const QSharedPointer<DocumentModel> document = editing->documentModel();
         QTRY_COMPARE_WITH_TIMEOUT(document->analysisOperatingState(), AnalysisLink::ResultsAvailable, 60000);
@@ -1298,6 +1307,8 @@ void TestWiring::closingWhileAPhaseIsHeld()
     installAnalysis();
     select({"n1"});
     QVERIFY(window->isWindowModified());
+    // A failed check opens the gate, so that no analysis stays held at it.
+    const auto opened = qScopeGuard([] { phaseGate().open(); });
     QPointer<MainWindow> analysing = openForTheGate("held.varou", AnalysisModel::Phase(phase), links, pieces);
     QVERIFY(analysing);
     PhaseGate& gate = phaseGate();
@@ -1339,6 +1350,8 @@ void TestWiring::closingOneOfTwoWindowsWhileAPhaseIsHeld()
     QFETCH(int, pieces);
     QFETCH(bool, closingTheFirst);
     installAnalysis();
+    // A failed check opens the gate, so that no analysis stays held at it.
+    const auto opened = qScopeGuard([] { phaseGate().open(); });
     QPointer<MainWindow> first = openForTheGate("shared.varou", AnalysisModel::Phase(phase), links, pieces);
     QVERIFY(first);
     PhaseGate& gate = phaseGate();

@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -191,7 +192,10 @@ void TestApplication::placedWindowStillFollowsItsContent()
 
 void TestApplication::enumerationWithoutPrinters()
 {
+    const auto query = Application::_queryPrinters;
     Application::_queryPrinters = [] { return Application::PrinterQuery(); };
+    // However the test ends, the printers are asked of the print system again.
+    const auto restored = qScopeGuard([query] { Application::_queryPrinters = query; });
     auto* application = qobject_cast<Application*>(qApp);
     QSignalSpy enumerated(application, &Application::PrintersEnumerated);
     QVERIFY(!Application::_printersHaveBeenEnumerated);

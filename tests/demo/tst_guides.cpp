@@ -209,6 +209,9 @@ void TestGuides::closingTheWindowWhileItPlaysHoldsTheRun()
 {
     AnsweringDialogs boxes;
     UserDialogs::install(&boxes);
+    // A failed check leaves the run's boxes to the dialogs of the test case,
+    // not to these, which go with the function.
+    const auto restored = qScopeGuard([this] { UserDialogs::install(&dialogs); });
     QScopedPointer<MainWindow> window;
     QPointer<MainWindow> demoWindow(startDemonstration(&window, QStringLiteral("01.KU.Model1.(Guide) Tour")));
     QVERIFY(demoWindow);

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSlider>
 #include <QTextBrowser>
@@ -624,6 +625,8 @@ private slots:
         QFETCH(bool, taken);
         RecordingDialogs boxes;
         UserDialogs::install(&boxes);
+        // A failed wait leaves no box to the dialogs of a function that has returned.
+        const auto uninstalled = qScopeGuard([] { UserDialogs::install(nullptr); });
         // The runners watch the boxes through the dialogs in place when the first of them came.
         delete runner;
         runner = new DemoRunner(window);

@@ -416,6 +416,12 @@ void TestDocument::anEndedAnalysisGoesOnceItsThreadHasReturned()
         }
     };
     const auto gates = std::make_shared<Gates>();
+    // A failed check lets the disposal and the thread on, so that the
+    // program's end does not wait for either for ever.
+    const auto letOn = qScopeGuard([gates] {
+        gates->set(&Gates::disposalLetOn);
+        gates->set(&Gates::threadLetOn);
+    });
     AnalysisDisposal::release([gates] {
         gates->set(&Gates::disposalHeld);
         gates->waitFor(&Gates::disposalLetOn);
@@ -663,6 +669,15 @@ void TestDocument::theProgramsEndWaitsForAnalysesButNotForFreeing()
     QSharedPointer<DocumentModel> document = newDocument();
     const QSharedPointer<FakeAnalysis> analysis = factory.made;
     analysis->finishingAStep = true;
+    std::thread end;
+    // A failed check lets the analysis finish its step, so that the
+    // program's end does not wait for it for ever, and joins the end before
+    // leaving.
+    const auto joined = qScopeGuard([&] {
+        analysis->finishingAStep = false;
+        if (end.joinable())
+            end.join();
+    });
     static std::atomic<int> pieces{0};
     AnalysisDisposal::release([] {
         ++pieces;
@@ -671,10 +686,10 @@ void TestDocument::theProgramsEndWaitsForAnalysesButNotForFreeing()
     QTRY_VERIFY(pieces > 0);
     document.reset();
     static std::atomic<bool> ended{false};
-    std::thread([] {
+    end = std::thread([] {
         AnalysisDisposal::waitForThreads();
         ended = true;
-    }).detach();
+    });
     QTest::qWait(50);
     QVERIFY(!ended && analysis->isRunning());
     analysis->finishingAStep = false;
@@ -707,6 +722,8 @@ void TestDocument::theProgramsEndLeavesTheRestOfAListBeingFreed()
     for (int i = 0; i < 10000; ++i)
         list << std::make_shared<Element>();
     AnalysisDisposal::releaseElsewhere(std::move(list));
+    // A failed wait lets the element go on, which the program's end waits for.
+    const auto letGo = qScopeGuard([] { letOn = true; });
     QTRY_VERIFY(holding);
     const int before = alive;
     std::atomic<bool> ended{false};
@@ -824,6 +841,8 @@ void TestDocument::askingAgainUnderTheThreadsOwnWriteLockGoesOn()
     static QStringList askers;
     const TrackedReadWriteLock::ReentryHandler failing =
         TrackedReadWriteLock::setReentryHandler([](const char* asker) { askers << asker; });
+    // A failed check puts the handler that fails at once back too.
+    const auto restored = qScopeGuard([failing] { TrackedReadWriteLock::setReentryHandler(failing); });
     const QSharedPointer<DocumentModel> document = newDocument();
     document->lowerBusyCount();
     {

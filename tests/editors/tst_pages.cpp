@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -224,6 +225,8 @@ void TestPages::materialEditThatSpoilsItIsRefused()
     Bench d;
     RecordingDialogs dialogs;
     UserDialogs::install(&dialogs);
+    // A failed check leaves no box to the dialogs of a function that has returned.
+    const auto uninstalled = qScopeGuard([] { UserDialogs::install(nullptr); });
     const QSharedPointer<MaterialLibrary> library = d.doc->libraries()->materialLibrary();
     const Material steel({QStringLiteral("Steel A")}, 205e9, 80e9, 7850.0, 0.0);
     const MaterialRef custom(new Material(steel));
@@ -246,7 +249,6 @@ void TestPages::materialEditThatSpoilsItIsRefused()
     page.widgetClosing(&page);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(*custom, steel);
-    UserDialogs::install(nullptr);
 }
 
 void TestPages::newMaterialIsFilledInOneByOne()
@@ -254,6 +256,8 @@ void TestPages::newMaterialIsFilledInOneByOne()
     Bench d;
     RecordingDialogs dialogs;
     UserDialogs::install(&dialogs);
+    // A failed check leaves no box to the dialogs of a function that has returned.
+    const auto uninstalled = qScopeGuard([] { UserDialogs::install(nullptr); });
     const QSharedPointer<MaterialLibrary> library = d.doc->libraries()->materialLibrary();
     const MaterialRef fresh(new Material({QStringLiteral("New")}, 0.0, 0.0, 0.0, 0.0));
     library->appendCustom(fresh);
@@ -270,7 +274,6 @@ void TestPages::newMaterialIsFilledInOneByOne()
     QVERIFY(dialogs.boxes.isEmpty());
     QCOMPARE(*fresh, Material({}, 70e9, 26e9, 2700.0, 0.0));
     QVERIFY(fresh->isValid());
-    UserDialogs::install(nullptr);
 }
 
 void TestPages::unitChangeShowsTheSameValues_data()
@@ -490,6 +493,7 @@ void TestPages::titlesPage()
 void TestPages::pageOnARemovedEntryHandsOnNothing()
 {
     installEditorPages();
+    const auto uninstalled = qScopeGuard([] { EditorPageFactory::install(EditorPageFactory::Maker()); });
     Bench d;
     GroupAccessor accessor(d.units);
     accessor.setLibrary(d.doc->libraries()->groupLibrary());
@@ -523,7 +527,6 @@ void TestPages::pageOnARemovedEntryHandsOnNothing()
     page->removeButtonWidget()->click();
     QCOMPARE(back.count(), 1);
     QCOMPARE(accessor.currentIndex(), 0);
-    EditorPageFactory::install(EditorPageFactory::Maker());
 }
 
 void TestPages::windowGeometryIsKeptByClassName()
@@ -557,6 +560,7 @@ void TestPages::windowGeometryIsKeptByClassName()
 void TestPages::accessorsHostThePages()
 {
     installEditorPages();
+    const auto uninstalled = qScopeGuard([] { EditorPageFactory::install(EditorPageFactory::Maker()); });
     Bench d;
     const LoadingRef loading = d.loading();
     LoadCaseAccessor accessor(d.units);
@@ -572,6 +576,8 @@ void TestPages::accessorsHostThePages()
         if (type == QtWarningMsg && text.contains(QLatin1String("for its accessor")))
             QFAIL(qPrintable(text));
     });
+    // A failed check gives Qt Test its handler back too.
+    const auto restored = qScopeGuard([previous] { qInstallMessageHandler(previous); });
     accessor.editLoadCase(loading);
     QCOMPARE(accessor.currentWidget(), page);
     QCOMPARE(page->nameField()->text(), loading->name());
@@ -580,7 +586,6 @@ void TestPages::accessorsHostThePages()
     qInstallMessageHandler(previous);
     QCOMPARE(loading->name(), QStringLiteral("Snow"));
     QCOMPARE(d.stack()->count(), 1);
-    EditorPageFactory::install(EditorPageFactory::Maker());
 }
 
 VARO_EDITOR_TEST_MAIN(TestPages)

@@ -6,6 +6,8 @@
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QThreadPool>
 
@@ -128,6 +130,15 @@ void tst_Preview::changedWhileRendering()
         new StructureView(d.document->unitSystem(), CurrentStateRef(new CurrentState), nullptr));
     view->setDocumentModel(d.document);
     auto* preview = new ReportPreview(d.document->unitSystem(), view);
+    // A failed check still lets the renders end, the captures they wait for
+    // served: once the test has ended no event loop serves them, and the
+    // program's end would wait for the pool for ever.
+    const QPointer<ReportPreview> shown = preview;
+    const auto ended = qScopeGuard([&shown] {
+        delete shown.data();
+        static_cast<void>(
+            QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 30000));
+    });
     preview->setPageSize(QSize(504, 720), 72);
     preview->setReportLayout(d.layout({Report::ChapterGroupCover}));
     preview->pageImage(1, imageRect);

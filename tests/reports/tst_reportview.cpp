@@ -378,7 +378,8 @@ void tst_ReportView::pdfExport()
     const QString path = folder.filePath("report.pdf");
     dialogs.fileAnswers = QStringList{path};
     bool busyDuringJob = false;
-    QTimer::singleShot(0, [&] {
+    // With the view as its context, dropped if still to come when a failed check returns.
+    QTimer::singleShot(0, &e.view, [&] {
         busyDuringJob = !e.button("ReportPrint")->isEnabled();
         e.view.close();
         QMetaObject::invokeMethod(&e.view, "printReport");
@@ -479,7 +480,7 @@ void tst_ReportView::pdfCancelledOrUnwritable()
         // An earlier export stays as it was.
         QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write("earlier") == 7);
         previous.close();
-        QTimer::singleShot(0, [&] { e.view.findChild<QProgressDialog*>()->cancel(); });
+        QTimer::singleShot(0, &e.view, [&] { e.view.findChild<QProgressDialog*>()->cancel(); });
     }
     e.button("ReportPrint")->click();
     if (!cancel) {
@@ -536,7 +537,7 @@ void tst_ReportView::pdfPermissionsAndReplacement()
     };
     // While the pages are painted the target still holds the earlier file.
     QByteArray duringJob;
-    QTimer::singleShot(0, [&] { duringJob = contents(path); });
+    QTimer::singleShot(0, &e.view, [&] { duringJob = contents(path); });
 
     const mode_t previousMask = ::umask(mode_t(umask));
     rlimit previousLimit = {};

@@ -7,6 +7,7 @@
 #include "PointLoad.h"
 #include "TestMain.h"
 
+#include <QScopeGuard>
 #include <QThread>
 
 // Results no real analysis publishes, handed to the view through a stand-in
@@ -65,6 +66,9 @@ void TestFaults::stripWithoutEndVertex()
     results->sourceNodes.insert(a, {});
     results->sourceMembers.insert(m, {});
     results->memberStats[m].force.maxima[5] = 1e5;
+    // A failed check takes the results back too, which hold the model's
+    // objects: no later document shows them, nor do they outlive the program.
+    const auto takenBack = qScopeGuard([] { StandInAnalysis::_output.reset(); });
     StandInAnalysis::_output.reset(new AnalysisOutput);
     StandInAnalysis::_output->resultCases.insert(loadCase->loadCase, results);
     bench.state->setLoadCase(loadCase->loadCase);
@@ -74,7 +78,6 @@ void TestFaults::stripWithoutEndVertex()
     QVERIFY(bench.view->resultRanges().isEmpty());
     QVERIFY(bench.view->resultOutlineList().isEmpty());
     QCOMPARE(bench.view->resultVertexList().size(), 1);
-    StandInAnalysis::_output.reset();
 }
 
 // The analysis names a load that has lost its member: nothing to mark.
@@ -82,9 +85,9 @@ void TestFaults::failedLoadWithoutMember()
 {
     ViewBench bench(false);
     StandInAnalysis::_statusObject = VaroObject::make<PointLoad>(MemberRef());
+    const auto takenBack = qScopeGuard([] { StandInAnalysis::_statusObject.reset(); });
     bench.state->setMode(CurrentState::Results);
     QVERIFY(!bench.view->captureImage(64, 64).isNull());
-    StandInAnalysis::_statusObject.reset();
 }
 
 VARO_TEST_MAIN(TestFaults)

@@ -332,6 +332,10 @@ void TestView::captureFromWorker()
     settings.viewPoint.reset(new ViewPoint(*bench.viewPoint));
     settings.viewPoint->setFocalPoint(Vector3(1.0, 0.0, 0.0));
     QFuture<QImage> future = QtConcurrent::run([view, settings] { return view->captureImage(256, 256, settings); });
+    // A failed wait serves the capture to its end before the view goes.
+    const auto captured = qScopeGuard([&future] {
+        static_cast<void>(QTest::qWaitFor([&future] { return future.isFinished(); }, 30000));
+    });
     QTRY_VERIFY(future.isFinished());
     const QImage image = future.result();
     QCOMPARE(image.size(), QSize(256, 256));
@@ -345,6 +349,11 @@ void TestView::viewDestroyedWhileWorkerWaits()
     ViewBench bench(false);
     StructureView* view = bench.view.data();
     QFuture<QImage> future = QtConcurrent::run([view] { return view->captureImage(256, 256); });
+    // A failed check serves the capture to its end before the view goes: a
+    // worker yet to ask would ask a view that has gone.
+    const auto captured = qScopeGuard([&future] {
+        static_cast<void>(QTest::qWaitFor([&future] { return future.isFinished(); }, 30000));
+    });
     for (int i = 0; i < 5000 && view->pendingCaptureCount() == 0; ++i)
         QThread::msleep(1);
     QCOMPARE(view->pendingCaptureCount(), 1);
