@@ -266,6 +266,15 @@ void TestContainer::whatCannotBeReadIsNotWritten_data()
         << QString("The model is too large to save: its text of %1 MB is over the %2 MB that a model file may hold.")
                .arg(locale.toString((FileLimits::current().modelTextSize >> 20) + 1),
                     locale.toString(FileLimits::current().modelTextSize >> 20));
+    // The kind named is the one that costs most, not the one most numerous:
+    // members of 30 units (18 and four values of 3) beside twice as many
+    // nodes of 13.
+    const qint64 groups = (FileLimits::current().cost - 3 * 2) / (2 * 13 + 30) + 1;
+    QTest::newRow("members cost more than the nodes outnumbering them")
+        << "<Content><Document><Structure>"
+               + QByteArray("<Node><x/></Node><Node><x/></Node><Member><x/><x/><x/><x/></Member>").repeated(int(groups))
+               + "</Structure></Document></Content>"
+        << tooLarge(groups, "members", (FileLimits::current().cost - 3 * 2 - groups * 2 * 13) / 30);
     // Limits that are not of size: no model has what passes them, however small.
     const auto cannotBeSaved = [](const QString& why) { return "The model cannot be saved: " + why + "."; };
     QTest::newRow("document type") << QByteArray("<!DOCTYPE Content><Content><Document/></Content>")
@@ -426,6 +435,30 @@ void TestContainer::budgetCountsWhatTheTextBuilds_data()
         "<a>" + QByteArray(64, 'x') + "</a><b c=\"" + QByteArray(100, 'y') + "\"/><d>" + QByteArray(1064, 'z')
             + "</d>",
         3 * 2 + (107 - 64 + 1064 - 64) / 6);
+    // The last units of the cost in the characters of a text: the root, the
+    // document, the element that holds the text and the unknown ones before
+    // it at two units each, then a unit for every 6 characters past 64.
+    const qint64 cost = FileLimits::current().cost;
+    const qint64 units = 2 - (cost - 3 * 2) % 2;
+    const auto textAfterElements = [cost, units](qint64 characterUnits) {
+        return "<Content><Document>" + QByteArray("<a/>").repeated(int((cost - 3 * 2 - units) / 2)) + "<a>"
+               + QByteArray(int(64 + 6 * characterUnits), 'x') + "</a></Document></Content>";
+    };
+    row("as much as allowed, the last in characters", textAfterElements(units), cost);
+    row("a unit more in characters", textAfterElements(units + 1), cost + 1, false);
+    // Comments are written again by no writer, but the budget counts them in
+    // the saved text, each but its '<' and '>', as it does a start tag with
+    // its line: "<a>" and "</a>" count 8, the comments the rest of the longest
+    // text, 1,024 bytes each but the last. Each past 64 characters weighs too.
+    const qint64 body = FileLimits::current().modelTextSize - 8;
+    const int comments = int(body / 1024) - 1;
+    const qint64 last = body - comments * qint64(1024);
+    const auto commented = [comments](qint64 lastComment) {
+        return "<a>" + ("<!--" + QByteArray(1019, 'c') + "-->").repeated(comments) + "<!--"
+               + QByteArray(int(lastComment - 5), 'c') + "--></a>";
+    };
+    row("saved as long as a model text may be", commented(last), 2 + (comments * (1024 - 64) + last - 64) / 6);
+    row("a byte longer", commented(last + 1), 2 + (comments * (1024 - 64) + last + 1 - 64) / 6, false);
 }
 
 // However the text is cut into pieces, as an inflating stream hands them
