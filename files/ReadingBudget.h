@@ -12,10 +12,10 @@ struct Element;
 }
 
 // What one model file may build: far above any real model, far below what
-// fills the machine. A file over it is refused as damaged, and refused early,
-// while it is read, before the objects it asks for exist. The writer holds a
-// text to the same budget before it replaces a file, so that whatever is
-// saved opens again.
+// fills the machine. A file over it is refused early, while it is read,
+// before the objects it asks for exist: as too large, or, past a limit that
+// is not one of size, as damaged. The writer holds a text to the same budget
+// before it replaces a file, so that whatever is saved opens again.
 namespace ReadingBudget {
 
 // What an element costs is what reading it takes, in memory or in time,
