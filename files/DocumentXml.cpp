@@ -247,14 +247,18 @@ qint64 longestSavedText(const XmlTextBudget& budget, const DocumentModel& docume
 }
 
 QString whyNotSavable(const DocumentModel& document, const ViewPoint* viewPoint, const CurrentState* currentState,
-                      bool onlyLength)
+                      bool onlyLength, bool* tooLarge)
 {
     XmlTextBudget budget(true);
     BoundedText text(nullptr, onlyLength ? nullptr : &budget);
     writeContentTo(&text, document, viewPoint, currentState);
+    if (tooLarge)
+        *tooLarge = true;
     if (text.isOverflowed())
         return ReadingBudget::savedTextTooLong();
     text.finish();
+    if (tooLarge)
+        *tooLarge = budget.isTooLarge();
     return budget.describeExcess();
 }
 
@@ -296,10 +300,8 @@ QString readContentParts(const QByteArray& text, DocumentModel* document, ViewPo
     XmlTextBudget budget(true);
     budget.boundSavedText();
     if (!budget.take(text)) {
-        if (!budget.isTooLarge())
-            return QStringLiteral("The text cannot be read: %1.").arg(budget.describeExcess());
-        *tooLarge = true;
-        return ReadingBudget::tooLargeToOpen(budget.describeExcess());
+        *tooLarge = budget.isTooLarge();
+        return budget.refusalToOpen();
     }
     // Refused before it is parsed: a text without a model may be as long as one.
     if (document && !budget.holdsDocument())
@@ -358,11 +360,11 @@ QString readContentParts(const QByteArray& text, DocumentModel* document, ViewPo
     const SavedTextBound bound =
         document ? boundOfSavedText(budget, *document, viewPoint, currentState, added) : SavedTextBound();
     if (bound.passesALimit()) {
-        const QString why = whyNotSavable(*document, viewPoint, currentState, bound.withinAllButLength());
-        if (!why.isEmpty()) {
-            *tooLarge = true;
-            return ReadingBudget::tooLargeToOpen(why);
-        }
+        const QString why =
+            whyNotSavable(*document, viewPoint, currentState, bound.withinAllButLength(), tooLarge);
+        if (!why.isEmpty())
+            return ReadingBudget::refusedToOpen(why, *tooLarge);
+        *tooLarge = false;
     }
     return QString();
 }

@@ -98,9 +98,10 @@ qint64 longestSavedText(const XmlTextBudget& budget, const DocumentModel& docume
 // Which limit of a model file the text that the model would be saved as
 // passes, and by how much, as the reader's budget says it; empty when it
 // can be saved. The text is written and counted, not kept, and read by the
-// budget unless only its length is in question.
+// budget unless only its length is in question. *tooLarge says whether the
+// limit is one of size (XmlTextBudget::isTooLarge).
 QString whyNotSavable(const DocumentModel& document, const ViewPoint* viewPoint, const CurrentState* currentState,
-                      bool onlyLength = false);
+                      bool onlyLength = false, bool* tooLarge = nullptr);
 
 void writeDocument(QXmlStreamWriter& writer, const DocumentModel& document);
 void readDocument(QXmlStreamReader& reader, DocumentModel& document, IdMap* idMap);

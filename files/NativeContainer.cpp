@@ -24,21 +24,57 @@ constexpr quint32 nullArrayLength = 0xFFFFFFFFu;
 constexpr qint64 maximumExpansion = 1100;
 // How much is inflated before the budget looks at it.
 constexpr qint64 outputPiece = qint64(1) << 20;
+// A SHA-1 digest.
+constexpr qint64 checksumSize = 20;
 
-// Inflates Qt's layout (a 32-bit stated size, then a zlib stream). The stated
-// size is only a hint, as for qUncompress, but the output never grows past
-// the longest model text, so a forged stream cannot ask for more than that. The text
-// is held to the reading budget as it comes out, so a stream that would
-// build more than a model may stops before the rest of it is built. Over the
-// budget's cost, the rest is inflated into one piece again and again, and
-// only counted, so that the user learns how large the model is.
-Status inflateBounded(const QByteArray& compressed, QByteArray* text, QString* tooLarge)
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("NativeContainer", text);
+}
+
+// What is longer than a model file may hold, in whole megabytes rounded up,
+// beside the limit: a file, or the text it holds.
+QString overTheLength(qint64 size, bool file)
+{
+    const qint64 megabytes = (size + (1 << 20) - 1) >> 20;
+    const double limit = inMegabytes(FileLimits::current().modelTextSize);
+    return (file ? tr("its file of %L1 MB is over the %L2 MB that a model file may hold")
+                 : tr("its text of %L1 MB is over the %L2 MB that a model file may hold"))
+        .arg(megabytes)
+        .arg(limit);
+}
+
+// The largest container of the longest model text: the reserved value, the
+// body's length, its scramble flag, Qt's stated size and zlib's bound for
+// the text compressed, then the checksum with its length. No larger file
+// holds a model this version reads.
+qint64 largestFileSize()
+{
+    const qint64 text = FileLimits::current().modelTextSize;
+    return 2 + 4 + 1 + 4 + qint64(compressBound(uLong(text))) + 4 + checksumSize;
+}
+
+// Inflates Qt's layout (a 32-bit stated size, then a zlib stream). Within
+// the longest model text, the stated size is only a hint, as for
+// qUncompress, but the output never grows past that longest text, so a
+// forged stream cannot ask for more. The text is held to the reading budget
+// as it comes out, so a stream that would build more than a model may stops
+// before the rest of it is built. Over the budget's cost, the rest is
+// inflated into one piece again and again, and only counted, so that the
+// user learns how large the model is. A stream that states more than the
+// longest text is only measured so, up to what it states, which a forged
+// header cannot raise past 4 GB: one that gives what it states holds a
+// model too long, any other is damaged. *why says what is too large, or why
+// a text the budget refused for another limit is none that a model file holds.
+Status inflateBounded(const QByteArray& compressed, QByteArray* text, QString* why)
 {
     XmlTextBudget budget(true);
     const qint64 maximumTextSize = FileLimits::current().modelTextSize;
     const quint32 statedSize = qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(compressed.constData()));
-    if (statedSize == 0 || statedSize > maximumTextSize || qint64(statedSize) > compressed.size() * maximumExpansion)
+    if (statedSize == 0 || qint64(statedSize) > compressed.size() * maximumExpansion)
         return Status::Corrupt;
+    const bool tooLong = statedSize > maximumTextSize;
+    const qint64 most = tooLong ? qint64(statedSize) : maximumTextSize;
 
     z_stream stream = {};
     if (inflateInit(&stream) != Z_OK)
@@ -52,22 +88,23 @@ Status inflateBounded(const QByteArray& compressed, QByteArray* text, QString* t
     // Room for the size stated, which only the pages written take from
     // memory; the budget sees the text a piece at a time as it comes out.
     QByteArray out;
-    out.reserve(int(statedSize) + 1);
+    if (!tooLong)
+        out.reserve(int(statedSize) + 1);
     QByteArray counted;
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData() + 4));
     stream.avail_in = uInt(compressed.size() - 4);
     for (;;) {
         const uLong before = stream.total_out;
-        if (qint64(before) > maximumTextSize)
+        if (qint64(before) > most)
             return Status::Corrupt;
         char* piece = nullptr;
-        if (budget.isExceeded()) {
+        if (tooLong || budget.isExceeded()) {
             if (counted.isEmpty()) {
                 out = QByteArray();
                 counted.resize(int(outputPiece));
             }
             piece = counted.data();
-            stream.avail_out = uInt(qMin<qint64>(outputPiece, maximumTextSize + 1 - qint64(before)));
+            stream.avail_out = uInt(qMin<qint64>(outputPiece, most + 1 - qint64(before)));
         } else {
             out.resize(int(qMin<qint64>(qint64(before) + outputPiece, maximumTextSize + 1)));
             piece = out.data() + before;
@@ -76,7 +113,8 @@ Status inflateBounded(const QByteArray& compressed, QByteArray* text, QString* t
         stream.next_out = reinterpret_cast<Bytef*>(piece);
         const int result = inflate(&stream, Z_NO_FLUSH);
         // Past the cost the budget counts on; past any other limit it stops.
-        budget.take(piece, qint64(stream.total_out - before));
+        if (!tooLong)
+            budget.take(piece, qint64(stream.total_out - before));
         if (budget.isExceeded() && budget.exceededLimit() != XmlTextBudget::Limit::Cost)
             break;
         if (result == Z_STREAM_END)
@@ -86,12 +124,20 @@ Status inflateBounded(const QByteArray& compressed, QByteArray* text, QString* t
         if (stream.avail_out > 0)
             return Status::Corrupt; // the input ended inside the stream
     }
-    if (budget.isExceeded()) {
-        if (!budget.isTooLarge())
+    if (tooLong) {
+        if (qint64(stream.total_out) != qint64(statedSize))
             return Status::Corrupt;
-        if (tooLarge)
-            *tooLarge = ReadingBudget::tooLargeToOpen(budget.describeExcess());
+        if (why)
+            *why = ReadingBudget::tooLargeToOpen(overTheLength(statedSize, false));
         return Status::TooLarge;
+    }
+    if (budget.isExceeded()) {
+        // A stream that gives more than it states is damaged, whatever it holds.
+        if (qint64(stream.total_out) > qint64(statedSize))
+            return Status::Corrupt;
+        if (why)
+            *why = budget.refusalToOpen();
+        return budget.isTooLarge() ? Status::TooLarge : Status::Corrupt;
     }
     if (stream.total_out == 0 || qint64(stream.total_out) > maximumTextSize)
         return Status::Corrupt;
@@ -131,7 +177,7 @@ bool takeLengthAndBytes(const QByteArray& in, int* offset, QByteArray* bytes)
 } // namespace
 
 namespace {
-Status unpackBytes(const QByteArray& fileBytes, QByteArray* xmlText, QString* tooLarge);
+Status unpackBytes(const QByteArray& fileBytes, QByteArray* xmlText, QString* why);
 } // namespace
 
 QString messageFor(Status status)
@@ -173,12 +219,12 @@ QByteArray packCompressed(const QByteArray& compressed)
     return out;
 }
 
-Status unpack(const QByteArray& fileBytes, QByteArray* xmlText, QString* tooLarge)
+Status unpack(const QByteArray& fileBytes, QByteArray* xmlText, QString* why)
 {
     try {
         if (AllocationTesting::failsNow(AllocationTesting::Stage::FileRead))
             throw std::bad_alloc();
-        return unpackBytes(fileBytes, xmlText, tooLarge);
+        return unpackBytes(fileBytes, xmlText, why);
     } catch (const std::bad_alloc&) {
         return Status::OutOfMemory;
     }
@@ -186,7 +232,7 @@ Status unpack(const QByteArray& fileBytes, QByteArray* xmlText, QString* tooLarg
 
 namespace {
 
-Status unpackBytes(const QByteArray& fileBytes, QByteArray* xmlText, QString* tooLarge)
+Status unpackBytes(const QByteArray& fileBytes, QByteArray* xmlText, QString* why)
 {
     if (fileBytes.isEmpty())
         return Status::Corrupt;
@@ -210,7 +256,7 @@ Status unpackBytes(const QByteArray& fileBytes, QByteArray* xmlText, QString* to
         return Status::Corrupt;
 
     QByteArray text;
-    const Status status = inflateBounded(compressed, &text, tooLarge);
+    const Status status = inflateBounded(compressed, &text, why);
     if (status == Status::Ok)
         *xmlText = text;
     return status;
@@ -231,9 +277,13 @@ Status readFile(const QString& path, QByteArray* xmlText, QString* reason, FileS
     // A pipe or device named like a model would hang the reading or never end.
     if (!isRegularFile(path) || !file.open(QIODevice::ReadOnly))
         return refuse(Status::CannotLoad, whyNotOpened(path, file));
+    // Refused before it is read whole: no larger file is a model this version reads.
     const qint64 size = file.size();
-    if (size > FileLimits::current().modelTextSize)
-        return Status::Corrupt;
+    if (size > largestFileSize()) {
+        if (reason)
+            *reason = ReadingBudget::tooLargeToOpen(overTheLength(size, true));
+        return Status::TooLarge;
+    }
     QByteArray bytes;
     try {
         bytes = file.readAll();
@@ -252,16 +302,14 @@ Status readFile(const QString& path, QByteArray* xmlText, QString* reason, FileS
 
 QString whyUnreadable(const QByteArray& xmlText)
 {
-    const auto tr = [](const char* text) { return QCoreApplication::translate("NativeContainer", text); };
-    const qint64 maximumTextSize = FileLimits::current().modelTextSize;
-    if (xmlText.size() > maximumTextSize)
-        return tr("The model is too large to save: its text of %L1 MB is over the %L2 MB that a model file may hold.")
-            .arg((qint64(xmlText.size()) + (1 << 20) - 1) >> 20)
-            .arg(inMegabytes(maximumTextSize));
+    const auto tooLarge = [](const QString& why) { return tr("The model is too large to save: %1.").arg(why); };
+    if (xmlText.size() > FileLimits::current().modelTextSize)
+        return tooLarge(overTheLength(xmlText.size(), false));
     XmlTextBudget budget(true);
-    if (!budget.take(xmlText))
-        return tr("The model is too large to save: %1.").arg(budget.describeExcess());
-    return QString();
+    if (budget.take(xmlText))
+        return QString();
+    return budget.isTooLarge() ? tooLarge(budget.describeExcess())
+                               : tr("The model cannot be saved: %1.").arg(budget.describeExcess());
 }
 
 bool writeFile(const QString& path, const QByteArray& xmlText, QString* reason, FileStamp* written)

@@ -14,7 +14,8 @@ enum class Status {
     Ok,
     // The file could not be read, or it is plain XML rather than a container.
     CannotLoad,
-    // Lengths, checksum or compressed bytes are damaged.
+    // Lengths, checksum or compressed bytes are damaged, or the text is none
+    // that a model file holds.
     Corrupt,
     // Memory ran out while the file was read and unpacked.
     OutOfMemory,
@@ -29,13 +30,17 @@ QString messageFor(Status status);
 QByteArray pack(const QByteArray& xmlText);
 // The container around bytes already compressed in qCompress's layout.
 QByteArray packCompressed(const QByteArray& compressed);
-// Fills *xmlText only for Ok. For TooLarge, *tooLarge says what is too large.
-Status unpack(const QByteArray& fileBytes, QByteArray* xmlText, QString* tooLarge = nullptr);
+// Fills *xmlText only for Ok. For TooLarge, *why is the message that says
+// what is too large; for a text that the reading budget refused as none that
+// a model file holds (a document type, too many attributes, too deep a
+// nesting), Corrupt, and *why says which.
+Status unpack(const QByteArray& fileBytes, QByteArray* xmlText, QString* why = nullptr);
 
 // Files are opened through QFile, so any path Qt can name works, resources
-// included; only regular files are read. For CannotLoad and OutOfMemory,
-// *reason says why, with the path; for TooLarge, what is too large. Given
-// `read`, the stamp of the file whose bytes were read.
+// included; only regular files are read, and none larger than a container
+// of the longest model text, which is TooLarge. For CannotLoad and
+// OutOfMemory, *reason says why, with the path; for TooLarge and Corrupt, as
+// for unpack. Given `read`, the stamp of the file whose bytes were read.
 Status readFile(const QString& path, QByteArray* xmlText, QString* reason = nullptr, FileStamp* read = nullptr);
 
 // Why a text cannot be read back: longer than a model text may be, or over

@@ -657,6 +657,12 @@ QString ReadingBudget::tooLargeToOpen(const QString& why)
     return QCoreApplication::translate("XmlTextBudget", "The model is too large to open: %1.").arg(why);
 }
 
+QString ReadingBudget::refusedToOpen(const QString& why, bool tooLarge)
+{
+    return tooLarge ? tooLargeToOpen(why)
+                    : QCoreApplication::translate("XmlTextBudget", "The text cannot be read: %1.").arg(why);
+}
+
 qint64 ReadingBudget::longestRunOf(const QByteArray& text)
 {
     qint64 longest = 0;

@@ -12,10 +12,10 @@ struct Element;
 }
 
 // What one model file may build: far above any real model, far below what
-// fills the machine. A file over it is refused as damaged, and refused early,
-// while it is read, before the objects it asks for exist. The writer holds a
-// text to the same budget before it replaces a file, so that whatever is
-// saved opens again.
+// fills the machine. A file over it is refused early, while it is read,
+// before the objects it asks for exist: as too large, or, past a limit that
+// is not one of size, as damaged. The writer holds a text to the same budget
+// before it replaces a file, so that whatever is saved opens again.
 namespace ReadingBudget {
 
 // What an element costs is what reading it takes, in memory or in time,
@@ -50,6 +50,10 @@ constexpr int maximumDepth = 256;
 // The message for a sound model larger than this version reads: `why`
 // says what is too large.
 QString tooLargeToOpen(const QString& why);
+// The message for a model refused as it opens: too large, or, past a limit
+// that is not one of size (a document type, too many attributes, too deep a
+// nesting), unread, `why` saying which.
+QString refusedToOpen(const QString& why, bool tooLarge);
 // Why a model whose text, saved, would pass the longest a model file may hold
 // is too large.
 QString savedTextTooLong();
@@ -87,11 +91,12 @@ public:
     bool take(const char* bytes, qint64 size);
     bool take(const QByteArray& bytes) { return take(bytes.constData(), bytes.size()); }
     bool isExceeded() const { return exceeded != Limit::None; }
-    // Over a limit that a sound model may pass, larger than this version reads
-    // or writes; past the others a text is damaged.
+    // Over a limit of size, which a sound model may pass: larger than this
+    // version reads or writes. Past the others (a document type, attributes,
+    // nesting) a text is none that a model file holds, however small.
     bool isTooLarge() const
     {
-        return exceeded == Limit::Cost || exceeded == Limit::SavedSize || exceeded == Limit::Depth;
+        return exceeded == Limit::Cost || exceeded == Limit::SavedSize || exceeded == Limit::TextRun;
     }
     Limit exceededLimit() const { return exceeded; }
     qint64 cost() const { return total; }
@@ -130,6 +135,8 @@ public:
     // it. Counting past the limit, it names the kind of object that weighs
     // most, how many the model has and how many a file may hold beside the rest.
     QString describeExcess() const;
+    // The message for a text over the budget as it opens.
+    QString refusalToOpen() const { return ReadingBudget::refusedToOpen(describeExcess(), isTooLarge()); }
 
     // The objects of a kind, counted as a user counts them.
     qint64 count(const XmlForm::Element& kind) const;

@@ -2,6 +2,8 @@
 
 #include "FileLimits.h"
 
+#include <QByteArray>
+
 // The program's file limits, each divided by `scale`: in the same proportion
 // to one another, so that a model that meets one limit before the others at
 // full size meets it first here too, in a hundredth of the text. The default
@@ -31,4 +33,29 @@ public:
 inline qint64 inProportion(qint64 count)
 {
     return count * FileLimits::current().modelTextSize / FileLimits().modelTextSize;
+}
+
+// A model text of `length` bytes, blanks between unknown elements, within
+// every limit of a model file but its length.
+inline QByteArray modelTextOfLength(qint64 length)
+{
+    const QByteArray head = "<Content><Document>";
+    const QByteArray end = "</Document></Content>";
+    const QByteArray stretch = "<a>" + QByteArray(1017, ' ') + "</a>";
+    QByteArray text = head;
+    text.reserve(int(length));
+    while (text.size() + stretch.size() + end.size() <= length)
+        text += stretch;
+    return text + QByteArray(int(length - text.size() - end.size()), ' ') + end;
+}
+
+// The largest a model file can be: the longest model text within zlib's
+// bound for what it compresses to (n + n/4096 + n/16384 + n/2^25 + 13),
+// after the reserved value, the body's length, its scramble flag and Qt's
+// stated size (2 + 4 + 1 + 4 bytes), and before the checksum's length and
+// its 20 bytes.
+inline qint64 largestModelFileSize()
+{
+    const qint64 n = FileLimits::current().modelTextSize;
+    return 2 + 4 + 1 + 4 + (n + (n >> 12) + (n >> 14) + (n >> 25) + 13) + 4 + 20;
 }

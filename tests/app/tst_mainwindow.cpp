@@ -17,6 +17,9 @@
 #include "Node.h"
 #include "PointLoad.h"
 #include "ReadingBudget.h"
+#include "Report.h"
+#include "ReportCommands.h"
+#include "ReportModel.h"
 #include "Support.h"
 #include "Titles.h"
 #include "TransferReader.h"
@@ -343,11 +346,29 @@ void TestMainWindow::corruptFileIsRefused_data()
             << QString("The model is too large to open: written out, its text would pass the %1 MB that a model "
                        "file may hold.")
                    .arg(QLocale().toString(inMegabytes(FileLimits::current().modelTextSize)));
+        // 4 MB / 128: a limit below a megabyte is named as it is.
         QTest::newRow("padding past the budget")
             << NativeContainer::pack("<Content>" + QByteArray(int(FileLimits::current().textRun) + 1, ' ')
                                      + "<Document/></Content>")
-            << corruptMessage;
+            << QString("The model is too large to open: it holds a text of more than %1 MB without a break.")
+                   .arg(QLocale().toString(0.03125));
+        // 256 MB / 128, said as the save says it: the size in whole megabytes, rounded up.
+        const qint64 limit = FileLimits::current().modelTextSize;
+        const QString over("The model is too large to open: its %1 of %2 MB is over the 2 MB that a model file may "
+                           "hold.");
+        QTest::newRow("text past the length limit")
+            << NativeContainer::pack(modelTextOfLength(limit + 1)) << over.arg("text", "3");
+        QTest::newRow("file larger than any model file")
+            << good + QByteArray(int(largestModelFileSize() + 1 - good.size()), 'j') << over.arg("file", "3");
     }
+
+    // Sound containers around text that no model file has, however small: damaged.
+    const QString unread = corruptMessage + "\nThe text cannot be read: %1.";
+    QTest::newRow("document type") << NativeContainer::pack("<!DOCTYPE Content><Content><Document/></Content>")
+                                   << unread.arg("it declares a document type, which no model file has");
+    QTest::newRow("nesting too deep") << NativeContainer::pack(QByteArray("<a>").repeated(257)
+                                                               + QByteArray("</a>").repeated(257))
+                                      << unread.arg("its parts nest more than 256 deep");
 
     // A valid checksum over bytes that do not decompress.
     QByteArray compressed = qCompress(text, 9);
@@ -597,6 +618,9 @@ void TestMainWindow::failedSaveSaysWhy_data()
         // 4 MB / 128: a limit below a megabyte is named as it is, not rounded away.
         << QString("The model is too large to save: it holds a text of more than %1 MB without a break.")
                .arg(QLocale().toString(0.03125));
+    // Nesting is no matter of size.
+    QTest::newRow("nesting too deep to open again")
+        << "deep" << "kept.varou" << "The model cannot be saved: its parts nest more than 256 deep.";
 }
 
 // The warning says what the system said, and where; the file on disk and
@@ -622,9 +646,22 @@ void TestMainWindow::failedSaveSaysWhy()
                                          : QStringLiteral("changed");
     window->documentModel()->titles()->setNote(note);
     window->documentModel()->structureUndoStack()->push(new QUndoCommand(QStringLiteral("edit")));
+    if (kind == "deep") {
+        // Content, Document, Reports, Report and its block, then an item and a
+        // block for each level: 130 levels are 265 deep.
+        const ReportRef report(VaroObject::make<Report>());
+        Report::ReportBlockRef block = report->rootBlock();
+        for (int level = 0; level < 130; ++level) {
+            const Report::ReportBlockRef inner(new Report::ReportBlock);
+            block->insertItem(Report::ReportItemRef(new Report::ReportItem(QString(), inner)), {});
+            block = inner;
+        }
+        window->documentModel()->reportUndoStack()->push(
+            new CommandAppendReports(window->documentModel()->reportModel(), {report}));
+    }
     const QString title = window->windowTitle();
 
-    QVERIFY(!(kind == "save" || kind == "large" ? window->saveFile() : window->saveFileAs(path)));
+    QVERIFY(!(kind == "save" || kind == "large" || kind == "deep" ? window->saveFile() : window->saveFileAs(path)));
     QCOMPARE(dialogs.texts(),
              QStringList{"The model could not be saved.\n" + (reason.contains("%1") ? reason.arg(path) : reason)});
     QCOMPARE(dialogs.boxes.first().icon, QMessageBox::Warning);

@@ -65,6 +65,28 @@ QByteArray paddedText(int blanks)
     return "<Content>" + QByteArray(blanks, ' ') + "<Document><Titles/></Document></Content>";
 }
 
+// An element with one attribute more than any model has.
+QByteArray manyAttributes()
+{
+    QByteArray attributes;
+    for (int i = 0; i <= ReadingBudget::maximumAttributes; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"\"";
+    return "<a" + attributes + "/>";
+}
+
+// Elements nested a level deeper than any model nests them.
+QByteArray tooDeep()
+{
+    const int depth = ReadingBudget::maximumDepth + 1;
+    return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+}
+
+// A size in MB as a message gives it.
+QString megabytes(qint64 bytes)
+{
+    return QLocale().toString(double(bytes) / (1 << 20));
+}
+
 const QByteArray writtenText = "3d8a5f10c6b27e94a1f0d3c85e62b4a9";
 const QByteArray olderText = "7f2c9e41d8a06b35c4e19f7a2d60b8c3";
 
@@ -87,6 +109,8 @@ private slots:
     void failedWriteKeepsTheOldFile();
     void whatCannotBeReadIsNotWritten_data();
     void whatCannotBeReadIsNotWritten();
+    void openingSaysWhyAModelIsRefused_data();
+    void openingSaysWhyAModelIsRefused();
     void budgetCountsWhatTheTextBuilds_data();
     void budgetCountsWhatTheTextBuilds();
     void budgetOfManyElements_data();
@@ -141,11 +165,15 @@ void TestContainer::refusesDamage_data()
                                                 << Status::Corrupt;
     // A stream that expands past the bound, whatever size it states.
     QTest::newRow("bomb stating a small size") << container(compressedZeros(1000), writtenText) << Status::Corrupt;
+    // A text too long to open is measured up to what it states, and must give that.
+    QByteArray overstated = qCompress(modelTextOfLength(FileLimits::current().modelTextSize + 1), 9);
+    overstated.replace(0, 4, lengthBytes(quint32(FileLimits::current().modelTextSize + 2)));
+    QTest::newRow("too long a text, stating more") << container(overstated, writtenText) << Status::Corrupt;
     // Texts within the size bound that would build more than a model holds.
     QTest::newRow("objects past the budget") << NativeContainer::pack(textCosting(FileLimits::current().cost + 1))
                                              << Status::TooLarge;
     QTest::newRow("padding past the budget") << NativeContainer::pack(paddedText(int(FileLimits::current().textRun) + 1))
-                                             << Status::Corrupt;
+                                             << Status::TooLarge;
 }
 
 void TestContainer::refusesDamage()
@@ -189,8 +217,8 @@ void TestContainer::filesWithAnyPath()
     QCOMPARE(NativeContainer::readFile(pipe, &text), Status::CannotLoad);
     QCOMPARE(NativeContainer::readFile(QStringLiteral("/dev/zero"), &text), Status::CannotLoad);
     QFile sparse(folder.filePath(QStringLiteral("sparse.varou")));
-    QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(FileLimits::current().modelTextSize + 1));
-    QCOMPARE(NativeContainer::readFile(sparse.fileName(), &text), Status::Corrupt);
+    QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(largestModelFileSize() + 1));
+    QCOMPARE(NativeContainer::readFile(sparse.fileName(), &text), Status::TooLarge);
     QCOMPARE(text, sampleText);
 }
 
@@ -238,6 +266,23 @@ void TestContainer::whatCannotBeReadIsNotWritten_data()
         << QString("The model is too large to save: its text of %1 MB is over the %2 MB that a model file may hold.")
                .arg(locale.toString((FileLimits::current().modelTextSize >> 20) + 1),
                     locale.toString(FileLimits::current().modelTextSize >> 20));
+    // The kind named is the one that costs most, not the one most numerous:
+    // members of 30 units (18 and four values of 3) beside twice as many
+    // nodes of 13.
+    const qint64 groups = (FileLimits::current().cost - 3 * 2) / (2 * 13 + 30) + 1;
+    QTest::newRow("members cost more than the nodes outnumbering them")
+        << "<Content><Document><Structure>"
+               + QByteArray("<Node><x/></Node><Node><x/></Node><Member><x/><x/><x/><x/></Member>").repeated(int(groups))
+               + "</Structure></Document></Content>"
+        << tooLarge(groups, "members", (FileLimits::current().cost - 3 * 2 - groups * 2 * 13) / 30);
+    // Limits that are not of size: no model has what passes them, however small.
+    const auto cannotBeSaved = [](const QString& why) { return "The model cannot be saved: " + why + "."; };
+    QTest::newRow("document type") << QByteArray("<!DOCTYPE Content><Content><Document/></Content>")
+                                   << cannotBeSaved("it declares a document type, which no model file has");
+    QTest::newRow("too many attributes")
+        << "<Content><Document>" + manyAttributes() + "</Document></Content>"
+        << cannotBeSaved("an element has more than 64 attributes, which no model file has");
+    QTest::newRow("nesting too deep") << tooDeep() << cannotBeSaved("its parts nest more than 256 deep");
 }
 
 // A model is saved only when it opens again; else the file on disk stays as it was.
@@ -254,6 +299,61 @@ void TestContainer::whatCannotBeReadIsNotWritten()
     QByteArray read;
     QCOMPARE(NativeContainer::readFile(path, &read), Status::Ok);
     QCOMPARE(read, reason.isEmpty() ? text : sampleText);
+}
+
+void TestContainer::openingSaysWhyAModelIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Status>("expected");
+    QTest::addColumn<QString>("message");
+    const qint64 limit = FileLimits::current().modelTextSize;
+    const auto tooLarge = [](const QString& why) { return "The model is too large to open: " + why + "."; };
+    const QString over = QStringLiteral("its %1 of %2 MB is over the %3 MB that a model file may hold");
+    const QString limitInMegabytes = megabytes(limit);
+    QTest::newRow("text as long as a model file holds")
+        << NativeContainer::pack(modelTextOfLength(limit)) << Status::Ok << QString();
+    QTest::newRow("text a byte longer")
+        << NativeContainer::pack(modelTextOfLength(limit + 1)) << Status::TooLarge
+        << tooLarge(over.arg("text", QLocale().toString((limit >> 20) + 1), limitInMegabytes));
+    // Bytes after the checksum are let be, but no file larger than any model file is read.
+    const QByteArray small = NativeContainer::pack(sampleText);
+    const qint64 largest = largestModelFileSize();
+    QTest::newRow("file as large as any holding a model")
+        << small + QByteArray(int(largest - small.size()), 'j') << Status::Ok << QString();
+    QTest::newRow("file a byte larger")
+        << small + QByteArray(int(largest + 1 - small.size()), 'j') << Status::TooLarge
+        << tooLarge(over.arg("file", QLocale().toString((largest >> 20) + 1), limitInMegabytes));
+    QTest::newRow("run a byte longer than the longest")
+        << NativeContainer::pack(paddedText(int(FileLimits::current().textRun) + 1)) << Status::TooLarge
+        << tooLarge("it holds a text of more than " + megabytes(FileLimits::current().textRun) + " MB without a break");
+    // Past a limit that is not one of size, a text is none that a model file holds.
+    const auto cannotBeRead = [](const QString& why) { return "The text cannot be read: " + why + "."; };
+    QTest::newRow("document type") << NativeContainer::pack("<!DOCTYPE Content><Content><Document/></Content>")
+                                   << Status::Corrupt
+                                   << cannotBeRead("it declares a document type, which no model file has");
+    QTest::newRow("too many attributes")
+        << NativeContainer::pack("<Content><Document>" + manyAttributes() + "</Document></Content>") << Status::Corrupt
+        << cannotBeRead("an element has more than 64 attributes, which no model file has");
+    QTest::newRow("nesting too deep") << NativeContainer::pack(tooDeep()) << Status::Corrupt
+                                      << cannotBeRead("its parts nest more than 256 deep");
+}
+
+// What is too large is said with its size beside the limit; a text that no
+// model file holds is damage, with the reason.
+void TestContainer::openingSaysWhyAModelIsRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Status, expected);
+    QFETCH(QString, message);
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("model.varou")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    QByteArray text = "untouched";
+    QString why;
+    QCOMPARE(NativeContainer::readFile(file.fileName(), &text, &why), expected);
+    QCOMPARE(why, message);
+    QCOMPARE(text == "untouched", expected != Status::Ok);
 }
 
 void TestContainer::budgetCountsWhatTheTextBuilds_data()
@@ -327,16 +427,38 @@ void TestContainer::budgetCountsWhatTheTextBuilds_data()
     // Two attributes come with an element, each further one costs a unit;
     // more than any model has are damage.
     row("attributes past two", "<a b=\"1\" c='2' d=\"3\" e=''/><f g=\"\" h=\"\"/>", 2 + 2 + 2);
-    QByteArray attributes;
-    for (int i = 0; i <= ReadingBudget::maximumAttributes; ++i)
-        attributes += " a" + QByteArray::number(i) + "=\"\"";
-    row("one attribute too many", "<a" + attributes + "/>", 2 + 63 + (1 + attributes.size() + 1 - 64) / 6, false);
+    const QByteArray attributes = manyAttributes();
+    row("one attribute too many", attributes, 2 + 63 + (attributes.size() - 2 - 64) / 6, false);
     // Past 64 characters in a stretch, every six weigh a unit, in a tag, a
     // value or a text between tags.
     row("long texts",
         "<a>" + QByteArray(64, 'x') + "</a><b c=\"" + QByteArray(100, 'y') + "\"/><d>" + QByteArray(1064, 'z')
             + "</d>",
         3 * 2 + (107 - 64 + 1064 - 64) / 6);
+    // The last units of the cost in the characters of a text: the root, the
+    // document, the element that holds the text and the unknown ones before
+    // it at two units each, then a unit for every 6 characters past 64.
+    const qint64 cost = FileLimits::current().cost;
+    const qint64 units = 2 - (cost - 3 * 2) % 2;
+    const auto textAfterElements = [cost, units](qint64 characterUnits) {
+        return "<Content><Document>" + QByteArray("<a/>").repeated(int((cost - 3 * 2 - units) / 2)) + "<a>"
+               + QByteArray(int(64 + 6 * characterUnits), 'x') + "</a></Document></Content>";
+    };
+    row("as much as allowed, the last in characters", textAfterElements(units), cost);
+    row("a unit more in characters", textAfterElements(units + 1), cost + 1, false);
+    // Comments are written again by no writer, but the budget counts them in
+    // the saved text, each but its '<' and '>', as it does a start tag with
+    // its line: "<a>" and "</a>" count 8, the comments the rest of the longest
+    // text, 1,024 bytes each but the last. Each past 64 characters weighs too.
+    const qint64 body = FileLimits::current().modelTextSize - 8;
+    const int comments = int(body / 1024) - 1;
+    const qint64 last = body - comments * qint64(1024);
+    const auto commented = [comments](qint64 lastComment) {
+        return "<a>" + ("<!--" + QByteArray(1019, 'c') + "-->").repeated(comments) + "<!--"
+               + QByteArray(int(lastComment - 5), 'c') + "--></a>";
+    };
+    row("saved as long as a model text may be", commented(last), 2 + (comments * (1024 - 64) + last - 64) / 6);
+    row("a byte longer", commented(last + 1), 2 + (comments * (1024 - 64) + last + 1 - 64) / 6, false);
 }
 
 // However the text is cut into pieces, as an inflating stream hands them

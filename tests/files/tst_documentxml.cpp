@@ -448,6 +448,9 @@ void TestDocumentXml::deepNestingIsRefused()
     const ReadContent read(text);
     QCOMPARE(read.ok, ok);
     QCOMPARE(read.document.reportModel()->reports().size(), ok ? 1 : 0);
+    // No matter of size: the text is none that a model file holds.
+    if (!ok)
+        QCOMPARE(read.error, QStringLiteral("The text cannot be read: its parts nest more than 256 deep."));
 }
 
 void TestDocumentXml::manyAttributesAreRefusedAtOnce_data()

@@ -2,7 +2,7 @@
 #include "CurrentState.h"
 #include "DocumentModel.h"
 #include "DocumentXml.h"
-#include "FileLimits.h"
+#include "FileLimitTesting.h"
 #include "NativeContainer.h"
 #include "ReadingBudget.h"
 #include "StructureModel.h"
@@ -49,6 +49,18 @@ QString written(const QByteArray& text)
     if (read != (done ? text : small))
         return QStringLiteral("the file holds another text");
     return done ? QString() : why;
+}
+
+// Bytes read as a model file, and why they were refused; `text` is left as
+// it was unless they open.
+Status readAsFile(const QByteArray& bytes, QByteArray* text, QString* why)
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("model.varou")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return Status::CannotLoad;
+    file.close();
+    return NativeContainer::readFile(file.fileName(), text, why);
 }
 
 // A text opened as a window opens one, and why it was refused.
@@ -111,10 +123,21 @@ void TestFileLimits::modelTextSize()
     text.insert(head.size() + 3, ' ');
     QCOMPARE(written(text), QStringLiteral("The model is too large to save: its text of 257 MB is over the 256 MB that "
                                            "a model file may hold."));
-    // A container that states so long a text is refused before it is inflated.
+    // A file that holds so long a text is too large to open, and said so; so
+    // is one larger than any file of the longest text, unread.
     QByteArray read = "untouched";
-    QCOMPARE(NativeContainer::unpack(NativeContainer::pack(text), &read), Status::Corrupt);
+    QString why;
+    QCOMPARE(readAsFile(NativeContainer::pack(text), &read, &why), Status::TooLarge);
     QCOMPARE(read, QByteArray("untouched"));
+    QCOMPARE(why, QStringLiteral("The model is too large to open: its text of 257 MB is over the 256 MB that a "
+                                 "model file may hold."));
+    QTemporaryDir folder;
+    QFile sparse(folder.filePath(QStringLiteral("sparse.varou")));
+    QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(largestModelFileSize() + 1));
+    sparse.close();
+    QCOMPARE(NativeContainer::readFile(sparse.fileName(), &read, &why), Status::TooLarge);
+    QCOMPARE(why, QStringLiteral("The model is too large to open: its file of 257 MB is over the 256 MB that a "
+                                 "model file may hold."));
 }
 
 // The longest run of a text, 4 MB without '<' or '>', in the file and in
@@ -130,9 +153,11 @@ void TestFileLimits::textRun()
     const QString why = QStringLiteral("it holds a text of more than 4 MB without a break");
     QCOMPARE(written(padded(limit + 1)), QStringLiteral("The model is too large to save: %1.").arg(why));
     QByteArray read = "untouched";
-    QCOMPARE(NativeContainer::unpack(NativeContainer::pack(padded(limit + 1)), &read), Status::Corrupt);
+    QString refused;
+    QCOMPARE(readAsFile(NativeContainer::pack(padded(limit + 1)), &read, &refused), Status::TooLarge);
     QCOMPARE(read, QByteArray("untouched"));
-    QCOMPARE(opened(padded(limit + 1)), QStringLiteral("The text cannot be read: %1.").arg(why));
+    QCOMPARE(refused, "The model is too large to open: " + why + ".");
+    QCOMPARE(opened(padded(limit + 1)), "too large: " + ReadingBudget::tooLargeToOpen(why));
 
     // 699,050 marks and 4 letters are 4,194,304 bytes written.
     const auto note = [](int letters) {
