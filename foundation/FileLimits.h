@@ -23,8 +23,8 @@ struct FileLimits
     // to 43 million.
     qint64 cost = 45000000;
     // The longest stretch of a model text without markup ('<' or '>'): no
-    // name, note or number comes near it, and a longer one is padding, not a
-    // model.
+    // name, note or number comes near it, so a file with a longer one holds
+    // a text too large for this version, and is refused as such.
     qint64 textRun = qint64(4) << 20;
     // A transfer text builds about fifty times its size in memory, so it may
     // be far shorter than a model text; a million nodes still fit.
