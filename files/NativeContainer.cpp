@@ -253,6 +253,9 @@ Status readFile(const QString& path, QByteArray* xmlText, QString* reason, FileS
 QString whyUnreadable(const QByteArray& xmlText)
 {
     const auto tr = [](const char* text) { return QCoreApplication::translate("NativeContainer", text); };
+    // A container of no text reads as damaged.
+    if (xmlText.isEmpty())
+        return tr("There is no model text to save.");
     const qint64 maximumTextSize = FileLimits::current().modelTextSize;
     if (xmlText.size() > maximumTextSize)
         return tr("The model is too large to save: its text of %L1 MB is over the %L2 MB that a model file may hold.")
