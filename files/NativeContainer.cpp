@@ -303,6 +303,9 @@ Status readFile(const QString& path, QByteArray* xmlText, QString* reason, FileS
 QString whyUnreadable(const QByteArray& xmlText)
 {
     const auto tooLarge = [](const QString& why) { return tr("The model is too large to save: %1.").arg(why); };
+    // A container of no text reads as damaged.
+    if (xmlText.isEmpty())
+        return tr("There is no model text to save.");
     if (xmlText.size() > FileLimits::current().modelTextSize)
         return tooLarge(overTheLength(xmlText.size(), false));
     XmlTextBudget budget(true);

@@ -43,8 +43,8 @@ Status unpack(const QByteArray& fileBytes, QByteArray* xmlText, QString* why = n
 // for unpack. Given `read`, the stamp of the file whose bytes were read.
 Status readFile(const QString& path, QByteArray* xmlText, QString* reason = nullptr, FileStamp* read = nullptr);
 
-// Why a text cannot be read back: longer than a model text may be, or over
-// the reading budget. Empty for a text that reads.
+// Why a text cannot be read back: empty, longer than a model text may be, or
+// over the reading budget. Empty for a text that reads.
 QString whyUnreadable(const QByteArray& xmlText);
 // Goes through the atomic writer: on failure an existing file stays as it
 // was. A text that could not be read back is not written. *reason says why a

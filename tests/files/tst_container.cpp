@@ -261,6 +261,7 @@ void TestContainer::whatCannotBeReadIsNotWritten_data()
         << "<Content><Document>" + QByteArray("<LoadCase/>").repeated(int(loadCases)) + "<Structure>"
                + QByteArray("<Node/>").repeated(5) + "</Structure></Document></Content>"
         << tooLarge(loadCases, "load cases", (FileLimits::current().cost - 3 * 2 - 5 * 10) / 17);
+    QTest::newRow("no text") << QByteArray() << QString("There is no model text to save.");
     QTest::newRow("longer than a model text")
         << "<Content>" + QByteArray(int(FileLimits::current().modelTextSize), ' ') + "</Content>"
         << QString("The model is too large to save: its text of %1 MB is over the %2 MB that a model file may hold.")

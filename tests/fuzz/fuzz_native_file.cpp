@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the native container reader and, once the bytes
 // are taken as a container's text, to the XML document reader. The first
 // byte picks the road so that the fuzzer can reach the XML reader without
-// forging a checksum.
+// forging a checksum. One road packs the bytes as the writer saves a model.
 #include "CurrentState.h"
 #include "DocumentModel.h"
 #include "DocumentXml.h"
@@ -74,9 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         NativeContainer::unpack(bytes, &text);
         break;
     case 1:
-        // What the writer packs must come back unchanged (no input here is
-        // long enough to pass the reading budget).
-        if (!bytes.isEmpty()
+        // What the writer agrees to save must read back unchanged; what it
+        // refuses (a document type, too many attributes, past a limit) the
+        // reader may refuse too.
+        if (NativeContainer::whyUnreadable(bytes).isEmpty()
             && (NativeContainer::unpack(NativeContainer::pack(bytes), &text) != NativeContainer::Status::Ok
                 || text != bytes))
             std::abort();
