@@ -215,6 +215,8 @@ void TestGuides::closingTheWindowWhileItPlaysHoldsTheRun()
     QScopedPointer<MainWindow> window;
     QPointer<MainWindow> demoWindow(startDemonstration(&window, QStringLiteral("01.KU.Model1.(Guide) Tour")));
     QVERIFY(demoWindow);
+    // A failed check takes the playing window away, its run and analysis with it.
+    const auto gone = qScopeGuard([&demoWindow] { delete demoWindow.data(); });
     DemoWatcher watcher(demoWindow->findChild<DemoRunner*>());
     boxes.watcher = &watcher;
     watcher.runner->setSpeed(DemoRunner::Fast);

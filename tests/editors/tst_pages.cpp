@@ -533,6 +533,8 @@ void TestPages::windowGeometryIsKeptByClassName()
 {
     QTemporaryDir dir;
     Application::_settings.reset(new QSettings(dir.filePath("settings.ini"), QSettings::IniFormat));
+    // Before the folder goes: no later window writes into it.
+    const auto dropped = qScopeGuard([] { Application::_settings.reset(); });
 
     QWidget host;
     auto* embedded = new LoadingView(&host);
@@ -552,7 +554,6 @@ void TestPages::windowGeometryIsKeptByClassName()
     again.show();
     QVERIFY(QTest::qWaitForWindowExposed(&again));
     QCOMPARE(again.size(), QSize(333, 222));
-    Application::_settings.reset();
 }
 
 // The accessors live below this library and reach the pages by name only: a

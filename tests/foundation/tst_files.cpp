@@ -111,6 +111,7 @@ void TestFiles::failedAtomicWriteKeepsTheOldFile()
     QFETCH(bool, unnamed);
     QFETCH(bool, sizeLimit);
     AtomicWriteTesting::useUnnamedTemporaryFiles(unnamed);
+    const auto restored = qScopeGuard([] { AtomicWriteTesting::useUnnamedTemporaryFiles(true); });
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("model.varou"));
     QVERIFY(writeQByteArrayToFileAtomically("the old model", path));
@@ -133,7 +134,6 @@ void TestFiles::failedAtomicWriteKeepsTheOldFile()
     QVERIFY(writeQByteArrayToFileAtomically("new", path));
     QCOMPARE(readAll(path), QByteArray("new"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"model.varou"}));
-    AtomicWriteTesting::useUnnamedTemporaryFiles(true);
 }
 
 void TestFiles::atomicWriteKeepsWhatSurroundsTheFile()

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QToolButton>
@@ -361,12 +362,13 @@ void tst_ReportView::printWithoutReport()
     QFETCH(QString, toolTip);
     QFETCH(QString, message);
     Application::_availablePrinters = installed ? QList<QPrinterInfo>{QPrinterInfo()} : QList<QPrinterInfo>();
+    // A printer left in place would send the next export to a print dialog that no one closes.
+    const auto cleared = qScopeGuard([] { Application::_availablePrinters.clear(); });
     Editor e({Report::ChapterNodeGraphicalResults});
     e.tile("FormatView", "OpenPreview")->click();
     QCOMPARE(e.button("ReportPrint")->toolTip(), toolTip);
     e.button("ReportPrint")->click();
     QCOMPARE(dialogs.texts(), QStringList{message});
-    Application::_availablePrinters.clear();
 }
 
 void tst_ReportView::pdfExport()
