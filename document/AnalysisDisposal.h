@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QSharedPointer>
 
+#include <atomic>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -158,6 +159,10 @@ public:
     };
     // How often the allocator's free pages have been handed back.
     static int trims();
+    // Keeps the freed pages: a test that measures the work between an
+    // analysis's checks, run after run, would otherwise count the touching
+    // anew of pages handed back between the runs.
+    static inline std::atomic<bool> _testKeepsFreedPages{false};
 
     // Removes the elements of a container one at a time while the program is
     // not ending; true once it is empty. A list held in it and shared with no

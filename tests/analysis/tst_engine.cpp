@@ -1,6 +1,7 @@
 #include "AnalysisTesting.h"
 #include "CloseTesting.h"
 #include "CpuTimeTesting.h"
+#include "DisposalTesting.h"
 #include "AnalysisDisposal.h"
 #include "AnalysisDocument.h"
 #include "AnalysisFaults.h"
@@ -1875,6 +1876,12 @@ void tst_Engine::noStretchOfALoadingPassGrowsWithItsCases()
     // with it for the allocator's locks, on a busy machine, would stretch
     // its steps by their waits.
     const PoolSetting alone(0, 0);
+    // Pages handed back after a run would be touched anew by the next, as
+    // its tables are made, in every run alike: more so the busier the
+    // machine, whose freeing takes more of the processor's time and so hands
+    // them back more often. Each run also starts once the last has gone.
+    AnalysisDisposal::_testKeepsFreedPages = true;
+    const auto trimming = qScopeGuard([] { AnalysisDisposal::_testKeepsFreedPages = false; });
     bool published = true;
     // The processor time between each check and the next, in order.
     const auto stretchesOf = [&published](int cases) {
@@ -1939,8 +1946,10 @@ void tst_Engine::noStretchOfALoadingPassGrowsWithItsCases()
     // cold, comes at one check in one run and not at the same in the others.
     const auto longestStretch = [&](int cases) {
         std::vector<double> least = stretchesOf(cases);
+        letClosedModelsGo();
         for (int run = 1; run < 3; ++run) {
             const std::vector<double> each = stretchesOf(cases);
+            letClosedModelsGo();
             published = published && each.size() == least.size();
             for (size_t i = 0; i < std::min(least.size(), each.size()); ++i)
                 least[i] = std::min(least[i], each[i]);
