@@ -138,7 +138,8 @@ void work(Disposal& d)
         d.working = false;
         if (!done) {
             d.leftOver.push_back(std::move(release));
-        } else if (d.queue.empty() && d.freeingSeconds >= trimAfterFreeingFor && !AnalysisDisposal::_testKeepsFreedPages) {
+        } else if (d.queue.empty() && d.freeingSeconds >= trimAfterFreeingFor
+                   && !AnalysisDisposal::_testKeepsFreedPages) {
             d.freeingSeconds = 0.0;
             locker.unlock();
             malloc_trim(0);

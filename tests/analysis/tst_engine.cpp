@@ -1879,12 +1879,14 @@ void tst_Engine::noStretchOfALoadingPassGrowsWithItsCases()
     // Pages handed back after a run would be touched anew by the next, as
     // its tables are made, in every run alike: more so the busier the
     // machine, whose freeing takes more of the processor's time and so hands
-    // them back more often. Each run also starts once the last has gone.
+    // them back more often. Each run also starts once the last has gone, so
+    // that no freeing goes on beside it.
     AnalysisDisposal::_testKeepsFreedPages = true;
     const auto trimming = qScopeGuard([] { AnalysisDisposal::_testKeepsFreedPages = false; });
     bool published = true;
     // The processor time between each check and the next, in order.
     const auto stretchesOf = [&published](int cases) {
+        letClosedModelsGo();
         TestDocument document;
         const NodeRef base = document.node(Vector3(0, 0, 0), 63), tip = document.node(Vector3(L, 0, 0));
         const MemberRef m = document.member(base, tip);
@@ -1946,10 +1948,8 @@ void tst_Engine::noStretchOfALoadingPassGrowsWithItsCases()
     // cold, comes at one check in one run and not at the same in the others.
     const auto longestStretch = [&](int cases) {
         std::vector<double> least = stretchesOf(cases);
-        letClosedModelsGo();
         for (int run = 1; run < 3; ++run) {
             const std::vector<double> each = stretchesOf(cases);
-            letClosedModelsGo();
             published = published && each.size() == least.size();
             for (size_t i = 0; i < std::min(least.size(), each.size()); ++i)
                 least[i] = std::min(least[i], each[i]);

@@ -1,6 +1,7 @@
 #include "DocumentTesting.h"
 
 #include "AnalysisDisposal.h"
+#include "CpuTimeTesting.h"
 #include "DisposalTesting.h"
 #include "DocumentCommands.h"
 #include "GuiWatchdog.h"
@@ -174,6 +175,8 @@ private slots:
     void aStepTheHistoryLetsGoOfGoesAPieceAtATime();
     void aSharedSectionLibraryGoesWithItsLastHolder_data();
     void aSharedSectionLibraryGoesWithItsLastHolder();
+    // Before the program's end, after which nothing more is freed.
+    void freedPagesAreHandedBackUnlessKept();
     void theProgramsEndWaitsForAnalysesButNotForFreeing();
     void theProgramsEndLeavesTheRestOfAListBeingFreed();
     void smallBlocksFreedDoNotWaitToBeSortedAtOnce();
@@ -757,6 +760,34 @@ void TestDocument::smallBlocksFreedDoNotWaitToBeSortedAtOnce()
         free(block);
     QCOMPARE(mallinfo2().smblks, size_t(0));
 #endif
+}
+
+// Freeing that took its share of the processor hands the pages back, but
+// not while a test that measures the work after it keeps them.
+void TestDocument::freedPagesAreHandedBackUnlessKept()
+{
+    // A release that takes 50 ms of the disposal thread's processor time.
+    const auto freeSomeWhile = [] {
+        AnalysisDisposal::release([] {
+            const double start = threadCpuSeconds();
+            while (threadCpuSeconds() - start < 0.05) {
+            }
+            return true;
+        });
+        letClosedModelsGo();
+    };
+    letClosedModelsGo();
+    const int before = AnalysisDisposal::trims();
+    {
+        AnalysisDisposal::_testKeepsFreedPages = true;
+        const auto kept = qScopeGuard([] { AnalysisDisposal::_testKeepsFreedPages = false; });
+        // Once the second has gone, a trim after the first would have been counted.
+        freeSomeWhile();
+        freeSomeWhile();
+        QCOMPARE(AnalysisDisposal::trims(), before);
+    }
+    freeSomeWhile();
+    QTRY_COMPARE(AnalysisDisposal::trims(), before + 1);
 }
 
 // The program asks the allocator for no fast bins as it starts, whatever
