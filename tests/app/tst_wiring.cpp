@@ -4,7 +4,9 @@
 #include "AnalysisOutput.h"
 #include "AnalysisLoadCase.h"
 #include "AnalysisResultCase.h"
+#include "AnalysisTesting.h"
 #include "Calculator.h"
+#include "CloseTesting.h"
 #include "Combination.h"
 #include "CpuTimeTesting.h"
 #include "CurrentState.h"
@@ -15,6 +17,7 @@
 #include "Libraries.h"
 #include "Load.h"
 #include "LoadAxis.h"
+#include "LoadAxisLibrary.h"
 #include "LoadCaseLibrary.h"
 #include "MaterialLibrary.h"
 #include "Loading.h"
@@ -166,6 +169,23 @@ QString guideItemWith(const QString& guide, const QString& text, int from = 0)
     return guide.mid(start, guide.indexOf("</li>", at) - start);
 }
 
+// The entry of a library's top level with the name.
+template <class Library>
+auto entryNamed(const Library& library, const QString& name) -> decltype(library.valuesOf(library.root()).value(0))
+{
+    for (const auto& entry : library.valuesOf(library.root()))
+        if (entry->name() == name)
+            return entry;
+    return {};
+}
+
+// The Beam example in a window of its own, which the fixture closes.
+MainWindow* beamExample()
+{
+    auto* beam = new MainWindow;
+    return beam->openFile(QStringLiteral(":/example/01.KU.Beam.varok"), true) ? beam : nullptr;
+}
+
 } // namespace
 
 class TestWiring : public QObject, public PortalWindowFixture
@@ -196,6 +216,7 @@ private slots:
     void examplesAndHelp();
     void guideTellsWhatPinningNeeds();
     void guideTellsHowImperialReactionsRead();
+    void guideBuildsAPinJointedTruss();
     void loadAddedThroughTheToolMenuIsAnalysedAndSaved();
     void loadsTypedReadBackAsTyped_data();
     void loadsTypedReadBackAsTyped();
@@ -651,11 +672,7 @@ void TestWiring::guideTellsWhatPinningNeeds()
     QVERIFY2(!step.isEmpty(), qPrintable(command->toolTip()));
 
     // What the pin library's "Pinned" frees and keeps, in the guide's words.
-    MemberPinRef pinned;
-    const QSharedPointer<MemberPinLibrary> pins = window->documentModel()->libraries()->memberPinLibrary();
-    for (const MemberPinRef& pin : pins->valuesOf(pins->root()))
-        if (pin->name() == "Pinned")
-            pinned = pin;
+    const MemberPinRef pinned = entryNamed(*window->documentModel()->libraries()->memberPinLibrary(), "Pinned");
     QVERIFY(pinned);
     const Dof dof = pinned->dof();
     const QList<QPair<QString, bool>> told{
@@ -698,14 +715,17 @@ void TestWiring::guideTellsWhatPinningNeeds()
     QVERIFY2(step.contains("the analysis stops with \"" + stops + '"') && step.contains("The Beam example"),
              qPrintable(step));
     // A pinned end keeps torsion: what must be held are the two bending
-    // rotations, and pins in a line are a mechanism, which elimination finds.
+    // rotations, and pins in a line are a mechanism, which elimination finds
+    // once their middle node's rotations are held.
+    const QString folds = QStringLiteral("Ill-conditioning involving node");
     QVERIFY2(step.contains("keeps torsion, so it still turns its node about the member's own axis")
                  && step.contains("those two rotations of the node must be held")
-                 && step.contains("the analysis then stops with \"Ill-conditioning involving node\""),
+                 && step.contains("so the analysis stops with \"" + stops + "\" first")
+                 && step.contains("only where the support holds them does it stop with \"" + folds),
              qPrintable(step));
     for (const bool atA : {true, false}) {
-        auto* beam = new MainWindow;
-        QVERIFY(beam->openFile(":/example/01.KU.Beam.varok", true));
+        MainWindow* beam = beamExample();
+        QVERIFY(beam);
         const QSharedPointer<DocumentModel> document = beam->documentModel();
         QTRY_COMPARE_WITH_TIMEOUT(document->analysisOperatingState(), AnalysisLink::ResultsAvailable, 30000);
         QCOMPARE(document->structureModel()->members().size(), 1);
@@ -724,6 +744,41 @@ void TestWiring::guideTellsWhatPinningNeeds()
         QVERIFY(atA ? only->pinAtA() && !only->pinAtB() : only->pinAtB() && !only->pinAtA());
         QTRY_COMPARE_WITH_TIMEOUT(document->analysisStatusMessage(), stops, 30000);
     }
+
+    // Three pins in a line: the Beam example's member split and both halves
+    // pinned at the middle node, which nothing else holds. Its rotations stop
+    // the analysis first. Held by its support, which leaves it free across
+    // the line in Z, with the ends free to turn, the line folds there.
+    MainWindow* line = beamExample();
+    QVERIFY(line);
+    const QSharedPointer<DocumentModel> document = line->documentModel();
+    QTRY_COMPARE_WITH_TIMEOUT(document->analysisOperatingState(), AnalysisLink::ResultsAvailable, 30000);
+    EditingActions* lineActions = EditingActions::of(document.data());
+    const MemberRef whole = document->structureModel()->members().first();
+    lineActions->actionClearAllSelection();
+    lineActions->actionSelectObjects({whole});
+    lineActions->actionSplitMembers();
+    const NodeRef middle = document->selectionModel()->lastSelectedNode();
+    QVERIFY(middle && document->structureModel()->members().size() == 2);
+    lineActions->actionClearAllSelection();
+    const QList<MemberRef> halves = document->structureModel()->members();
+    lineActions->actionSelectObjects({halves[0], halves[1], middle});
+    lineActions->actionSetMemberPins(pinned);
+    QTRY_COMPARE_WITH_TIMEOUT(document->analysisStatusMessage(), stops, 30000);
+    QCOMPARE(document->analysisStatusObject(), VaroObjectRef(middle));
+    const SupportLibrary& supports = *document->libraries()->supportLibrary();
+    const SupportRef turning = entryNamed(supports, "Fully Pinned"),
+                     across = entryNamed(supports, "Moment-resisting roller in Z");
+    QVERIFY(turning && across);
+    QCOMPARE(int(across->dof()), Dof::All & ~Dof::Z);
+    QCOMPARE(int(turning->dof()), Dof::X | Dof::Y | Dof::Z);
+    lineActions->actionClearAllSelection();
+    lineActions->actionSelectObjects({whole->nodeA()});
+    lineActions->actionSetSupport(turning);
+    lineActions->actionClearAllSelection();
+    lineActions->actionSelectObjects({middle});
+    lineActions->actionSetSupport(across);
+    QTRY_COMPARE_WITH_TIMEOUT(document->analysisStatusMessage(), folds, 30000);
 }
 
 // Forces and moments of reactions share one largest value, which the guide
@@ -760,6 +815,164 @@ void TestWiring::guideTellsHowImperialReactionsRead()
         QCOMPARE(units->preferredStringFromSI(share * R * k[5], UnitSystem::ReactionTorque, false),
                  reading(share * reference, moment));
     }
+}
+
+// The guide's recipe for a pin-jointed plane truss, followed on a king-post
+// truss grown from the Beam example's 6 m member: B0 (0, 0) on the pin, B2
+// (6, 0) on the roller, B1 (3, 0) between them and T (3, 4) above B1. Each
+// step the guide asks for, left out, stops the analysis with the message the
+// guide gives; the whole recipe gives the forces of the method of joints.
+void TestWiring::guideBuildsAPinJointedTruss()
+{
+    const QString guide = guideText();
+    const int from = guide.indexOf("id=\"truss\"");
+    const QString recipe = guide.mid(from, guide.indexOf("<h2", from) - from);
+    QVERIFY2(from >= 0 && recipe.contains("drawn in the X-Y plane"), qPrintable(recipe));
+    for (const char* name : {"Pinned", "Rigid", "Fully Pinned", "Pinned roller in X", "Restrained in Z", "In global X"})
+        QVERIFY2(recipe.contains(QStringLiteral("\"%1\"").arg(name)), name);
+    const QString stops = QStringLiteral("Ill-conditioning on node"), turns = "Ill-conditioning involving node";
+    QVERIFY2(recipe.contains("nothing holds any joint about Z and the analysis stops with \"" + stops)
+                 && recipe.contains("Without the restraint in Z the truss can turn out of its plane, and the analysis "
+                                    "stops with \"" + turns),
+             qPrintable(recipe));
+
+    MainWindow* beam = beamExample();
+    QVERIFY(beam);
+    beam->show();
+    QVERIFY(QTest::qWaitForWindowExposed(beam));
+    beam->viewPoint()->setFocalPoint(Vector3(3, 2, 0));
+    beam->viewPoint()->setDistance(20);
+    const QSharedPointer<DocumentModel> document = beam->documentModel();
+    const auto* analysis = qobject_cast<const AnalysisModel*>(document->analysisModel().data());
+    const Libraries& libraries = *document->libraries();
+    const MemberPinRef pinned = entryNamed(*libraries.memberPinLibrary(), "Pinned"),
+                       rigid = entryNamed(*libraries.memberPinLibrary(), "Rigid");
+    const SupportLibrary& supports = *libraries.supportLibrary();
+    const SupportRef pin = entryNamed(supports, "Fully Pinned"), roller = entryNamed(supports, "Pinned roller in X"),
+                     inZ = entryNamed(supports, "Restrained in Z"), none = entryNamed(supports, "Unrestrained");
+    const LoadAxisRef alongX = entryNamed(*libraries.loadAxisLibrary(), "In global X");
+    QVERIFY(analysis && pinned && rigid && pin && roller && inZ && none && alongX);
+    for (const SupportRef& support : {pin, roller, inZ}) {
+        QStringList held;
+        for (int k = 0; k < 6; ++k)
+            if (support->dof().isSet(1 << k))
+                held << Dof::axisNames[k];
+        const QString last = held.takeLast(), said = held.isEmpty() ? last : held.join(", ") + " and " + last;
+        QVERIFY2(recipe.contains('"' + support->name() + "\" (it holds " + said + ')'), qPrintable(support->name()));
+    }
+
+    StructureModel& structure = *document->structureModel();
+    EditingActions* actions = EditingActions::of(document.data());
+    const auto select = [&](const QList<VaroObjectRef>& objects) {
+        actions->actionClearAllSelection();
+        actions->actionSelectObjects(objects);
+        beam->updateGUIForCurrentStateAndSelection();
+    };
+    const auto between = [&](const NodeRef& a, const NodeRef& b) {
+        for (const MemberRef& m : structure.members())
+            if ((m->nodeA() == a && m->nodeB() == b) || (m->nodeA() == b && m->nodeB() == a))
+                return m;
+        return MemberRef();
+    };
+    // Results of the model as it stands, not of one before the last edit.
+    const auto resultsOfNow = [&] {
+        const std::array<int, 3> sums = sumsOf(*document->analysisDocument());
+        AnalysisModel::Published now{};
+        return QTest::qWaitFor([&] { return isResultOf(now = analysis->published(), sums); }, 30000) ? now.output
+                                                                                                     : nullptr;
+    };
+    // The Beam's loads go; its member, split at B1, is the bottom chord and
+    // lends its section to the rafters and the post.
+    const QList<LoadRef> beamLoads = structure.loads();
+    select(QList<VaroObjectRef>(beamLoads.begin(), beamLoads.end()));
+    actions->actionDeleteSelectedLoads();
+    const MemberRef chord = structure.members().first();
+    const NodeRef B0 = chord->nodeA(), B2 = chord->nodeB();
+    select({chord});
+    actions->actionSplitMembers();
+    const NodeRef B1 = document->selectionModel()->lastSelectedNode();
+    select({B1});
+    actions->actionAddNode(chord->group());
+    actions->actionMoveSelectedNodesBy(Vector4(0, 4, 0, 0), {});
+    const NodeRef T = document->selectionModel()->lastSelectedNode();
+    select({chord, B2, T, B0});
+    actions->actionAddMembers(chord->group());
+    select({chord, B1, T});
+    actions->actionAddMembers(chord->group());
+    const MemberRef B0B1 = between(B0, B1), B1B2 = between(B1, B2), B2T = between(B2, T), TB0 = between(T, B0),
+                    post = between(B1, T);
+    QVERIFY(B0B1 && B1B2 && B2T && TB0 && post && T != B1 && structure.members().size() == 5);
+    select({B0});
+    actions->actionSetSupport(pin);
+    select({B2});
+    actions->actionSetSupport(roller);
+    select({B1, T});
+    actions->actionSetSupport(inZ);
+
+    // P down at B1 and Q along X at T, each typed as 0 from its joint.
+    beam->findChild<QToolButton*>("TabLoading")->click();
+    const LoadingRef loading = libraries.loadCaseLibrary()->loadings().value(0).dynamicCast<Loading>();
+    auto* calculator = beam->findChild<Calculator*>(QStringLiteral("Calculator"));
+    QList<LoadRef> loads;
+    for (const auto& at : {qMakePair(B0B1, B1), qMakePair(TB0, T)}) {
+        select({at.first});
+        actions->actionAddPointLoad(loading);
+        loads << structure.loads().last();
+        select({loads.last()});
+        if (at.second == T)
+            actions->actionSetLoadAxis(alongX);
+        const bool atA = at.first->nodeA() == at.second;
+        openReadOut(beam, atA ? StructureView::LOADSPANAVALUE : StructureView::LOADSPANBVALUE);
+        QVERIFY(calculator->isVisible());
+        QTest::keyPress(calculator, Qt::Key_Delete);
+        QTest::keyClicks(calculator, "0");
+        QTest::keyClick(calculator, Qt::Key_Return);
+        QCOMPARE(loads.last()->positionedForces().value(0).first, atA ? 0.0 : 1.0);
+    }
+    select({});
+    QVERIFY(resultsOfNow());
+
+    // Every end pinned: no joint is held about Z.
+    select({B0B1, B1B2, B2T, TB0, post});
+    actions->actionSelectNodesFromSelectedMembers();
+    actions->actionSetMemberPins(pinned);
+    QTRY_COMPARE_WITH_TIMEOUT(document->analysisStatusMessage(), stops, 30000);
+
+    // One rigid end at each joint, as the guide's chord: each chord member
+    // where it starts, a rafter at the chord's last joint, the post at T.
+    for (const auto& end : {qMakePair(B0B1, B0), qMakePair(B1B2, B1), qMakePair(B2T, B2), qMakePair(post, T)}) {
+        select({end.first, end.second});
+        actions->actionSetMemberPins(rigid);
+    }
+    select({});
+    const QSharedPointer<AnalysisOutput> output = resultsOfNow();
+    QVERIFY2(output, qPrintable(document->analysisStatusMessage()));
+    const QSharedPointer<AnalysisResultCase> results = output->resultCases.value(loading);
+    QVERIFY(results);
+
+    // The method of joints, tension positive, with P = 10 kN down at B1
+    // and Q its signed force along X at T, and the rafters' slopes 3-4-5.
+    // About B0: 6 R2 = 3 P + 4 Q, so R2 = P/2 + 2Q/3 and R0 = P - R2.
+    // B1 down: the post carries P. B2 up: R2 + 4/5 N(B2-T) = 0; along X:
+    // N(B1-B2) = -3/5 N(B2-T) = 3/4 R2, and at B1 N(B0-B1) = N(B1-B2).
+    // B0 up: R0 + 4/5 N(T-B0) = 0. Every load is the factor f times its
+    // typed value; the program's axial force is positive in compression.
+    const double P = -loads[0]->positionedForces().value(0).second, Q = loads[1]->positionedForces().value(0).second;
+    QVERIFY(P > 0 && Q != 0);
+    double up = 0;
+    for (const NodeRef& node : structure.nodes())
+        up += results->nodeReactions.value(node)[1];
+    const double f = up / P, R2 = P / 2 + 2 * Q / 3, R0 = P - R2;
+    QVERIFY2(f >= 1.3 && f <= 1.795, qPrintable(QString::number(f)));
+    const QList<QPair<MemberRef, double>> tensions{
+        {post, P}, {B1B2, 0.75 * R2}, {B0B1, 0.75 * R2}, {B2T, -1.25 * R2}, {TB0, -1.25 * R0}};
+    for (const auto& member : tensions)
+        VERIFY_CLOSE(results->forceAtPositionOnMember(member.first, 0.5)[0], -f * member.second, 1e-9, f * P);
+
+    // Without the restraint in Z, out of the plane.
+    select({B1, T});
+    actions->actionSetSupport(none);
+    QTRY_COMPARE_WITH_TIMEOUT(document->analysisStatusMessage(), turns, 30000);
 }
 
 void TestWiring::loadAddedThroughTheToolMenuIsAnalysedAndSaved()
