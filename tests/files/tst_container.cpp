@@ -38,25 +38,7 @@ QByteArray container(const QByteArray& compressed, const QByteArray& checksumTex
 // Qt's layout around a zlib stream of more zeros than a text may hold.
 QByteArray compressedZeros(quint32 statedSize)
 {
-    z_stream stream = {};
-    deflateInit(&stream, 1);
-    const QByteArray chunk(1 << 20, '\0');
-    QByteArray out = lengthBytes(statedSize);
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
-    for (qint64 left = FileLimits::current().modelTextSize + 1; left > 0;) {
-        const int take = int(qMin<qint64>(left, chunk.size()));
-        left -= take;
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.constData()));
-        stream.avail_in = uInt(take);
-        do {
-            stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
-            stream.avail_out = uInt(buffer.size());
-            deflate(&stream, left > 0 ? Z_NO_FLUSH : Z_FINISH);
-            out.append(buffer.constData(), buffer.size() - int(stream.avail_out));
-        } while (stream.avail_out == 0);
-    }
-    deflateEnd(&stream);
-    return out;
+    return compressedRepeats(QByteArray(1 << 20, '\0'), FileLimits::current().modelTextSize + 1, statedSize, 1);
 }
 
 // A model text whose titles stand after blanks longer than any text a model holds.
