@@ -88,3 +88,16 @@ inline QByteArray compressedRepeats(const QByteArray& chunk, qint64 length, quin
     deflateEnd(&stream);
     return out;
 }
+
+// Qt's layout of `text` compressed as the writer compresses it, stating
+// `statedSize`, with bytes past the stream's end where it states more than
+// zlib's most, about 1032 to 1, would expand its bytes to.
+inline QByteArray compressedStating(const QByteArray& text, quint32 statedSize)
+{
+    QByteArray compressed = qCompress(text, 9);
+    qToBigEndian(statedSize, reinterpret_cast<uchar*>(compressed.data()));
+    const int least = int(statedSize / 1032 + 1);
+    if (compressed.size() < least)
+        compressed += QByteArray(least - compressed.size(), 'j');
+    return compressed;
+}
