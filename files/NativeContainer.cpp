@@ -300,7 +300,6 @@ Status unpackBytes(const QByteArray& fileBytes, QByteArray* xmlText, QString* wh
 
 Status readFile(const QString& path, QByteArray* xmlText, QString* reason, FileStamp* read)
 {
-    inflated.store(0, std::memory_order_relaxed);
     const auto refuse = [&](Status status, int error) {
         if (reason)
             *reason = describeFileError(error, path);

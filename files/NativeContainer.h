@@ -46,8 +46,8 @@ Status readFile(const QString& path, QByteArray* xmlText, QString* reason = null
 
 // The work of a refusal is bounded by what it inflates, which a test counts.
 namespace InflationTesting {
-// The bytes of text that the last unpacking, or reading of a file, inflated,
-// kept or only counted.
+// The bytes of text that the last unpacking inflated, kept or only counted;
+// a file that is read is unpacked.
 qint64 lastInflated();
 }
 

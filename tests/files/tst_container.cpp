@@ -83,6 +83,13 @@ QByteArray incompressibleText(qint64 length)
     return text + end;
 }
 
+// Blanks in elements short enough that the text costs little to read, so
+// that its length passes the limit long before its cost: `count` of them.
+QByteArray shortElements(qint64 count)
+{
+    return QByteArray("<a>" + QByteArray(57, ' ') + "</a>").repeated(int(count));
+}
+
 // A size in MB as a message gives it.
 QString megabytes(qint64 bytes)
 {
@@ -90,6 +97,8 @@ QString megabytes(qint64 bytes)
 }
 
 const QByteArray writtenText = "3d8a5f10c6b27e94a1f0d3c85e62b4a9";
+// What the container inflates at a time.
+const qint64 piece = 1 << 20;
 const QByteArray olderText = "7f2c9e41d8a06b35c4e19f7a2d60b8c3";
 
 } // namespace
@@ -377,7 +386,6 @@ void TestContainer::tooLongATextCostsNoMoreThanTheLimit_data()
     // Whether the refusal took the text past the limit, as a message of its length must.
     QTest::addColumn<bool>("past");
     const qint64 limit = FileLimits::current().modelTextSize;
-    const qint64 piece = 1 << 20; // what the container inflates at a time
     const quint32 largest = 0xFFFFFFFFu;
     const auto stating = [](const QByteArray& text, qint64 statedSize) {
         return container(compressedStating(text, quint32(statedSize)), writtenText);
@@ -387,14 +395,16 @@ void TestContainer::tooLongATextCostsNoMoreThanTheLimit_data()
         return tooLarge(QString("its text is over the %1 MB that a model file may hold, and its file states %2 MB")
                             .arg(megabytes(limit), QLocale().toString(megabytesStated)));
     };
-    const QByteArray farPast = modelTextOfLength(limit + 3 * piece);
+    const QString runTooLong =
+        tooLarge("it holds a text of more than " + megabytes(FileLimits::current().textRun) + " MB without a break");
+    const QByteArray farPast = "<Content><Document>" + shortElements((limit + 3 * piece) / 64);
     QTest::newRow("4 GiB stated, far less held") << stating(farPast, largest) << Status::TooLarge
                                                  << asStated(4096) << true;
-    // Blanks compress about as far as zlib goes, and no file states more than that.
-    const QByteArray blanks = QByteArray("<a>" + QByteArray(1017, ' ') + "</a>").repeated(1024);
-    QTest::newRow("blanks held as stated, 64 MiB")
-        << container(compressedRepeats(blanks, 64 * piece, quint32(64 * piece)), writtenText) << Status::TooLarge
-        << asStated(64) << true;
+    // Blanks compress about as far as zlib goes, and no file states more:
+    // these are refused for their run, not as damage.
+    QTest::newRow("64 MiB of blanks held as stated")
+        << container(compressedRepeats(QByteArray(int(piece), ' '), 64 * piece, quint32(64 * piece)), writtenText)
+        << Status::TooLarge << runTooLong << false;
     // Within a piece past the limit the length is known.
     QTest::newRow("held as stated, half a piece past the limit")
         << stating(modelTextOfLength(limit + piece / 2), limit + piece / 2) << Status::TooLarge
@@ -406,11 +416,11 @@ void TestContainer::tooLongATextCostsNoMoreThanTheLimit_data()
         << true;
     QTest::newRow("small model stating 4 GiB") << stating(sampleText, largest) << Status::Corrupt << QString()
                                                << false;
-    // The budget's own limits come sooner, whatever is stated.
-    QTest::newRow("run of blanks, 4 GiB stated")
-        << stating("<Content>" + QByteArray(int(limit + 3 * piece), ' '), largest) << Status::TooLarge
-        << tooLarge("it holds a text of more than " + megabytes(FileLimits::current().textRun) + " MB without a break")
-        << false;
+    // The budget's own limits come sooner, whatever is stated; one met in the
+    // piece that ends at the limit says nothing of the length.
+    QTest::newRow("run of blanks up to the limit, 4 GiB stated")
+        << stating("<Content>" + shortElements(piece / 64) + QByteArray(int(limit + 3 * piece), ' '), largest)
+        << Status::TooLarge << runTooLong << false;
     QTest::newRow("objects past the cost, 4 GiB stated")
         << stating("<Content><Document>" + QByteArray("<a/>").repeated(int(limit + 3 * piece) / 4), largest)
         << Status::TooLarge << tooLarge("its objects are more than a model file may hold") << false;
@@ -435,7 +445,7 @@ void TestContainer::tooLongATextCostsNoMoreThanTheLimit()
     QCOMPARE(why, message);
     QCOMPARE(text, QByteArray("untouched"));
     const qint64 inflated = NativeContainer::InflationTesting::lastInflated();
-    QVERIFY2(inflated <= FileLimits::current().modelTextSize + (1 << 20), qPrintable(QString::number(inflated)));
+    QVERIFY2(inflated <= FileLimits::current().modelTextSize + piece, qPrintable(QString::number(inflated)));
     QCOMPARE(inflated > FileLimits::current().modelTextSize, past);
 }
 
