@@ -13,11 +13,21 @@
 //   files_bench --write FOLDER   writes grid300.varou, grid340.varou, grid600.varou and grid738.varou
 //   files_bench --open FILE      opens the file, prints its peak memory in kB and ends
 //                                (exit status 1 when the file does not open)
+//
+// Refusing files that hold a text far past the longest a model file may
+// hold: 300 MiB, 1 GiB, 2 GiB and the 4 GiB - 1 that the largest header
+// states, compressed as the writer compresses (a few hundred kB to 4 MB on
+// disk), each of blanks in two forms: in stretches of a MiB between
+// elements (form 0), where nothing but the length tells the text from a
+// model's, and in one run (form 1). Each is refused in the benchmark's own
+// process, as the main window refuses it, and the time is that of the
+// refusal alone.
 
 #include "BenchSections.h"
 #include "CurrentState.h"
 #include "DocumentModel.h"
 #include "DocumentXml.h"
+#include "FileLimitTesting.h"
 #include "LoadCaseLibrary.h"
 #include "Libraries.h"
 #include "Loading.h"
@@ -38,6 +48,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -132,6 +143,8 @@ int openFile(const QString& path)
 QString folder;
 QMap<int, qint64> textSizes;
 
+bool gridsWritten();
+
 // Runs this program with the arguments; its output, or empty when it failed.
 QByteArray runSelf(const QStringList& arguments)
 {
@@ -144,6 +157,10 @@ QByteArray runSelf(const QStringList& arguments)
 
 void BM_OpenGrid(benchmark::State& state)
 {
+    if (!gridsWritten()) {
+        state.SkipWithError("the grids were not written");
+        return;
+    }
     const QString path = gridFile(folder, int(state.range(0)));
     qint64 peak = 0;
     for (auto _ : state) {
@@ -169,6 +186,65 @@ BENCHMARK(BM_OpenGrid)
     ->Iterations(3)
     ->Unit(benchmark::kSecond);
 
+// Written once, by a process of its own, when the first grid is opened.
+bool gridsWritten()
+{
+    static const bool written = [] {
+        const QByteArray output = runSelf({QStringLiteral("--write"), folder});
+        for (const QByteArray& line : output.split('\n')) {
+            int n = 0;
+            long long bytes = 0;
+            if (std::sscanf(line.constData(), "grid %d x %*d: %lld", &n, &bytes) == 2)
+                textSizes.insert(n, bytes);
+        }
+        return textSizes.size() == int(sizeof sides / sizeof sides[0]);
+    }();
+    return written;
+}
+
+// Qt's layout of `length` bytes of blanks, in stretches of a MiB between
+// elements or in one run, compressed as the writer compresses.
+QByteArray compressedBlanks(qint64 length, bool oneRun)
+{
+    QByteArray stretch(1 << 20, ' ');
+    if (!oneRun) {
+        stretch.replace(0, 3, "<a>");
+        stretch.replace(stretch.size() - 4, 4, "</a>");
+    }
+    return compressedRepeats(stretch, length, quint32(length));
+}
+
+const qint64 refusedLengths[] = {qint64(300) << 20, qint64(1) << 30, qint64(2) << 30, (qint64(4) << 30) - 1};
+
+void BM_RefuseTooLong(benchmark::State& state)
+{
+    const qint64 length = refusedLengths[state.range(0)];
+    const bool oneRun = state.range(1) == 1;
+    const QString path = QDir(folder).filePath(QStringLiteral("blanks%1-%2.varou").arg(length).arg(oneRun));
+    if (!QFile::exists(path)) {
+        const QByteArray bytes = NativeContainer::packCompressed(compressedBlanks(length, oneRun));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            state.SkipWithError("the file was not written");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        QByteArray text;
+        QString why;
+        if (NativeContainer::readFile(path, &text, &why) != NativeContainer::Status::TooLarge) {
+            state.SkipWithError("the file was not refused as too large");
+            break;
+        }
+    }
+    state.counters["text_MiB"] = double(length) / (1 << 20);
+    state.counters["file_kB"] = QFileInfo(path).size() / 1e3;
+}
+BENCHMARK(BM_RefuseTooLong)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -181,15 +257,6 @@ int main(int argc, char** argv)
         return writeGrids(arguments.at(2)) ? 0 : 1;
     QTemporaryDir temporary;
     folder = temporary.path();
-    const QByteArray written = runSelf({QStringLiteral("--write"), folder});
-    for (const QByteArray& line : written.split('\n')) {
-        int n = 0;
-        long long bytes = 0;
-        if (std::sscanf(line.constData(), "grid %d x %*d: %lld", &n, &bytes) == 2)
-            textSizes.insert(n, bytes);
-    }
-    if (textSizes.size() != int(sizeof sides / sizeof sides[0]))
-        return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

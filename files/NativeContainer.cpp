@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <atomic>
 #include <new>
 
 #include <zlib.h>
@@ -32,16 +33,30 @@ QString tr(const char* text)
     return QCoreApplication::translate("NativeContainer", text);
 }
 
-// What is longer than a model file may hold, in whole megabytes rounded up,
-// beside the limit: a file, or the text it holds.
+// A size in whole megabytes, rounded up.
+qint64 megabytesAbove(qint64 size)
+{
+    return (size + (1 << 20) - 1) >> 20;
+}
+
+// What is longer than a model file may hold, beside the limit: a file, or
+// the text it holds.
 QString overTheLength(qint64 size, bool file)
 {
-    const qint64 megabytes = (size + (1 << 20) - 1) >> 20;
     const double limit = inMegabytes(FileLimits::current().modelTextSize);
     return (file ? tr("its file of %L1 MB is over the %L2 MB that a model file may hold")
                  : tr("its text of %L1 MB is over the %L2 MB that a model file may hold"))
-        .arg(megabytes)
+        .arg(megabytesAbove(size))
         .arg(limit);
+}
+
+// A text read only as far as the limit and a piece past it: how long it is
+// is known only from its file.
+QString overTheLengthAsStated(qint64 statedSize)
+{
+    return tr("its text is over the %L1 MB that a model file may hold, and its file states %L2 MB")
+        .arg(inMegabytes(FileLimits::current().modelTextSize))
+        .arg(megabytesAbove(statedSize));
 }
 
 // The largest container of the longest model text: the reserved value, the
@@ -54,27 +69,36 @@ qint64 largestFileSize()
     return 2 + 4 + 1 + 4 + qint64(compressBound(uLong(text))) + 4 + checksumSize;
 }
 
-// Inflates Qt's layout (a 32-bit stated size, then a zlib stream). Within
-// the longest model text, the stated size is only a hint, as for
-// qUncompress, but the output never grows past that longest text, so a
-// forged stream cannot ask for more. The text is held to the reading budget
-// as it comes out, so a stream that would build more than a model may stops
-// before the rest of it is built. Over the budget's cost, the rest is
-// inflated into one piece again and again, and only counted, so that the
-// user learns how large the model is. A stream that states more than the
-// longest text is only measured so, up to what it states, which a forged
-// header cannot raise past 4 GB: one that gives what it states holds a
-// model too long, any other is damaged. *why says what is too large, or why
-// a text the budget refused for another limit is none that a model file holds.
+// What the last unpacking inflated, for InflationTesting.
+std::atomic<qint64> inflated{0};
+
+// Inflates Qt's layout (a 32-bit stated size, then a zlib stream). The
+// stated size is only a hint, as for qUncompress, and the output never grows
+// past the longest model text, so a forged stream cannot ask for more. The
+// text is held to the reading budget as it comes out, so a stream that would
+// build more than a model may stops before the rest of it is built. Over the
+// budget's cost, the rest of a text that may be whole is inflated into one
+// piece again and again, and only counted, so that the user learns how large
+// the model is. A text stated longer than a model text is only counted, and
+// no further than a piece past that longest text, whatever its file states:
+// one that ends where it states within that is too long by as much, one
+// that goes on is longer than the limit and no more is known, and any other
+// is damaged. *why says what is too large, or why a text the budget refused
+// for another limit is none that a model file holds.
 Status inflateBounded(const QByteArray& compressed, QByteArray* text, QString* why)
 {
-    XmlTextBudget budget(true);
     const qint64 maximumTextSize = FileLimits::current().modelTextSize;
     const quint32 statedSize = qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(compressed.constData()));
     if (statedSize == 0 || qint64(statedSize) > compressed.size() * maximumExpansion)
         return Status::Corrupt;
     const bool tooLong = statedSize > maximumTextSize;
-    const qint64 most = tooLong ? qint64(statedSize) : maximumTextSize;
+    // A byte past what may be kept tells a stream that gives more than it
+    // may; the piece past the longest text says that a text is too long.
+    const qint64 most = tooLong ? qMin<qint64>(qint64(statedSize) + 1, maximumTextSize + outputPiece)
+                                : maximumTextSize + 1;
+    // Only a text that may be whole is counted past the cost, by the kinds
+    // of its objects.
+    XmlTextBudget budget(!tooLong);
 
     z_stream stream = {};
     if (inflateInit(&stream) != Z_OK)
@@ -82,7 +106,11 @@ Status inflateBounded(const QByteArray& compressed, QByteArray* text, QString* w
     struct End
     {
         z_stream* stream;
-        ~End() { inflateEnd(stream); }
+        ~End()
+        {
+            inflated.store(qint64(stream->total_out), std::memory_order_relaxed);
+            inflateEnd(stream);
+        }
     } end{&stream};
 
     // Room for the size stated, which only the pages written take from
@@ -93,10 +121,9 @@ Status inflateBounded(const QByteArray& compressed, QByteArray* text, QString* w
     QByteArray counted;
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData() + 4));
     stream.avail_in = uInt(compressed.size() - 4);
-    for (;;) {
-        const uLong before = stream.total_out;
-        if (qint64(before) > most)
-            return Status::Corrupt;
+    bool ended = false;
+    while (qint64(stream.total_out) < most) {
+        const qint64 before = qint64(stream.total_out);
         char* piece = nullptr;
         if (tooLong || budget.isExceeded()) {
             if (counted.isEmpty()) {
@@ -104,44 +131,50 @@ Status inflateBounded(const QByteArray& compressed, QByteArray* text, QString* w
                 counted.resize(int(outputPiece));
             }
             piece = counted.data();
-            stream.avail_out = uInt(qMin<qint64>(outputPiece, most + 1 - qint64(before)));
+            stream.avail_out = uInt(qMin<qint64>(outputPiece, most - before));
         } else {
-            out.resize(int(qMin<qint64>(qint64(before) + outputPiece, maximumTextSize + 1)));
+            out.resize(int(qMin<qint64>(before + outputPiece, most)));
             piece = out.data() + before;
-            stream.avail_out = uInt(out.size() - qint64(before));
+            stream.avail_out = uInt(out.size() - before);
         }
         stream.next_out = reinterpret_cast<Bytef*>(piece);
         const int result = inflate(&stream, Z_NO_FLUSH);
-        // Past the cost the budget counts on; past any other limit it stops.
-        if (!tooLong)
-            budget.take(piece, qint64(stream.total_out - before));
-        if (budget.isExceeded() && budget.exceededLimit() != XmlTextBudget::Limit::Cost)
+        budget.take(piece, qint64(stream.total_out) - before);
+        ended = result == Z_STREAM_END;
+        if (ended)
             break;
-        if (result == Z_STREAM_END)
+        // Past the cost a text that may be whole is counted on; past any other limit it stops,
+        // but for the length written again of one stated too long, which its own length says better.
+        const XmlTextBudget::Limit exceeded = budget.exceededLimit();
+        if (exceeded != XmlTextBudget::Limit::None
+            && exceeded != (tooLong ? XmlTextBudget::Limit::SavedSize : XmlTextBudget::Limit::Cost))
             break;
         if (result != Z_OK && result != Z_BUF_ERROR)
             return Status::Corrupt;
         if (stream.avail_out > 0)
             return Status::Corrupt; // the input ended inside the stream
     }
-    if (tooLong) {
-        if (qint64(stream.total_out) != qint64(statedSize))
+    const qint64 total = qint64(stream.total_out);
+    // Past the limit, the length is what is said, as far as it is known.
+    if (tooLong && (ended || total > maximumTextSize)) {
+        if (ended ? total != qint64(statedSize) : total > qint64(statedSize))
             return Status::Corrupt;
         if (why)
-            *why = ReadingBudget::tooLargeToOpen(overTheLength(statedSize, false));
+            *why = ReadingBudget::tooLargeToOpen(ended ? overTheLength(total, false)
+                                                       : overTheLengthAsStated(statedSize));
         return Status::TooLarge;
     }
     if (budget.isExceeded()) {
         // A stream that gives more than it states is damaged, whatever it holds.
-        if (qint64(stream.total_out) > qint64(statedSize))
+        if (total > qint64(statedSize))
             return Status::Corrupt;
         if (why)
             *why = budget.refusalToOpen();
         return budget.isTooLarge() ? Status::TooLarge : Status::Corrupt;
     }
-    if (stream.total_out == 0 || qint64(stream.total_out) > maximumTextSize)
+    if (total == 0 || total > maximumTextSize)
         return Status::Corrupt;
-    out.truncate(int(stream.total_out));
+    out.truncate(int(total));
     *text = out;
     return Status::Ok;
 }
@@ -221,6 +254,7 @@ QByteArray packCompressed(const QByteArray& compressed)
 
 Status unpack(const QByteArray& fileBytes, QByteArray* xmlText, QString* why)
 {
+    inflated.store(0, std::memory_order_relaxed);
     try {
         if (AllocationTesting::failsNow(AllocationTesting::Stage::FileRead))
             throw std::bad_alloc();
@@ -298,6 +332,11 @@ Status readFile(const QString& path, QByteArray* xmlText, QString* reason, FileS
         return refuse(Status::CannotLoad, FileError::unreadable);
     const Status status = unpack(bytes, xmlText, reason);
     return status == Status::OutOfMemory ? refuse(status, ENOMEM) : status;
+}
+
+qint64 InflationTesting::lastInflated()
+{
+    return inflated.load(std::memory_order_relaxed);
 }
 
 QString whyUnreadable(const QByteArray& xmlText)

@@ -30,8 +30,9 @@ QString messageFor(Status status);
 QByteArray pack(const QByteArray& xmlText);
 // The container around bytes already compressed in qCompress's layout.
 QByteArray packCompressed(const QByteArray& compressed);
-// Fills *xmlText only for Ok. For TooLarge, *why is the message that says
-// what is too large; for a text that the reading budget refused as none that
+// Fills *xmlText only for Ok. However long a text the bytes state, no more
+// of it is inflated than the longest model text and a MiB. For TooLarge,
+// *why is the message that says what is too large; for a text that the reading budget refused as none that
 // a model file holds (a document type, too many attributes, too deep a
 // nesting), Corrupt, and *why says which.
 Status unpack(const QByteArray& fileBytes, QByteArray* xmlText, QString* why = nullptr);
@@ -42,6 +43,13 @@ Status unpack(const QByteArray& fileBytes, QByteArray* xmlText, QString* why = n
 // OutOfMemory, *reason says why, with the path; for TooLarge and Corrupt, as
 // for unpack. Given `read`, the stamp of the file whose bytes were read.
 Status readFile(const QString& path, QByteArray* xmlText, QString* reason = nullptr, FileStamp* read = nullptr);
+
+// The work of a refusal is bounded by what it inflates, which a test counts.
+namespace InflationTesting {
+// The bytes of text that the last unpacking inflated, kept or only counted;
+// a file that is read is unpacked.
+qint64 lastInflated();
+}
 
 // Why a text cannot be read back: empty, longer than a model text may be, or
 // over the reading budget. Empty for a text that reads.

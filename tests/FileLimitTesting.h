@@ -3,6 +3,9 @@
 #include "FileLimits.h"
 
 #include <QByteArray>
+#include <QtEndian>
+
+#include <zlib.h>
 
 // The program's file limits, each divided by `scale`: in the same proportion
 // to one another, so that a model that meets one limit before the others at
@@ -58,4 +61,43 @@ inline qint64 largestModelFileSize()
 {
     const qint64 n = FileLimits::current().modelTextSize;
     return 2 + 4 + 1 + 4 + (n + (n >> 12) + (n >> 14) + (n >> 25) + 13) + 4 + 20;
+}
+
+// Qt's layout of a compressed text (the size stated, then a zlib stream) for
+// a text of `length` bytes, `chunk` again and again, compressed a chunk at a
+// time: a text far longer than memory holds, or than the size it states.
+inline QByteArray compressedRepeats(const QByteArray& chunk, qint64 length, quint32 statedSize, int level = 9)
+{
+    QByteArray out(4, '\0');
+    qToBigEndian(statedSize, reinterpret_cast<uchar*>(out.data()));
+    z_stream stream = {};
+    deflateInit(&stream, level);
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (qint64 left = length; left > 0;) {
+        const int take = int(qMin<qint64>(left, chunk.size()));
+        left -= take;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.constData()));
+        stream.avail_in = uInt(take);
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            stream.avail_out = uInt(buffer.size());
+            deflate(&stream, left > 0 ? Z_NO_FLUSH : Z_FINISH);
+            out.append(buffer.constData(), buffer.size() - int(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+// Qt's layout of `text` compressed as the writer compresses it, stating
+// `statedSize`, with bytes past the stream's end where it states more than
+// zlib's most, about 1032 to 1, would expand its bytes to.
+inline QByteArray compressedStating(const QByteArray& text, quint32 statedSize)
+{
+    QByteArray compressed = qCompress(text, 9);
+    qToBigEndian(statedSize, reinterpret_cast<uchar*>(compressed.data()));
+    const int least = int(statedSize / 1032 + 1);
+    if (compressed.size() < least)
+        compressed += QByteArray(least - compressed.size(), 'j');
+    return compressed;
 }

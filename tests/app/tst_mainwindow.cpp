@@ -358,6 +358,12 @@ void TestMainWindow::corruptFileIsRefused_data()
                            "hold.");
         QTest::newRow("text past the length limit")
             << NativeContainer::pack(modelTextOfLength(limit + 1)) << over.arg("text", "3");
+        // Read only a piece past the limit: its length is what its file states.
+        QTest::newRow("text stated far past the length limit")
+            << NativeContainer::packCompressed(compressedStating(modelTextOfLength(limit + (3 << 20)), 1u << 30))
+            << QString("The model is too large to open: its text is over the 2 MB that a model file may hold, and "
+                       "its file states %1 MB.")
+                   .arg(QLocale().toString(1024));
         QTest::newRow("file larger than any model file")
             << good + QByteArray(int(largestModelFileSize() + 1 - good.size()), 'j') << over.arg("file", "3");
     }

@@ -9,6 +9,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <random>
+
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -38,25 +40,7 @@ QByteArray container(const QByteArray& compressed, const QByteArray& checksumTex
 // Qt's layout around a zlib stream of more zeros than a text may hold.
 QByteArray compressedZeros(quint32 statedSize)
 {
-    z_stream stream = {};
-    deflateInit(&stream, 1);
-    const QByteArray chunk(1 << 20, '\0');
-    QByteArray out = lengthBytes(statedSize);
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
-    for (qint64 left = FileLimits::current().modelTextSize + 1; left > 0;) {
-        const int take = int(qMin<qint64>(left, chunk.size()));
-        left -= take;
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.constData()));
-        stream.avail_in = uInt(take);
-        do {
-            stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
-            stream.avail_out = uInt(buffer.size());
-            deflate(&stream, left > 0 ? Z_NO_FLUSH : Z_FINISH);
-            out.append(buffer.constData(), buffer.size() - int(stream.avail_out));
-        } while (stream.avail_out == 0);
-    }
-    deflateEnd(&stream);
-    return out;
+    return compressedRepeats(QByteArray(1 << 20, '\0'), FileLimits::current().modelTextSize + 1, statedSize, 1);
 }
 
 // A model text whose titles stand after blanks longer than any text a model holds.
@@ -81,6 +65,31 @@ QByteArray tooDeep()
     return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
 }
 
+// A text of `length` bytes that does not compress, within every limit of a
+// model file but its length: random bytes in one element, but for the '<'
+// and '&' that would begin markup, laid out as the writer lays out elements.
+QByteArray incompressibleText(qint64 length)
+{
+    const QByteArray head = "<Content>\n\t<Document>\n\t\t<a>";
+    const QByteArray end = "</a>\n\t</Document>\n</Content>\n";
+    std::mt19937 random(105);
+    QByteArray text = head;
+    text.reserve(int(length));
+    while (text.size() < length - end.size()) {
+        const char c = char(random() & 0xff);
+        if (c != '<' && c != '&')
+            text += c;
+    }
+    return text + end;
+}
+
+// Blanks in elements short enough that the text costs little to read, so
+// that its length passes the limit long before its cost: `count` of them.
+QByteArray shortElements(qint64 count)
+{
+    return QByteArray("<a>" + QByteArray(57, ' ') + "</a>").repeated(int(count));
+}
+
 // A size in MB as a message gives it.
 QString megabytes(qint64 bytes)
 {
@@ -88,6 +97,8 @@ QString megabytes(qint64 bytes)
 }
 
 const QByteArray writtenText = "3d8a5f10c6b27e94a1f0d3c85e62b4a9";
+// What the container inflates at a time.
+const qint64 piece = 1 << 20;
 const QByteArray olderText = "7f2c9e41d8a06b35c4e19f7a2d60b8c3";
 
 } // namespace
@@ -111,6 +122,8 @@ private slots:
     void whatCannotBeReadIsNotWritten();
     void openingSaysWhyAModelIsRefused_data();
     void openingSaysWhyAModelIsRefused();
+    void tooLongATextCostsNoMoreThanTheLimit_data();
+    void tooLongATextCostsNoMoreThanTheLimit();
     void budgetCountsWhatTheTextBuilds_data();
     void budgetCountsWhatTheTextBuilds();
     void budgetOfManyElements_data();
@@ -316,6 +329,14 @@ void TestContainer::openingSaysWhyAModelIsRefused_data()
     QTest::newRow("text a byte longer")
         << NativeContainer::pack(modelTextOfLength(limit + 1)) << Status::TooLarge
         << tooLarge(over.arg("text", QLocale().toString((limit >> 20) + 1), limitInMegabytes));
+    // The largest file of a model is the writer's of a text that it cannot shorten.
+    const QByteArray incompressible = NativeContainer::pack(incompressibleText(limit));
+    QVERIFY(incompressible.size() > limit);
+    QTest::newRow("text as long as a model file holds, not compressed")
+        << incompressible << Status::Ok << QString();
+    QTest::newRow("text not compressed a byte longer")
+        << NativeContainer::pack(incompressibleText(limit + 1)) << Status::TooLarge
+        << tooLarge(over.arg("text", QLocale().toString((limit >> 20) + 1), limitInMegabytes));
     // Bytes after the checksum are let be, but no file larger than any model file is read.
     const QByteArray small = NativeContainer::pack(sampleText);
     const qint64 largest = largestModelFileSize();
@@ -355,6 +376,77 @@ void TestContainer::openingSaysWhyAModelIsRefused()
     QCOMPARE(NativeContainer::readFile(file.fileName(), &text, &why), expected);
     QCOMPARE(why, message);
     QCOMPARE(text == "untouched", expected != Status::Ok);
+}
+
+void TestContainer::tooLongATextCostsNoMoreThanTheLimit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Status>("expected");
+    QTest::addColumn<QString>("message");
+    // Whether the refusal took the text past the limit, as a message of its length must.
+    QTest::addColumn<bool>("past");
+    const qint64 limit = FileLimits::current().modelTextSize;
+    const quint32 largest = 0xFFFFFFFFu;
+    const auto stating = [](const QByteArray& text, qint64 statedSize) {
+        return container(compressedStating(text, quint32(statedSize)), writtenText);
+    };
+    const auto tooLarge = [](const QString& why) { return "The model is too large to open: " + why + "."; };
+    const auto asStated = [&tooLarge, limit](int megabytesStated) {
+        return tooLarge(QString("its text is over the %1 MB that a model file may hold, and its file states %2 MB")
+                            .arg(megabytes(limit), QLocale().toString(megabytesStated)));
+    };
+    const QString runTooLong =
+        tooLarge("it holds a text of more than " + megabytes(FileLimits::current().textRun) + " MB without a break");
+    const QByteArray farPast = "<Content><Document>" + shortElements((limit + 3 * piece) / 64);
+    QTest::newRow("4 GiB stated, far less held") << stating(farPast, largest) << Status::TooLarge
+                                                 << asStated(4096) << true;
+    // Blanks compress about as far as zlib goes, and no file states more:
+    // these are refused for their run, not as damage.
+    QTest::newRow("64 MiB of blanks held as stated")
+        << container(compressedRepeats(QByteArray(int(piece), ' '), 64 * piece, quint32(64 * piece)), writtenText)
+        << Status::TooLarge << runTooLong << false;
+    // Within a piece past the limit the length is known.
+    QTest::newRow("held as stated, half a piece past the limit")
+        << stating(modelTextOfLength(limit + piece / 2), limit + piece / 2) << Status::TooLarge
+        << tooLarge(QString("its text of %1 MB is over the %2 MB that a model file may hold")
+                        .arg(QLocale().toString((limit >> 20) + 1), megabytes(limit)))
+        << true;
+    QTest::newRow("giving more than stated, within a piece past")
+        << stating(modelTextOfLength(limit + piece / 2 + 1), limit + piece / 2) << Status::Corrupt << QString()
+        << true;
+    QTest::newRow("small model stating 4 GiB") << stating(sampleText, largest) << Status::Corrupt << QString()
+                                               << false;
+    // The budget's own limits come sooner, whatever is stated; one met in the
+    // piece that ends at the limit says nothing of the length.
+    QTest::newRow("run of blanks up to the limit, 4 GiB stated")
+        << stating("<Content>" + shortElements(piece / 64) + QByteArray(int(limit + 3 * piece), ' '), largest)
+        << Status::TooLarge << runTooLong << false;
+    QTest::newRow("objects past the cost, 4 GiB stated")
+        << stating("<Content><Document>" + QByteArray("<a/>").repeated(int(limit + 3 * piece) / 4), largest)
+        << Status::TooLarge << tooLarge("its objects are more than a model file may hold") << false;
+    QTest::newRow("document type, 4 GiB stated") << stating("<!DOCTYPE Content>" + farPast, largest)
+                                                 << Status::Corrupt
+                                                 << "The text cannot be read: it declares a document type, which no "
+                                                    "model file has."
+                                                 << false;
+}
+
+// However much a file states, its text is inflated no further than a piece
+// past the limit, and what is said of its length is what was inflated.
+void TestContainer::tooLongATextCostsNoMoreThanTheLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Status, expected);
+    QFETCH(QString, message);
+    QFETCH(bool, past);
+    QByteArray text = "untouched";
+    QString why;
+    QCOMPARE(NativeContainer::unpack(bytes, &text, &why), expected);
+    QCOMPARE(why, message);
+    QCOMPARE(text, QByteArray("untouched"));
+    const qint64 inflated = NativeContainer::InflationTesting::lastInflated();
+    QVERIFY2(inflated <= FileLimits::current().modelTextSize + piece, qPrintable(QString::number(inflated)));
+    QCOMPARE(inflated > FileLimits::current().modelTextSize, past);
 }
 
 void TestContainer::budgetCountsWhatTheTextBuilds_data()
