@@ -135,7 +135,7 @@ void work(Disposal& d)
                 release = nullptr;
         }
         locker.relock();
-        d.working = false;
+        // The pages go back once for freeing queued together, after the last of it.
         if (!done) {
             d.leftOver.push_back(std::move(release));
         } else if (d.queue.empty() && d.freeingSeconds >= trimAfterFreeingFor
@@ -146,6 +146,8 @@ void work(Disposal& d)
             locker.relock();
             ++d.trims;
         }
+        // Pending until the pages are handed back too.
+        d.working = false;
     }
 }
 

@@ -49,13 +49,20 @@ function(add_test name)
     endif()
     list(SUBLIST arguments ${at} -1 named)
     list(POP_FRONT named)
-    # Qt Test's options, and the values of those that take one, name no function.
+    # An entry that lists, or asks for help, runs no function, whatever it
+    # names (so also the test main, tests/TestMain.h).
+    if("-functions" IN_LIST named OR "-datatags" IN_LIST named OR "-help" IN_LIST named OR "-h" IN_LIST named)
+      continue()
+    endif()
+    # Qt Test's options, and the values of those that take one, name no
+    # function: the same list as the test main's, in tests/TestMain.h.
     set(functions)
     set(skip FALSE)
     foreach(argument ${named})
       if(skip)
         set(skip FALSE)
-      elseif(argument MATCHES "^-(o|maxwarnings|eventdelay|keydelay|mousedelay|seed|platform|iterations|median|minimumvalue|minimumtotal)$")
+      elseif(argument MATCHES
+             "^-(o|maxwarnings|eventdelay|keydelay|mousedelay|perfcounter|iterations|median|minimumvalue|minimumtotal|platform)$")
         set(skip TRUE)
       elseif(NOT argument MATCHES "^-")
         list(APPEND functions "${argument}")

@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -57,11 +59,12 @@ public:
     // QTest::qExec with the second log.
     int exec(QObject* test, int argc, char** argv)
     {
-        QTemporaryFile log(QDir::tempPath() + QStringLiteral("/varo-test-XXXXXX.txt"));
+        QTemporaryFile log(QDir::tempPath() + QStringLiteral("/varo-test-XXXXXX.xml"));
         if (!log.open())
             return QTest::qExec(test, argc, argv);
         log.close();
-        QByteArray logOption = QFile::encodeName(log.fileName()) + ",txt";
+        // In XML, which -silent does not thin as it does the plain text.
+        QByteArray logOption = QFile::encodeName(log.fileName()) + ",xml";
         static char output[] = "-o";
         static char standardOutput[] = "-,txt";
         std::vector<char*> arguments(argv, argv + argc);
@@ -77,24 +80,20 @@ public:
         arguments.push_back(logOption.data());
         const int result = QTest::qExec(test, int(arguments.size()), arguments.data());
 
-        QList<QByteArray> results;
+        QList<Result> results;
         QFile written(log.fileName());
         if (written.open(QIODevice::ReadOnly))
-            while (!written.atEnd()) {
-                const QByteArray line = written.readLine();
-                // Qt 5 logs a critical message as QSYSTEM.
-                logged += (line.startsWith("QWARN") && !isXServerTiming(line)) || line.startsWith("QSYSTEM")
-                          || line.startsWith("QCRITICAL") || line.startsWith("QFATAL");
-                if (isResult(line))
-                    results.append(line);
-            }
-        if (result == 0)
+            read(&written, &results);
+        if (result == 0) {
             notRun = whatDidNotRun(*test->metaObject(), argc, argv, results);
+            skipped = skippedAll(results);
+        }
         return result;
     }
 
     // The exit code: the run's own, or 1 when it passed with warnings or
-    // without running something it was asked for.
+    // without running something it was asked for, or skippedExitCode when it
+    // passed but skipped every test function it ran.
     int verdict(int result) const
     {
         for (const QByteArray& what : notRun)
@@ -106,21 +105,79 @@ public:
                         warnings);
         std::fflush(stdout);
         if (warnings == 0 && notRun.isEmpty())
-            return result;
+            return result == 0 && skipped ? skippedExitCode : result;
         return result != 0 ? result : 1;
     }
 
+    // CTest's SKIP_RETURN_CODE of every test program's entry
+    // (VARO_TEST_SKIPPED in tests/CMakeLists.txt).
+    static constexpr int skippedExitCode = 77;
+
 private:
-    // A line of the log that gives a test function's result, as
-    // "PASS   : Class::function(row)".
-    static bool isResult(const QByteArray& line)
+    // A result of the log: a test function, its row if it has rows, and
+    // what came of it, as Qt Test's XML names it ("pass", "fail", "skip",
+    // "xfail" ...).
+    struct Result
     {
-        static const char* const kinds[] = {"PASS   : ", "FAIL!  : ", "SKIP   : ", "XFAIL  : ", "XPASS  : ",
-                                            "BPASS  : ", "BFAIL  : ", "BXPASS : ", "BXFAIL : ", "BSKIP  : "};
-        for (const char* kind : kinds)
-            if (line.startsWith(kind))
-                return true;
-        return false;
+        QByteArray function;
+        QByteArray row;
+        QByteArray kind;
+    };
+
+    // Reads Qt Test's XML log, and counts its warnings: a TestFunction
+    // element holds an Incident for each result and a Message for each
+    // message, a skip among them, each with the row's DataTag if it has one
+    // and a Description.
+    void read(QIODevice* log, QList<Result>* results)
+    {
+        QXmlStreamReader xml(log);
+        QByteArray function;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const bool incident = xml.name() == QLatin1String("Incident");
+            if (xml.name() == QLatin1String("TestFunction"))
+                function = xml.attributes().value(QLatin1String("name")).toUtf8();
+            if (!incident && xml.name() != QLatin1String("Message"))
+                continue;
+            const QByteArray kind = xml.attributes().value(QLatin1String("type")).toUtf8();
+            QByteArray row, text;
+            while (xml.readNextStartElement()) {
+                if (xml.name() == QLatin1String("DataTag"))
+                    row = xml.readElementText().toUtf8();
+                else if (xml.name() == QLatin1String("Description"))
+                    text = xml.readElementText().toUtf8();
+                else
+                    xml.skipCurrentElement();
+            }
+            if (incident || kind == "skip")
+                results->append({function, row, kind});
+            // Qt 5 logs a critical message as "system".
+            logged += (kind == "qwarn" && !isXServerTiming(text)) || kind == "system" || kind == "qfatal";
+        }
+    }
+
+    static bool isWholeClassStep(const QByteArray& function)
+    {
+        return function == "initTestCase" || function == "cleanupTestCase";
+    }
+    static bool skippedInInitTestCase(const QList<Result>& results)
+    {
+        return std::any_of(results.begin(), results.end(),
+                           [](const Result& r) { return r.function == "initTestCase" && r.kind == "skip"; });
+    }
+
+    // Whether every test function that ran skipped, or the class skipped
+    // in initTestCase: the entry tested nothing, and must not show as passed.
+    static bool skippedAll(const QList<Result>& results)
+    {
+        bool any = false;
+        for (const Result& r : results) {
+            if (!isWholeClassStep(r.function) && r.kind != "skip")
+                return false;
+            any = any || !isWholeClassStep(r.function);
+        }
+        return any || skippedInInitTestCase(results);
     }
 
     // Qt Test runs nothing of a function asked for with a row it does not
@@ -129,25 +186,24 @@ private:
     // function or row the command line names must have a result in the log,
     // and a run that names none must have run a test function.
     static QList<QByteArray> whatDidNotRun(const QMetaObject& test, int argc, char** argv,
-                                           const QList<QByteArray>& results)
+                                           const QList<Result>& results)
     {
-        const QByteArray prefix = QByteArray(test.className()) + "::";
-        const auto ran = [&](const QByteArray& name) {
-            for (const QByteArray& line : results)
-                if (line.mid(9).startsWith(prefix + name))
-                    return true;
-            return false;
-        };
-        // Qt Test's options that take a value; what follows them names no test.
+        // Skipped whole, the class ran nothing it was asked for.
+        if (skippedInInitTestCase(results))
+            return {};
+        // Qt Test's options that take a value, as its -help lists them, and
+        // the application's -platform; what follows them names no test. The
+        // same list is in tests/ListedFunctions.cmake.
         static const char* const withValue[] = {"-o", "-maxwarnings", "-eventdelay", "-keydelay", "-mousedelay",
-                                                "-seed", "-platform", "-iterations", "-median", "-minimumvalue",
-                                                "-minimumtotal"};
+                                                "-perfcounter", "-iterations", "-median", "-minimumvalue",
+                                                "-minimumtotal", "-platform"};
         QList<QByteArray> missing;
         bool named = false;
         for (int i = 1; i < argc; ++i) {
             const QByteArray argument(argv[i]);
             if (argument.startsWith('-')) {
-                // Asked for lists, or for help, the program runs no test.
+                // Asked for lists, or for help, the program runs no test; so
+                // also in tests/ListedFunctions.cmake.
                 if (argument == "-functions" || argument == "-datatags" || argument == "-help" || argument == "-h")
                     return {};
                 for (const char* option : withValue)
@@ -158,25 +214,23 @@ private:
             const int colon = argument.indexOf(':');
             const QByteArray function = argument.left(colon < 0 ? argument.size() : colon);
             const QByteArray row = colon < 0 ? QByteArray() : argument.mid(colon + 1);
-            if (ran(function + "(" + (colon < 0 ? QByteArray() : row + ")")))
+            // "function:", with an empty row, runs every row.
+            const bool anyRow = row.isEmpty();
+            if (std::any_of(results.begin(), results.end(), [&](const Result& r) {
+                    return r.function == function && (anyRow || r.row == row);
+                }))
                 continue;
             const bool hasRows = test.indexOfMethod(function + "_data()") >= 0;
-            if (colon < 0)
+            if (anyRow)
                 missing.append(function + "() did not run");
             else if (hasRows)
                 missing.append(function + "() has no row '" + row + "'; nothing of it ran");
             else
                 missing.append(function + "() has no rows, so there is no row '" + row + "'; nothing of it ran");
         }
-        if (!named) {
-            bool any = false;
-            for (const QByteArray& line : results) {
-                const QByteArray function = line.mid(9 + prefix.size());
-                any = any || !(function.startsWith("initTestCase(") || function.startsWith("cleanupTestCase("));
-            }
-            if (!any)
-                missing.append("the program ran no test function");
-        }
+        if (!named && std::all_of(results.begin(), results.end(),
+                                  [](const Result& r) { return isWholeClassStep(r.function); }))
+            missing.append("the program ran no test function");
         return missing;
     }
 
@@ -217,6 +271,7 @@ private:
 
     int logged = 0;
     QList<QByteArray> notRun;
+    bool skipped = false;
 };
 
 // Runs a test class, counting the warnings from its construction to its

@@ -208,10 +208,6 @@ void TestGuides::tourDeselectsAllInsideTheBox()
 void TestGuides::closingTheWindowWhileItPlaysHoldsTheRun()
 {
     AnsweringDialogs boxes;
-    UserDialogs::install(&boxes);
-    // A failed check leaves the run's boxes to the dialogs of the test case,
-    // not to these, which go with the function.
-    const auto restored = qScopeGuard([this] { UserDialogs::install(&dialogs); });
     QScopedPointer<MainWindow> window;
     QPointer<MainWindow> demoWindow(startDemonstration(&window, QStringLiteral("01.KU.Model1.(Guide) Tour")));
     QVERIFY(demoWindow);
@@ -219,6 +215,11 @@ void TestGuides::closingTheWindowWhileItPlaysHoldsTheRun()
     const auto gone = qScopeGuard([&demoWindow] { delete demoWindow.data(); });
     DemoWatcher watcher(demoWindow->findChild<DemoRunner*>());
     boxes.watcher = &watcher;
+    // Installed once what they watch is there, and put back, on every way
+    // out, before the watcher and the windows go: the boxes of the run's end
+    // and of a failed check are the test case's dialogs'.
+    UserDialogs::install(&boxes);
+    const auto restored = qScopeGuard([this] { UserDialogs::install(&dialogs); });
     watcher.runner->setSpeed(DemoRunner::Fast);
 
     // Playing, on a model the run has changed.
@@ -245,7 +246,6 @@ void TestGuides::closingTheWindowWhileItPlaysHoldsTheRun()
     demoWindow->close();
     QCOMPARE(boxes.heldWhileOpen, (QList<bool>{true, true}));
     QTRY_VERIFY(demoWindow.isNull());
-    UserDialogs::install(&dialogs);
 }
 
 // What the Plane Frame says of its moments, read off the results of the model

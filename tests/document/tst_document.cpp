@@ -13,6 +13,7 @@
 
 #include <QDeadlineTimer>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -177,6 +178,7 @@ private slots:
     void aSharedSectionLibraryGoesWithItsLastHolder();
     // Before the program's end, after which nothing more is freed.
     void freedPagesAreHandedBackUnlessKept();
+    void freedPagesAreHandedBackOnceForFreeingQueuedTogether();
     void theProgramsEndWaitsForAnalysesButNotForFreeing();
     void theProgramsEndLeavesTheRestOfAListBeingFreed();
     void smallBlocksFreedDoNotWaitToBeSortedAtOnce();
@@ -762,18 +764,26 @@ void TestDocument::smallBlocksFreedDoNotWaitToBeSortedAtOnce()
 #endif
 }
 
+namespace {
+
+// Freeing that takes 50 ms of the disposal thread's processor time, more
+// than enough to hand the freed pages back after it.
+bool freeWhileAHandBacksWorth()
+{
+    const double start = threadCpuSeconds();
+    while (threadCpuSeconds() - start < 0.05) {
+    }
+    return true;
+}
+
+} // namespace
+
 // Freeing that took its share of the processor hands the pages back, but
 // not while a test that measures the work after it keeps them.
 void TestDocument::freedPagesAreHandedBackUnlessKept()
 {
-    // A release that takes 50 ms of the disposal thread's processor time.
     const auto freeSomeWhile = [] {
-        AnalysisDisposal::release([] {
-            const double start = threadCpuSeconds();
-            while (threadCpuSeconds() - start < 0.05) {
-            }
-            return true;
-        });
+        AnalysisDisposal::release(freeWhileAHandBacksWorth);
         letClosedModelsGo();
     };
     letClosedModelsGo();
@@ -788,6 +798,30 @@ void TestDocument::freedPagesAreHandedBackUnlessKept()
     }
     freeSomeWhile();
     QTRY_COMPARE(AnalysisDisposal::trims(), before + 1);
+}
+
+// Freeing queued together hands the pages back once, after the last of it,
+// and the freeing counted towards the next hand-back starts again from
+// nothing: freeing next to nothing after it hands nothing back.
+void TestDocument::freedPagesAreHandedBackOnceForFreeingQueuedTogether()
+{
+    letClosedModelsGo();
+    const int before = AnalysisDisposal::trims();
+    // The first holds the disposal thread until all three are queued.
+    QSemaphore queued;
+    AnalysisDisposal::release([&queued] {
+        queued.acquire();
+        return freeWhileAHandBacksWorth();
+    });
+    AnalysisDisposal::release(freeWhileAHandBacksWorth);
+    AnalysisDisposal::release(freeWhileAHandBacksWorth);
+    queued.release();
+    letClosedModelsGo();
+    QCOMPARE(AnalysisDisposal::trims(), before + 1);
+
+    AnalysisDisposal::release([] { return true; });
+    letClosedModelsGo();
+    QCOMPARE(AnalysisDisposal::trims(), before + 1);
 }
 
 // The program asks the allocator for no fast bins as it starts, whatever

@@ -4,7 +4,8 @@
 
 // The test main fails a run that was asked for a function or a row that the
 // program does not have, where Qt Test alone would run nothing and pass. Run
-// whole, this passes; the entries that ask it for what it lacks must fail.
+// whole, this passes; the entries that ask it for what it lacks must fail,
+// and one that asks for the skipping function alone must show as skipped.
 class TestTestMain : public QObject
 {
     Q_OBJECT
@@ -22,6 +23,7 @@ private slots:
         QVERIFY(value > 0);
     }
     void withoutRows() { QVERIFY(true); }
+    void skips() { QSKIP("run alone, it tests nothing"); }
 };
 
 VARO_GUILESS_TEST_MAIN(TestTestMain)

@@ -3,8 +3,8 @@
 #include <QtTest>
 
 // Every test's main fails a run that printed a Qt warning no test expected,
-// also one printed outside the test functions: this run passes its one
-// function, and then warns as the test object goes.
+// also one printed outside the test functions: this run passes its
+// functions, warns in one of them, and then warns as the test object goes.
 class TestWarningCount : public QObject
 {
     Q_OBJECT
@@ -14,6 +14,7 @@ public:
 
 private slots:
     void passes() { QVERIFY(true); }
+    void warnsInside() { qWarning("a warning in a test function"); }
 };
 
 VARO_GUILESS_TEST_MAIN(TestWarningCount)
