@@ -690,6 +690,7 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
         }
         result->nodeReactions.insert(sn->node, reaction);
     }
+    result->deriveRoundingSizes();
 
     QVector<MemberStats> stats(n);
     shareWithPool(ranges, [&](int range) {

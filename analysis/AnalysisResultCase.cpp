@@ -5,6 +5,7 @@
 #include "AnalysisSource.h"
 #include "AnalysisTrapezoidLoad.h"
 #include "Combination.h"
+#include "Dof.h"
 #include "MemberAxes.h"
 #include "Member.h"
 #include "Node.h"
@@ -244,6 +245,36 @@ double AnalysisResultCase::positionToleranceOf(const MemberRef& member) const
     return 1.0 / ((std::floor(L) + 1.0) * 1024.0);
 }
 
+// Of the loads, the reactions and the forces at the members' ends, not of
+// the members' moments: where nothing bends a member they are rounding
+// themselves, and rounding is what the sizes tell apart.
+void AnalysisResultCase::deriveRoundingSizes()
+{
+    double F = 0.0, C = 0.0, L = 0.0;
+    for (const QSharedPointer<AnalysisPointLoad>& p : qAsConst(pointLoads))
+        for (int k = 0; k < 3; ++k) {
+            F = std::max(F, std::fabs(p->force[k]));
+            C = std::max(C, std::fabs(p->force[k + 3]));
+        }
+    for (const QSharedPointer<AnalysisTrapezoidLoad>& q : qAsConst(trapezoidLoads)) {
+        const double length = (q->end - q->start) * (q->member ? q->member->length : 0.0);
+        for (int k = 0; k < 3; ++k)
+            F = std::max(F, std::max(std::fabs(q->startIntensity[k]), std::fabs(q->endIntensity[k])) * length);
+    }
+    for (const Vector6& r : qAsConst(nodeReactions))
+        for (int k = 0; k < 3; ++k) {
+            F = std::max(F, std::fabs(r[k]));
+            C = std::max(C, std::fabs(r[k + 3]));
+        }
+    for (const Vector12& e : qAsConst(memberEndForces))
+        for (int k : {0, 1, 2, 6, 7, 8})
+            F = std::max(F, std::fabs(e[k]));
+    for (const QSharedPointer<AnalysisSourceMember>& m : qAsConst(sourceMembers))
+        L = std::max(L, m->length);
+    forceSize = F;
+    momentSize = std::max(F * L, C);
+}
+
 namespace {
 
 // The magnitudes of the deflections' statistics, given the local deflection
@@ -264,18 +295,120 @@ void forceMagnitudes(const QSharedPointer<AnalysisSourceMember>& sm, const Vecto
     magnitudes[AnalysisResultCase::Stress] = sm ? std::fabs(AnalysisResultCase::stressGivenForcesOnMember(sm, f)) : 0.0;
 }
 
+// What the statistics are worked out from at one position: the local
+// deflection, the displacement and the forces.
+struct PieceSample
+{
+    Vector3 deflection, displacement;
+    Vector6 force;
+};
+
+// What of a member's bending is zero in exact arithmetic, and is cleared
+// from every sample so that rounding places no largest value. A bending
+// plane is bare when no load in the span bends the member in it and its
+// moment at each end is nil, released there or within rounding of zero: its
+// deflection, shear and moment are then zero all along. (The axial force
+// and the torsion of a span that no load stretches or twists are constant,
+// and of equal values the first is kept anyway.)
+struct Bare
+{
+    bool inY = false, inZ = false; // the x–y plane (v, Vy, Mz) and the x–z plane (w, Vz, My)
+
+    void clear(Vector3* deflection) const
+    {
+        if (inY)
+            (*deflection)[1] = 0.0;
+        if (inZ)
+            (*deflection)[2] = 0.0;
+    }
+    void clear(Vector6* force) const
+    {
+        if (inY)
+            (*force)[1] = (*force)[5] = 0.0;
+        if (inZ)
+            (*force)[2] = (*force)[4] = 0.0;
+    }
+};
+
+Bare bareOf(const AnalysisResultCase& c, const MemberRef& member, const AnalysisSourceMember* source)
+{
+    Bare bare;
+    if (!source)
+        return bare;
+    const double forceFloor = AnalysisResultCase::zeroShare * c.forceSize;
+    const double momentFloor = AnalysisResultCase::zeroShare * c.momentSize;
+    bool bentInY = false, bentInZ = false;
+    forMemberLoads(
+        c, member,
+        [&](const AnalysisPointLoad& p) {
+            bentInY = bentInY || std::fabs(p.force[1]) > forceFloor || std::fabs(p.force[5]) > momentFloor;
+            bentInZ = bentInZ || std::fabs(p.force[2]) > forceFloor || std::fabs(p.force[4]) > momentFloor;
+        },
+        [&](const AnalysisTrapezoidLoad& q) {
+            const auto acts = [&](int k) {
+                return std::max(std::fabs(q.startIntensity[k]), std::fabs(q.endIntensity[k])) * (q.end - q.start)
+                           * source->length
+                       > forceFloor;
+            };
+            bentInY = bentInY || acts(1);
+            bentInZ = bentInZ || acts(2);
+        });
+    const Vector12* e = endForcesOf(c, member);
+    const Vector12 F = e ? *e : Vector12(Vector12::zeroed());
+    // Moment k at end 0 or 1: an end whose mask lacks the freedom's bit releases it.
+    const auto nilAt = [&](int end, int k, int bit) {
+        return !((end ? source->releaseB : source->releaseA) & bit) || std::fabs(F[6 * end + k]) <= momentFloor;
+    };
+    bare.inY = !bentInY && nilAt(0, 5, Dof::Rz) && nilAt(1, 5, Dof::Rz);
+    bare.inZ = !bentInZ && nilAt(0, 4, Dof::Ry) && nilAt(1, 4, Dof::Ry);
+    return bare;
+}
+
+// The sample at t of the groups asked for, what is bare cleared, and the
+// magnitudes of its statistics.
+void sampleAt(const AnalysisResultCase& c, const MemberRef& member, const QSharedPointer<AnalysisSourceMember>& source,
+              const Bare& bare, double t, int groups, PieceSample* s, double* magnitudes)
+{
+    if (groups & (AnalysisResultCase::Deflections | AnalysisResultCase::Displacements)) {
+        s->deflection = c.deflectionAtPositionOnMember(member, t);
+        bare.clear(&s->deflection);
+        s->displacement = groups & AnalysisResultCase::Displacements
+                              ? c.globalDisplacementGivenDeflection(member, t, s->deflection)
+                              : Vector3();
+        deflectionMagnitudes(s->deflection, s->displacement, magnitudes);
+    }
+    if (groups & AnalysisResultCase::Forces) {
+        s->force = c.forceAtPositionOnMember(member, t);
+        bare.clear(&s->force);
+        forceMagnitudes(source, s->force, magnitudes);
+    }
+}
+
+// How far apart each statistic of the member may be and still be equal,
+// besides its own rounding: the forces and the stress carry the rounding of
+// the solution, which the sizes of the model set. A deflection or a
+// displacement follows its own size alone.
+void equalWithin(const AnalysisResultCase& c, const AnalysisSourceMember* source, double* within)
+{
+    std::fill(within, within + AnalysisResultCase::NumberOfStatistics, 0.0);
+    const double force = AnalysisResultCase::equalShare * c.forceSize;
+    const double moment = AnalysisResultCase::equalShare * c.momentSize;
+    for (int k = 0; k < 3; ++k) {
+        within[AnalysisResultCase::Force0 + k] = force;
+        within[AnalysisResultCase::Force0 + 3 + k] = moment;
+    }
+    if (const AnalysisSection* s = source ? source->section.data() : nullptr)
+        within[AnalysisResultCase::Stress] = force / s->area + moment / s->Zy + moment / s->Zz;
+}
+
 } // namespace
 
 void AnalysisResultCase::statisticsAtPosition(const MemberRef& member, double t, int groups,
                                               double* magnitudes) const
 {
-    if (groups & (Deflections | Displacements)) {
-        const Vector3 v = deflectionAtPositionOnMember(member, t);
-        deflectionMagnitudes(v, groups & Displacements ? globalDisplacementGivenDeflection(member, t, v) : Vector3(),
-                             magnitudes);
-    }
-    if (groups & Forces)
-        forceMagnitudes(sourceMemberOf(member), forceAtPositionOnMember(member, t), magnitudes);
+    const QSharedPointer<AnalysisSourceMember>& source = sourceMemberOf(member);
+    PieceSample s;
+    sampleAt(*this, member, source, bareOf(*this, member, source.data()), t, groups, &s, magnitudes);
 }
 
 namespace {
@@ -302,9 +435,13 @@ int groupOf(int statistic)
 class StatisticRecords
 {
 public:
+    // Two values of a statistic are equal within a 2^-40 share of the
+    // larger, or within the statistic's span of the given ones.
     StatisticRecords(AnalysisResultCase::MaximaVector4* deflection, AnalysisResultCase::MaximaScalar* displacement,
-                     AnalysisResultCase::MaximaVector6* force, AnalysisResultCase::MaximaScalar* stress)
+                     AnalysisResultCase::MaximaVector6* force, AnalysisResultCase::MaximaScalar* stress,
+                     const double* spans)
     {
+        std::copy(spans, spans + AnalysisResultCase::NumberOfStatistics, within);
         for (int k = 0; k < 4; ++k)
             keep(AnalysisResultCase::DeflectionX + k, deflection ? &deflection->maxima[k] : nullptr,
                  deflection ? &deflection->positions[k] : nullptr);
@@ -334,7 +471,7 @@ public:
                 for (int q = g.from; q < g.to; ++q) {
                     if (!maximum[q])
                         continue;
-                    const double kept = *maximum[q], rounding = 0x1p-40 * kept;
+                    const double kept = *maximum[q], rounding = std::max(0x1p-40 * kept, within[q]);
                     if (magnitudes[q] > kept + rounding || (t < *position[q] && magnitudes[q] >= kept - rounding)) {
                         *maximum[q] = magnitudes[q];
                         *position[q] = t;
@@ -350,6 +487,7 @@ private:
     }
     double* maximum[AnalysisResultCase::NumberOfStatistics];
     double* position[AnalysisResultCase::NumberOfStatistics];
+    double within[AnalysisResultCase::NumberOfStatistics];
 };
 
 } // namespace
@@ -357,7 +495,9 @@ private:
 void AnalysisResultCase::accumulateMaxima(const MemberRef& member, double position, MaximaVector4* deflection,
                                           MaximaScalar* displacement, MaximaVector6* force, MaximaScalar* stress) const
 {
-    StatisticRecords records(deflection, displacement, force, stress);
+    double within[NumberOfStatistics];
+    equalWithin(*this, sourceMemberOf(member).data(), within);
+    StatisticRecords records(deflection, displacement, force, stress, within);
     double magnitudes[NumberOfStatistics];
     statisticsAtPosition(member, position, records.groups(), magnitudes);
     records.offer(magnitudes, position, records.groups());
@@ -370,14 +510,6 @@ double justBefore(double t)
 {
     return t - t * 0x1p-50;
 }
-
-// What a piece's curves are worked out from at one position: the local
-// deflection, the displacement and the forces.
-struct PieceSample
-{
-    Vector3 deflection, displacement;
-    Vector6 force;
-};
 
 // The samples at one place where the loading changes (a member's end or a
 // load's position), which the pieces on either side share, and those a
@@ -429,7 +561,8 @@ class PieceSearch
 {
 public:
     PieceSearch(const AnalysisResultCase& c, const MemberRef& member, double d, StatisticRecords* records)
-        : c(c), member(member), source(c.sourceMembers.value(member)), d(d), records(records)
+        : c(c), member(member), source(c.sourceMembers.value(member)), bare(bareOf(c, member, source.data())), d(d),
+          records(records)
     {
     }
 
@@ -437,15 +570,7 @@ public:
     void sample(double t, int groups, PieceSample* s)
     {
         double magnitudes[AnalysisResultCase::NumberOfStatistics];
-        if (groups & (AnalysisResultCase::Deflections | AnalysisResultCase::Displacements)) {
-            s->deflection = c.deflectionAtPositionOnMember(member, t);
-            s->displacement = c.globalDisplacementGivenDeflection(member, t, s->deflection);
-            deflectionMagnitudes(s->deflection, s->displacement, magnitudes);
-        }
-        if (groups & AnalysisResultCase::Forces) {
-            s->force = c.forceAtPositionOnMember(member, t);
-            forceMagnitudes(source, s->force, magnitudes);
-        }
+        sampleAt(c, member, source, bare, t, groups, s, magnitudes);
         records->offer(magnitudes, t, groups);
     }
 
@@ -586,6 +711,7 @@ private:
     const AnalysisResultCase& c;
     const MemberRef& member;
     const QSharedPointer<AnalysisSourceMember> source;
+    const Bare bare;
     const double d;
     StatisticRecords* records;
 };
@@ -638,7 +764,9 @@ MemberStats AnalysisResultCase::memberStatsOf(const MemberRef& member) const
     // load also just before it: a moment peaks there, and a shear or a
     // moment that the load makes jump is largest on one side or the other.
     const double d = positionToleranceOf(member);
-    StatisticRecords records(&stats.deflection, &stats.displacement, &stats.force, &stats.stress);
+    double within[NumberOfStatistics];
+    equalWithin(*this, sourceMemberOf(member).data(), within);
+    StatisticRecords records(&stats.deflection, &stats.displacement, &stats.force, &stats.stress, within);
     PieceSearch along(*this, member, d, &records);
     QVector<Break> breaks(stats.points.size() + 2);
     breaks.first().t = 0.0;

@@ -95,6 +95,19 @@ public:
     MaximaScalar maximumStressOnMember(const MemberRef& member) const;
     MaximaScalar maximumDisplacementOnMember(const MemberRef& member) const;
 
+    // The sizes of force and moment that the loads and the model set: the
+    // largest force that the loads, the reactions and the members' ends
+    // carry, and that force times the longest member, or the largest couple.
+    // Of a member's force or moment that is zero in exact arithmetic,
+    // rounding leaves less than a 2^-40 share of them, which places no
+    // largest value; forces or moments along a member apart by less than a
+    // 2^-52 share are equal, and the first of them is kept. Derived once
+    // the end forces and the reactions are in.
+    double forceSize = 0.0;
+    double momentSize = 0.0;
+    void deriveRoundingSizes();
+    static constexpr double zeroShare = 0x1p-40, equalShare = 0x1p-52;
+
     // Statistics of one member, and the worst members and nodes of the case.
     void deriveMemberStats(const MemberRef& member);
     // The same, without storing them: safe on several threads at once.

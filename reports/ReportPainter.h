@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <array>
+
 class AnalysisOutput;
 class QPainter;
 class QPainterPath;
@@ -142,6 +144,14 @@ public:
     void plotEnvelope(const QVector<QPointF>& points, double scale) const;
     void paintChartLabels(const QString& top, const QString& middle, const QString& bottom, const QRectF& plot) const;
     static QList<double> uniquePOI(QList<double> positions);
+    // The points of interest of a member result plate's blocks, major, minor
+    // and longitudinal, each with the letters of its rows.
+    struct PlateRows
+    {
+        QList<double> positions;
+        QList<QChar> letters;
+    };
+    static std::array<PlateRows, 3> memberPlateRows(const AnalysisResultCase& resultCase, const MemberRef& member);
     // The polyline without the points that lie within the tolerance of it:
     // its ends and every corner that stands out by more are kept.
     static QPolygonF simplifiedPolyline(const QPolygonF& polyline, double tolerance);

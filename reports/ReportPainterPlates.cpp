@@ -65,6 +65,22 @@ QList<double> ReportPainter::uniquePOI(QList<double> positions)
     return unique;
 }
 
+std::array<ReportPainter::PlateRows, 3> ReportPainter::memberPlateRows(const AnalysisResultCase& resultCase,
+                                                                      const MemberRef& member)
+{
+    const AnalysisResultCase::MaximaVector4 deflection = resultCase.maximumDeflectionOnMember(member);
+    const AnalysisResultCase::MaximaVector6 force = resultCase.maximumForceOnMember(member);
+    const AnalysisResultCase::MaximaScalar displacement = resultCase.maximumDisplacementOnMember(member);
+    std::array<PlateRows, 3> rows;
+    rows[0].positions = uniquePOI({0.0, 1.0, deflection.positions[1], force.positions[1], force.positions[5]});
+    rows[1].positions = uniquePOI({0.0, 1.0, deflection.positions[2], force.positions[2], force.positions[4]});
+    rows[2].positions = uniquePOI({0.0, 1.0, displacement.position, force.positions[0], force.positions[3]});
+    rows[0].letters = lettersFor(rows[0].positions, false, 0.0);
+    rows[1].letters = lettersFor(rows[1].positions, false, 0.0);
+    rows[2].letters = lettersFor(rows[2].positions, true, displacement.position);
+    return rows;
+}
+
 void ReportPainter::paintMemberGraphicalResults(const MemberRef& member,
                                                 const QSharedPointer<AnalysisResultCase>& resultCase,
                                                 const QRect& rect)
@@ -109,27 +125,19 @@ void ReportPainter::paintMemberGraphicalResults(const MemberRef& member,
     const QVector<AnalysisResultCase::EnvelopeVector6> forces =
         resultCase->forceEnvelopeForPositions(member, resultCase->positionsForForceEnvelope(member, n));
 
-    const AnalysisResultCase::MaximaVector4 deflection = resultCase->maximumDeflectionOnMember(member);
-    const AnalysisResultCase::MaximaVector6 force = resultCase->maximumForceOnMember(member);
-    const AnalysisResultCase::MaximaScalar displacement = resultCase->maximumDisplacementOnMember(member);
-    const QList<double> major = uniquePOI(
-        {0.0, 1.0, deflection.positions[1], force.positions[1], force.positions[5]});
-    const QList<double> minor = uniquePOI(
-        {0.0, 1.0, deflection.positions[2], force.positions[2], force.positions[4]});
-    const QList<double> longitudinal = uniquePOI(
-        {0.0, 1.0, displacement.position, force.positions[0], force.positions[3]});
-    const QList<QChar> majorLetters = lettersFor(major, false, 0.0);
-    const QList<QChar> minorLetters = lettersFor(minor, false, 0.0);
-    const QList<QChar> longitudinalLetters = lettersFor(longitudinal, true, displacement.position);
+    const std::array<PlateRows, 3> rows = memberPlateRows(*resultCase, member);
+    const PlateRows &major = rows[0], &minor = rows[1], &longitudinal = rows[2];
 
     const ChartBlock blocks[3] = {
-        {QStringLiteral("Major (local)"), memberBlockTableYZ(resultCase, member, major, majorLetters, true), 3, 1, 1,
-         5, {"d", "V", "M"}, &major, &majorLetters},
-        {QStringLiteral("Minor (local)"), memberBlockTableYZ(resultCase, member, minor, minorLetters, false), 3, 2, 2,
-         4, {"d", "V", "M"}, &minor, &minorLetters},
+        {QStringLiteral("Major (local)"),
+         memberBlockTableYZ(resultCase, member, major.positions, major.letters, true), 3, 1, 1, 5, {"d", "V", "M"},
+         &major.positions, &major.letters},
+        {QStringLiteral("Minor (local)"),
+         memberBlockTableYZ(resultCase, member, minor.positions, minor.letters, false), 3, 2, 2, 4, {"d", "V", "M"},
+         &minor.positions, &minor.letters},
         {QStringLiteral("Longitudinal (local)"),
-         memberBlockTableX(resultCase, member, longitudinal, longitudinalLetters), 2, 0, 0, 3, {"", "P", "T"},
-         &longitudinal, &longitudinalLetters}};
+         memberBlockTableX(resultCase, member, longitudinal.positions, longitudinal.letters), 2, 0, 0, 3,
+         {"", "P", "T"}, &longitudinal.positions, &longitudinal.letters}};
     for (int k = 0; k < 3; ++k) {
         const ChartBlock& block = blocks[k];
         const QRect area = column(k);

@@ -1,11 +1,15 @@
 #include "ReportTesting.h"
+#include "CloseTesting.h"
 
 #include "AnalysisLoadCase.h"
 #include "LoadAxis.h"
+#include "MemberAxis.h"
 #include "TestMain.h"
 
 #include "PointLoad.h"
 #include "ReportPictures.h"
+#include "TorqueLoad.h"
+#include "TrapezoidLoad.h"
 
 #include <limits>
 
@@ -42,6 +46,8 @@ private slots:
     void overviewCurvesKeepTheirSize_data();
     void overviewCurvesKeepTheirSize();
     void coverPicturesFollowTheirPlates();
+    void trussPlatesKeepTheirRowsWhateverTheLoad_data();
+    void trussPlatesKeepTheirRowsWhateverTheLoad();
 };
 
 namespace {
@@ -511,6 +517,120 @@ void tst_Painting::coverPicturesFollowTheirPlates()
     QVERIFY(std::abs(rightFirst.second.right() - whole.second.right()) <= 1);
     QVERIFY(std::fabs((rightFirst.first.width() - dot) * 3.0 - (whole.first.width() - dot)) <= 3.0);
     QVERIFY(std::fabs((rightFirst.second.width() - pen) * 3.0 - (whole.second.width() - pen)) <= 3.0);
+}
+
+void tst_Painting::trussPlatesKeepTheirRowsWhateverTheLoad_data()
+{
+    QTest::addColumn<bool>("allPinned");
+    QTest::newRow("every end pinned, every node held out of its plane and from turning") << true;
+    QTest::newRow("one end rigid at each node, every node held out of its plane") << false;
+}
+
+// A Pratt truss bends only where a load across a bar or a couple bends it:
+// whatever the size of the loads, its plates letter A (or F) and B alone,
+// and every largest value keeps its place. Four 3 m panels, 3 m deep, in
+// the X-Y plane: bottom chord nodes 0 to 4, top 5 to 7 over 1 to 3, 100 kN
+// at nodes 1 to 3. Nine bars have turned sections, which rounding bends in
+// both planes; the pinned post over node 2 is a million times stiffer in
+// bending, and rounding leaves more of its end moments. What bends by
+// millionths of the truss's forces times lengths keeps its point C: P = 2 N
+// at mid-span and w = 2 N/m along a chord (PL/4 and wL²/8 at the middle,
+// V = P/2 and wL/2 at both ends, the first kept), and C = 3 N·m at node 7,
+// which bends the post below where that is the node's one rigid end (M = C
+// at B, V = C/L, the deflection largest at L/√3).
+void tst_Painting::trussPlatesKeepTheirRowsWhateverTheLoad()
+{
+    QFETCH(bool, allPinned);
+    // Each bar's nodes and, when one end is rigid at each node, whether its ends are.
+    const int bars[][4] = {{0, 1, 1, 0}, {1, 2, 1, 0}, {2, 3, 1, 0}, {3, 4, 1, 0}, {5, 6, 1, 0}, {6, 7, 1, 0},
+                           {0, 5, 0, 0}, {7, 4, 0, 1}, {1, 5, 0, 0}, {2, 6, 0, 0}, {3, 7, 0, 1}, {5, 2, 0, 0},
+                           {7, 2, 0, 0}};
+    const auto placesOf = [](const MemberStats& s) {
+        QVector<double> places{s.displacement.position, s.stress.position};
+        for (int k = 0; k < 6; ++k)
+            places << s.force.positions[k] << (k < 4 ? s.deflection.positions[k] : 0.0);
+        return places;
+    };
+    QVector<std::array<ReportPainter::PlateRows, 3>> firstRows;
+    QVector<QVector<double>> firstPlaces;
+    for (const double size : {1.0, 1.1, 1.37, 1.61}) {
+        ReportDocument d;
+        const int held = Dof::Z | (allPinned ? Dof::Rx | Dof::Ry | Dof::Rz : 0);
+        QList<NodeRef> nodes;
+        for (int i = 0; i < 8; ++i)
+            nodes << d.node(3.0 * (i < 5 ? i : i - 4), i < 5 ? 0.0 : 3.0, 0.0,
+                            held | (i == 0 ? Dof::X | Dof::Y : i == 4 ? Dof::Y : 0));
+        QList<MemberRef> members;
+        for (const auto& bar : bars) {
+            members << d.member(nodes[bar[0]], nodes[bar[1]]);
+            members.last()->setPinAtA(allPinned || !bar[2]);
+            members.last()->setPinAtB(allPinned || !bar[3]);
+        }
+        for (int i : {0, 1, 2, 3, 6, 7, 8, 11, 12})
+            members[i]->setAxis(VaroObject::make<MemberAxis>(Axis(Vector3(0, 0.6, 0.8), NodeRef(), true, false)));
+        const CrossSectionRef stiff(new CrossSection(*d.section->crossSection()));
+        stiff->setIz(1e6 * stiff->Iz());
+        stiff->setIy(1e6 * stiff->Iy());
+        members[9]->setSectionType(VaroObject::make<SectionType>(stiff, d.section->material()));
+        for (int i = 0; i < 3; ++i)
+            d.load<PointLoad>(members[i], {{1.0, size * 1e5}});
+        const double P = 2.0 * size, w = 2.0 * size, C = 3.0 * size;
+        d.load<PointLoad>(members[4], {{0.5, P}});
+        d.load<TrapezoidLoad>(members[5], {{0.0, w}, {1.0, w}});
+        d.load<TorqueLoad>(members[10], {{1.0, C}})
+            ->setAxis(VaroObject::make<LoadAxis>(Axis(Vector3(0, 0, 1), NodeRef(), true, false)));
+        const QSharedPointer<AnalysisResultCase> results = d.analyse();
+        QVERIFY(results);
+        if (size == 1.0) {
+            ReportPainter painter(d.layout({Report::ChapterMemberGraphicalResults}), d.document->unitSystem(), {});
+            keepForReview(painted(painter, 1, 150),
+                          QStringLiteral("truss-plates-%1.png").arg(allPinned ? "pinned" : "rigid"));
+        }
+
+        // The case's factor, as the reactions show it; what bends: the
+        // member, M and where, V, and its point C.
+        double reaction = 0.0;
+        for (const NodeRef& n : nodes)
+            reaction += results->nodeReactions.value(n, Vector6::zeroed())[1];
+        const double f = std::fabs(reaction) / (3.0 * size * 1e5 + P + 3.0 * w);
+        QVector<std::array<double, 5>> bent{{4, P * 3.0 / 4.0, 0.5, P / 2.0, 0.5},
+                                            {5, w * 9.0 / 8.0, 0.5, w * 3.0 / 2.0, 0.5}};
+        if (!allPinned)
+            bent.append({10, C, 1.0, C / 3.0, 1.0 / std::sqrt(3.0)});
+        for (const auto& b : qAsConst(bent)) {
+            const AnalysisResultCase::MaximaVector6 largest = results->maximumForceOnMember(members[int(b[0])]);
+            VERIFY_CLOSE(largest.maxima[5], f * b[1], 1e-9, 0.0);
+            QVERIFY(std::fabs(largest.positions[5] - b[2]) <= 1e-6);
+            VERIFY_CLOSE(largest.maxima[1], f * b[3], 1e-9, 0.0);
+            QCOMPARE(largest.positions[1], 0.0);
+        }
+
+        for (int i = 0; i < members.size(); ++i) {
+            const std::array<ReportPainter::PlateRows, 3> rows = ReportPainter::memberPlateRows(*results, members[i]);
+            const QString which = QStringLiteral("member %1 at %2").arg(i).arg(size);
+            const auto b = std::find_if(bent.cbegin(), bent.cend(), [i](const auto& b) { return b[0] == i; });
+            for (int k = 0; k < 3; ++k) {
+                if (b != bent.cend() && k == 0)
+                    QVERIFY2(rows[k].letters == (QList<QChar>{'A', 'C', 'B'})
+                                 && std::fabs(rows[k].positions[1] - (*b)[4]) <= 1e-6,
+                             qPrintable(which));
+                else
+                    QVERIFY2(rows[k].positions == (QList<double>{0.0, 1.0}), qPrintable(which));
+                if (size != 1.0)
+                    QVERIFY2(rows[k].letters == firstRows[i][k].letters, qPrintable(which));
+            }
+            // Every largest value where it was at the first size, within the
+            // member's tolerance along it.
+            const QVector<double> places = placesOf(results->memberStats.value(members[i]));
+            for (int q = 0; q < places.size() && size != 1.0; ++q)
+                QVERIFY2(std::fabs(places[q] - firstPlaces[i][q]) <= results->positionToleranceOf(members[i]),
+                         qPrintable(QStringLiteral("%1, largest value %2").arg(which).arg(q)));
+            if (size == 1.0) {
+                firstRows.append(rows);
+                firstPlaces.append(places);
+            }
+        }
+    }
 }
 
 VARO_TEST_MAIN(tst_Painting)
