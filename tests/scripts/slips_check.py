@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+# slips_check.py <scripts/slips>
+# Runs the slips tool on a small repository made here, in a folder of its own.
+# Its change, since BASE, is committed, uncommitted and not yet added; its
+# slips: a compile-time check whose two slips do not build; a comparison that
+# the folder's own test catches; a comparison that only a folder two links
+# away tests, so no entry the tool runs sees it; a sum that the folder's own
+# test misses and the test of the folder that links it catches. An entry of
+# the folder fails unslipped, and is left out.
+import os
+import subprocess
+import sys
+import tempfile
+
+BASE_FILES = {
+    ".gitignore": "/build/\n",
+    "CMakeLists.txt": """cmake_minimum_required(VERSION 3.16)
+project(Tiny CXX)
+enable_testing()
+foreach(folder limit report app)
+  add_subdirectory(${folder})
+  add_subdirectory(tests/${folder})
+endforeach()
+""",
+    "limit/CMakeLists.txt": """add_library(tiny_limit STATIC Limit.cpp Twice.cpp)
+target_include_directories(tiny_limit PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+""",
+    "limit/Limit.h": """#pragma once
+
+constexpr int kLimit = 3;
+
+bool withinLimit(int n);
+bool limitReached(int n);
+int twice(int n);
+""",
+    "limit/Limit.cpp": '#include "Limit.h"\n',
+    "report/CMakeLists.txt": """add_library(tiny_report STATIC Report.cpp)
+target_include_directories(tiny_report PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(tiny_report PUBLIC tiny_limit)
+""",
+    "report/Report.h": "int reportedLimit();\n",
+    "report/Report.cpp": '#include "Report.h"\n#include "Limit.h"\n\nint reportedLimit()\n{\n    return twice(kLimit);\n}\n',
+    # Links the limit directly, and through the report.
+    "app/CMakeLists.txt": """add_library(tiny_app STATIC App.cpp)
+target_link_libraries(tiny_app PUBLIC tiny_report tiny_limit)
+""",
+    "app/App.cpp": "int appVersion()\n{\n    return 1;\n}\n",
+    "tests/limit/CMakeLists.txt": """add_executable(tst_limit_limit tst_limit.cpp)
+target_link_libraries(tst_limit_limit tiny_limit)
+add_test(NAME limit.limit COMMAND tst_limit_limit)
+add_test(NAME limit.unfinished COMMAND ${CMAKE_COMMAND} -E false)
+""",
+    "tests/limit/tst_limit.cpp": """#include "Limit.h"
+#include <cstdio>
+
+static int failures = 0;
+
+static void check(bool passed, const char* function, const char* row)
+{
+    if (!passed) {
+        std::printf("FAIL!  : LimitTest::%s(%s) the check failed\\n", function, row);
+        ++failures;
+    }
+}
+
+int main()
+{
+    check(!withinLimit(kLimit + 1), "withinLimit", "past the limit");
+    check(withinLimit(kLimit), "withinLimit", "at the limit");
+    check(twice(0) == 0, "twice", "nothing");
+    return failures;
+}
+""",
+    "tests/report/CMakeLists.txt": """add_executable(tst_report_report tst_report.cpp)
+target_link_libraries(tst_report_report tiny_report)
+add_test(NAME report.report COMMAND tst_report_report)
+""",
+    "tests/report/tst_report.cpp": '#include "Report.h"\n\nint main()\n{\n    return reportedLimit() == 6 ? 0 : 3;\n}\n',
+    "tests/app/CMakeLists.txt": """add_executable(tst_app_app tst_app.cpp)
+target_link_libraries(tst_app_app tiny_app)
+add_test(NAME app.app COMMAND tst_app_app)
+""",
+    "tests/app/tst_app.cpp": '#include "Limit.h"\n\nint main()\n{\n    return limitReached(kLimit) ? 0 : 1;\n}\n',
+}
+COMMITTED = '#include "Limit.h"\n\nstatic_assert(kLimit == 3, "the tests count on it");\n'
+UNCOMMITTED = COMMITTED + """
+bool withinLimit(int n)
+{
+    return n <= kLimit;
+}
+
+bool limitReached(int n)
+{
+    return n == kLimit;
+}
+"""
+UNTRACKED = '#include "Limit.h"\n\nint twice(int n)\n{\n    return n + n;\n}\n'
+
+EXPECTED = [
+    "NOT BUILT limit/Limit.cpp:3 == -> !=",
+    "NOT BUILT limit/Limit.cpp:3 3 -> 4",
+    "CAUGHT limit/Limit.cpp:7 <= -> < — limit.limit (withinLimit, at the limit)",
+    "MISSED limit/Limit.cpp:12 == -> !=",
+    "CAUGHT limit/Twice.cpp:5 + -> - — report.report (exit 3)",
+]
+LEFT_OUT = "left out: limit.unfinished, which fails unslipped (exit 1)"
+LAST = "2 of 5 caught (1 missed, 2 not built)"
+REPORT_ROWS = [
+    "| NOT BUILT | `limit/Limit.cpp:3` | `== -> !=` |  |",
+    "| CAUGHT | `limit/Limit.cpp:7` | `<= -> <` | limit.limit (withinLimit, at the limit) |",
+    "| MISSED | `limit/Limit.cpp:12` | `== -> !=` |  |",
+    "| CAUGHT | `limit/Twice.cpp:5` | `+ -> -` | report.report (exit 3) |",
+]
+
+failures = []
+
+
+def check(passed, what):
+    if not passed:
+        failures.append(what)
+
+
+def write(repo, path, text):
+    full = os.path.join(repo, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w") as stream:
+        stream.write(text)
+
+
+def git(repo, *arguments):
+    environment = dict(os.environ, GIT_CONFIG_NOSYSTEM="1", GIT_CONFIG_GLOBAL=os.devnull)
+    subprocess.run(["git", "-C", repo, "-c", "user.name=Slips", "-c", "user.email=slips@localhost"]
+                   + list(arguments), check=True, stdout=subprocess.DEVNULL, env=environment)
+
+
+def slips(tool, repo, *arguments):
+    run = subprocess.run([tool, "BASE", "--repo", repo, "--jobs", "2"] + list(arguments),
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    sys.stdout.write("$ slips %s\n%s%s" % (" ".join(arguments), run.stdout.decode(), run.stderr.decode()))
+    return run.returncode, run.stdout.decode().splitlines()
+
+
+def main():
+    tool = os.path.realpath(sys.argv[1])
+    with tempfile.TemporaryDirectory(prefix="slips-check.") as repo:
+        for path, text in BASE_FILES.items():
+            write(repo, path, text)
+        git(repo, "init", "-q")
+        git(repo, "add", "-A")
+        git(repo, "commit", "-q", "-m", "base")
+        git(repo, "tag", "BASE")
+        write(repo, "limit/Limit.cpp", COMMITTED)
+        git(repo, "commit", "-q", "-am", "check")
+        write(repo, "limit/Limit.cpp", UNCOMMITTED)
+        write(repo, "limit/Twice.cpp", UNTRACKED)
+
+        status, lines = slips(tool, repo)
+        check(status == 1, "a missed slip gives status 1, not %d" % status)
+        results = [line for line in lines if line.startswith(("CAUGHT ", "MISSED ", "NOT BUILT "))]
+        check(results == EXPECTED, "the slips' lines are\n  %s" % "\n  ".join(results))
+        check(LEFT_OUT in lines, "the entry that fails unslipped is left out and named")
+        check(lines[-1:] == [LAST], "the last line is %s" % lines[-1:])
+        with open(os.path.join(repo, "build", "slips", "report.md")) as stream:
+            report = stream.read()
+        for row in REPORT_ROWS + [LAST]:
+            check(row in report, "report.md holds %s" % row)
+
+        # One slip, from the middle of the list; the same each time.
+        for _ in range(2):
+            status, lines = slips(tool, repo, "--max", "1")
+            check(status == 0, "nothing missed gives status 0, not %d" % status)
+            check(lines[-2:] == [EXPECTED[2], "1 of 1 caught (0 missed, 0 not built)"],
+                  "--max 1 gives %s" % lines[-2:])
+
+        status, _ = slips(tool, repo, "--max", "0")
+        check(status == 2, "bad usage gives status 2, not %d" % status)
+    for failure in failures:
+        print("FAIL: " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
