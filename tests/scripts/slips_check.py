@@ -33,13 +33,20 @@ bool withinLimit(int n);
 bool limitReached(int n);
 int twice(int n);
 """,
-    "limit/Limit.cpp": '#include "Limit.h"\n',
+    "limit/Limit.cpp": '#include "Limit.h"\n\nstatic_assert(kLimit > 0, "a limit");\n',
     "report/CMakeLists.txt": """add_library(tiny_report STATIC Report.cpp)
 target_include_directories(tiny_report PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(tiny_report PUBLIC tiny_limit)
 """,
     "report/Report.h": "int reportedLimit();\n",
-    "report/Report.cpp": '#include "Report.h"\n#include "Limit.h"\n\nint reportedLimit()\n{\n    return twice(kLimit);\n}\n',
+    "report/Report.cpp": """#include "Report.h"
+#include "Limit.h"
+
+int reportedLimit()
+{
+    return twice(kLimit);
+}
+""",
     # Links the limit directly, and through the report.
     "app/CMakeLists.txt": """add_library(tiny_app STATIC App.cpp)
 target_link_libraries(tiny_app PUBLIC tiny_report tiny_limit)
@@ -75,14 +82,21 @@ int main()
 target_link_libraries(tst_report_report tiny_report)
 add_test(NAME report.report COMMAND tst_report_report)
 """,
-    "tests/report/tst_report.cpp": '#include "Report.h"\n\nint main()\n{\n    return reportedLimit() == 6 ? 0 : 3;\n}\n',
+    "tests/report/tst_report.cpp": """#include "Report.h"
+
+int main()
+{
+    return reportedLimit() == 6 ? 0 : 3;
+}
+""",
     "tests/app/CMakeLists.txt": """add_executable(tst_app_app tst_app.cpp)
 target_link_libraries(tst_app_app tiny_app)
 add_test(NAME app.app COMMAND tst_app_app)
 """,
     "tests/app/tst_app.cpp": '#include "Limit.h"\n\nint main()\n{\n    return limitReached(kLimit) ? 0 : 1;\n}\n',
 }
-COMMITTED = '#include "Limit.h"\n\nstatic_assert(kLimit == 3, "the tests count on it");\n'
+# Between changed lines, a line the change leaves alone.
+COMMITTED = '#include "Limit.h"\n\nstatic_assert(kLimit == 3, "the tests count on it");\nstatic_assert(kLimit > 0, "a limit");\n'
 UNCOMMITTED = COMMITTED + """
 bool withinLimit(int n)
 {
@@ -99,18 +113,113 @@ UNTRACKED = '#include "Limit.h"\n\nint twice(int n)\n{\n    return n + n;\n}\n'
 EXPECTED = [
     "NOT BUILT limit/Limit.cpp:3 == -> !=",
     "NOT BUILT limit/Limit.cpp:3 3 -> 4",
-    "CAUGHT limit/Limit.cpp:7 <= -> < — limit.limit (withinLimit, at the limit)",
-    "MISSED limit/Limit.cpp:12 == -> !=",
+    "CAUGHT limit/Limit.cpp:8 <= -> < — limit.limit (withinLimit, at the limit)",
+    "MISSED limit/Limit.cpp:13 == -> !=",
     "CAUGHT limit/Twice.cpp:5 + -> - — report.report (exit 3)",
 ]
 LEFT_OUT = "left out: limit.unfinished, which fails unslipped (exit 1)"
 LAST = "2 of 5 caught (1 missed, 2 not built)"
 REPORT_ROWS = [
     "| NOT BUILT | `limit/Limit.cpp:3` | `== -> !=` |  |",
-    "| CAUGHT | `limit/Limit.cpp:7` | `<= -> <` | limit.limit (withinLimit, at the limit) |",
-    "| MISSED | `limit/Limit.cpp:12` | `== -> !=` |  |",
+    "| CAUGHT | `limit/Limit.cpp:8` | `<= -> <` | limit.limit (withinLimit, at the limit) |",
+    "| MISSED | `limit/Limit.cpp:13` | `== -> !=` |  |",
     "| CAUGHT | `limit/Twice.cpp:5` | `+ -> -` | report.report (exit 3) |",
 ]
+
+# Lines the slips must leave alone beside lines they slip: comments,
+# strings, includes, templates, shifts and redirections; a declaration, a
+# class's name alone, a statement over two lines, a here-document's end.
+LISTED_FILES = {
+    "limit/Parse.cpp": """#include <vector>
+// a < b
+bool parse(const std::vector<int>& v, int* out)
+{
+    const char* text = "a < b";
+    if (!v.empty() && v.size() >= 2)
+        return false;
+    *out = v[0] + 1;
+    out[1] = compute(v,
+                     3);
+    Widget(v);
+    update(v.size() << 1);
+    const bool ok = v.empty() ||
+                    check(v);
+    each(v, [&](int x) {
+        total += x;
+    });
+    return true;
+}
+""",
+    "scripts/tool": """#!/usr/bin/env bash
+set -euo pipefail
+# -gt 1 || x
+if [ "$1" -gt 2 ]; then
+  echo "at 2 || 3" >&2
+fi
+make 2>/dev/null || exit 1
+python3 - <<'PY'
+count = 2
+PY
+echo $((3 + 1))
+""",
+    "scripts/helper": '''#!/usr/bin/env python3
+"""Says < 3."""
+def f(x):
+    if x is not None and x < 3:
+        return x
+    values = [
+        f(x)
+    ]
+    return not x
+''',
+    "tests/Check.cmake": """# NOT a command(x)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "NOT EQUAL")
+endif()
+set(list a
+    b)
+""",
+}
+LISTED = """limit/Parse.cpp:6 ! dropped => if (v.empty() && v.size() >= 2)
+limit/Parse.cpp:6 && -> || => if (!v.empty() || v.size() >= 2)
+limit/Parse.cpp:6 >= -> > => if (!v.empty() && v.size() > 2)
+limit/Parse.cpp:6 2 -> 3 => if (!v.empty() && v.size() >= 3)
+limit/Parse.cpp:7 return dropped => ;
+limit/Parse.cpp:7 false -> true => return true;
+limit/Parse.cpp:8 assignment dropped => ;
+limit/Parse.cpp:8 0 -> 1 at column 14 => *out = v[1] + 1;
+limit/Parse.cpp:8 + -> - => *out = v[0] - 1;
+limit/Parse.cpp:8 1 -> 2 at column 19 => *out = v[0] + 2;
+limit/Parse.cpp:9 1 -> 2 => out[2] = compute(v,
+limit/Parse.cpp:10 3 -> 4 => 4);
+limit/Parse.cpp:12 call dropped => ;
+limit/Parse.cpp:12 1 -> 2 => update(v.size() << 2);
+limit/Parse.cpp:13 || -> && => const bool ok = v.empty() &&
+limit/Parse.cpp:16 assignment dropped => ;
+limit/Parse.cpp:18 true -> false => return false;
+scripts/helper:4 and -> or => if x is not None or x < 3:
+scripts/helper:4 < -> <= => if x is not None and x <= 3:
+scripts/helper:4 3 -> 4 => if x is not None and x < 4:
+scripts/helper:5 return dropped => pass
+scripts/helper:9 not dropped => return x
+scripts/tool:2 command dropped => :
+scripts/tool:2 pipefail dropped => set -eu
+scripts/tool:4 -gt -> -ge => if [ "$1" -ge 2 ]; then
+scripts/tool:4 2 -> 3 => if [ "$1" -gt 3 ]; then
+scripts/tool:5 command dropped => :
+scripts/tool:7 command dropped => :
+scripts/tool:7 || ... dropped => make 2>/dev/null
+scripts/tool:7 1 -> 2 => make 2>/dev/null || exit 2
+scripts/tool:9 assignment dropped => pass
+scripts/tool:9 2 -> 3 => count = 3
+scripts/tool:11 command dropped => :
+scripts/tool:11 3 -> 4 at column 9 => echo $((4 + 1))
+scripts/tool:11 + -> - => echo $((3 - 1))
+scripts/tool:11 1 -> 2 at column 13 => echo $((3 + 2))
+tests/Check.cmake:2 NOT dropped => if(result EQUAL 0)
+tests/Check.cmake:2 EQUAL -> LESS => if(NOT result LESS 0)
+tests/Check.cmake:3 command dropped =>
+39 of 39 slips""".split("\n")
 
 failures = []
 
@@ -140,15 +249,29 @@ def slips(tool, repo, *arguments):
     return run.returncode, run.stdout.decode().splitlines()
 
 
+def make_repo(repo, files):
+    for path, text in files.items():
+        write(repo, path, text)
+    git(repo, "init", "-q")
+    git(repo, "add", "-A")
+    git(repo, "commit", "-q", "--allow-empty", "-m", "base")
+    git(repo, "tag", "BASE")
+
+
 def main():
     tool = os.path.realpath(sys.argv[1])
-    with tempfile.TemporaryDirectory(prefix="slips-check.") as repo:
-        for path, text in BASE_FILES.items():
+    with tempfile.TemporaryDirectory(prefix="slips-check.") as folder:
+        repo = os.path.join(folder, "listed")
+        os.makedirs(repo)
+        make_repo(repo, {})
+        for path, text in LISTED_FILES.items():
             write(repo, path, text)
-        git(repo, "init", "-q")
-        git(repo, "add", "-A")
-        git(repo, "commit", "-q", "-m", "base")
-        git(repo, "tag", "BASE")
+        status, lines = slips(tool, repo, "--list")
+        check(status == 0 and [line.rstrip() for line in lines] == LISTED, "--list gives the slips it should")
+
+        repo = os.path.join(folder, "built")
+        os.makedirs(repo)
+        make_repo(repo, BASE_FILES)
         write(repo, "limit/Limit.cpp", COMMITTED)
         git(repo, "commit", "-q", "-am", "check")
         write(repo, "limit/Limit.cpp", UNCOMMITTED)
