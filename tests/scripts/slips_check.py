@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 # slips_check.py <scripts/slips>
-# Runs the slips tool on a small repository made here, in a folder of its own.
-# Its change, since BASE, is committed, uncommitted and not yet added; its
-# slips: a compile-time check whose two slips do not build; a comparison that
-# the folder's own test catches; a comparison that only a folder two links
-# away tests, so no entry the tool runs sees it; a sum that the folder's own
-# test misses and the test of the folder that links it catches. An entry of
-# the folder fails unslipped, and is left out.
+# Runs the slips tool on two small repositories made here, in a temporary
+# folder. The first it only lists: lines of C++, shell, Python and CMake, and
+# among them lines the slips must leave alone. The second it builds. Its
+# change since BASE is committed, uncommitted and not yet added; its slips: a
+# compile-time check whose two slips do not build; a statement without which
+# the test hangs, until it is stopped; a comparison that the folder's own test
+# catches; a comparison that only a folder two links away tests, so that no
+# entry the tool runs sees it; a sum that the folder's own test misses and the
+# test of the folder that links it catches. An entry of the folder fails
+# unslipped, and is left out.
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -22,17 +26,20 @@ foreach(folder limit report app)
   add_subdirectory(tests/${folder})
 endforeach()
 """,
-    "limit/CMakeLists.txt": """add_library(tiny_limit STATIC Limit.cpp Twice.cpp)
+    "limit/CMakeLists.txt": """add_library(tiny_limit STATIC Limit.cpp Previous.cpp Twice.cpp)
 target_include_directories(tiny_limit PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 """,
     "limit/Limit.h": """#pragma once
 
 constexpr int kLimit = 3;
 
+int previous(int n);
+int lower(int n);
 bool withinLimit(int n);
 bool limitReached(int n);
 int twice(int n);
 """,
+    "limit/Previous.cpp": '#include "Limit.h"\n\nint previous(int n)\n{\n    return n - 1;\n}\n',
     "limit/Limit.cpp": '#include "Limit.h"\n\nstatic_assert(kLimit > 0, "a limit");\n',
     "report/CMakeLists.txt": """add_library(tiny_report STATIC Report.cpp)
 target_include_directories(tiny_report PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -74,6 +81,10 @@ int main()
 {
     check(!withinLimit(kLimit + 1), "withinLimit", "past the limit");
     check(withinLimit(kLimit), "withinLimit", "at the limit");
+    int steps = 0;
+    for (int n = kLimit; n; n = lower(n))
+        ++steps;
+    check(steps == kLimit, "lower", "to nothing");
     check(twice(0) == 0, "twice", "nothing");
     return failures;
 }
@@ -98,6 +109,13 @@ add_test(NAME app.app COMMAND tst_app_app)
 # Between changed lines, a line the change leaves alone.
 COMMITTED = '#include "Limit.h"\n\nstatic_assert(kLimit == 3, "the tests count on it");\nstatic_assert(kLimit > 0, "a limit");\n'
 UNCOMMITTED = COMMITTED + """
+int lower(int n)
+{
+    if (n)
+        n = previous(n);
+    return n;
+}
+
 bool withinLimit(int n)
 {
     return n <= kLimit;
@@ -113,16 +131,18 @@ UNTRACKED = '#include "Limit.h"\n\nint twice(int n)\n{\n    return n + n;\n}\n'
 EXPECTED = [
     "NOT BUILT limit/Limit.cpp:3 == -> !=",
     "NOT BUILT limit/Limit.cpp:3 3 -> 4",
-    "CAUGHT limit/Limit.cpp:8 <= -> < — limit.limit (withinLimit, at the limit)",
-    "MISSED limit/Limit.cpp:13 == -> !=",
+    "CAUGHT limit/Limit.cpp:9 assignment dropped — limit.limit (timed out)",
+    "CAUGHT limit/Limit.cpp:15 <= -> < — limit.limit (withinLimit, at the limit)",
+    "MISSED limit/Limit.cpp:20 == -> !=",
     "CAUGHT limit/Twice.cpp:5 + -> - — report.report (exit 3)",
 ]
 LEFT_OUT = "left out: limit.unfinished, which fails unslipped (exit 1)"
-LAST = "2 of 5 caught (1 missed, 2 not built)"
+LAST = "3 of 6 caught (1 missed, 2 not built)"
 REPORT_ROWS = [
     "| NOT BUILT | `limit/Limit.cpp:3` | `== -> !=` |  |",
-    "| CAUGHT | `limit/Limit.cpp:8` | `<= -> <` | limit.limit (withinLimit, at the limit) |",
-    "| MISSED | `limit/Limit.cpp:13` | `== -> !=` |  |",
+    "| CAUGHT | `limit/Limit.cpp:9` | `assignment dropped` | limit.limit (timed out) |",
+    "| CAUGHT | `limit/Limit.cpp:15` | `<= -> <` | limit.limit (withinLimit, at the limit) |",
+    "| MISSED | `limit/Limit.cpp:20` | `== -> !=` |  |",
     "| CAUGHT | `limit/Twice.cpp:5` | `+ -> -` | report.report (exit 3) |",
 ]
 
@@ -134,7 +154,7 @@ LISTED_FILES = {
 // a < b
 bool parse(const std::vector<int>& v, int* out)
 {
-    const char* text = "a < b";
+    const char* text = "a < b", *raw = R"(c > d)";
     if (!v.empty() && v.size() >= 2)
         return false;
     *out = v[0] + 1;
@@ -154,23 +174,23 @@ bool parse(const std::vector<int>& v, int* out)
 set -euo pipefail
 # -gt 1 || x
 if [ "$1" -gt 2 ]; then
-  echo "at 2 || 3" >&2
+  echo 'at 2 || 3' >&2
 fi
 make 2>/dev/null || exit 1
 python3 - <<'PY'
 count = 2
 PY
-echo $((3 + 1))
+echo "$(seq $((3 + 1)) 5)"
 """,
     "scripts/helper": '''#!/usr/bin/env python3
 """Says < 3."""
 def f(x):
     if x is not None and x < 3:
-        return x
+        return not x
     values = [
         f(x)
     ]
-    return not x
+    print(not x)
 ''',
     "tests/Check.cmake": """# NOT a command(x)
 if(NOT result EQUAL 0)
@@ -201,7 +221,9 @@ scripts/helper:4 and -> or => if x is not None or x < 3:
 scripts/helper:4 < -> <= => if x is not None and x <= 3:
 scripts/helper:4 3 -> 4 => if x is not None and x < 4:
 scripts/helper:5 return dropped => pass
-scripts/helper:9 not dropped => return x
+scripts/helper:5 not dropped => return x
+scripts/helper:9 call dropped => pass
+scripts/helper:9 not dropped => print(x)
 scripts/tool:2 command dropped => :
 scripts/tool:2 pipefail dropped => set -eu
 scripts/tool:4 -gt -> -ge => if [ "$1" -ge 2 ]; then
@@ -213,13 +235,14 @@ scripts/tool:7 1 -> 2 => make 2>/dev/null || exit 2
 scripts/tool:9 assignment dropped => pass
 scripts/tool:9 2 -> 3 => count = 3
 scripts/tool:11 command dropped => :
-scripts/tool:11 3 -> 4 at column 9 => echo $((4 + 1))
-scripts/tool:11 + -> - => echo $((3 - 1))
-scripts/tool:11 1 -> 2 at column 13 => echo $((3 + 2))
+scripts/tool:11 3 -> 4 at column 16 => echo "$(seq $((4 + 1)) 5)"
+scripts/tool:11 + -> - => echo "$(seq $((3 - 1)) 5)"
+scripts/tool:11 1 -> 2 at column 20 => echo "$(seq $((3 + 2)) 5)"
+scripts/tool:11 5 -> 6 at column 24 => echo "$(seq $((3 + 1)) 6)"
 tests/Check.cmake:2 NOT dropped => if(result EQUAL 0)
 tests/Check.cmake:2 EQUAL -> LESS => if(NOT result LESS 0)
 tests/Check.cmake:3 command dropped =>
-39 of 39 slips""".split("\n")
+42 of 42 slips""".split("\n")
 
 failures = []
 
@@ -243,10 +266,26 @@ def git(repo, *arguments):
 
 
 def slips(tool, repo, *arguments):
+    # A hang is stopped 5 s past three times the entries' time unslipped.
     run = subprocess.run([tool, "BASE", "--repo", repo, "--jobs", "2"] + list(arguments),
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         env=dict(os.environ, SLIPS_SPARE_SECONDS="5"))
     sys.stdout.write("$ slips %s\n%s%s" % (" ".join(arguments), run.stdout.decode(), run.stderr.decode()))
     return run.returncode, run.stdout.decode().splitlines()
+
+
+def stop_running_from(folder):
+    """Stops the processes whose programs lie in the folder, and names them."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            program = os.readlink("/proc/%s/exe" % pid)
+        except OSError:
+            continue
+        if program.startswith(folder + os.sep):
+            found.append(program)
+            os.kill(int(pid), signal.SIGKILL)
+    return found
 
 
 def make_repo(repo, files):
@@ -283,6 +322,8 @@ def main():
         check(results == EXPECTED, "the slips' lines are\n  %s" % "\n  ".join(results))
         check(LEFT_OUT in lines, "the entry that fails unslipped is left out and named")
         check(lines[-1:] == [LAST], "the last line is %s" % lines[-1:])
+        left = stop_running_from(folder)
+        check(not left, "the hang is stopped, yet runs: %s" % left)
         with open(os.path.join(repo, "build", "slips", "report.md")) as stream:
             report = stream.read()
         for row in REPORT_ROWS + [LAST]:
@@ -292,8 +333,19 @@ def main():
         for _ in range(2):
             status, lines = slips(tool, repo, "--max", "1")
             check(status == 0, "nothing missed gives status 0, not %d" % status)
-            check(lines[-2:] == [EXPECTED[2], "1 of 1 caught (0 missed, 0 not built)"],
+            check(lines[-2:] == [EXPECTED[3], "1 of 1 caught (0 missed, 0 not built)"],
                   "--max 1 gives %s" % lines[-2:])
+
+        # The tree is copied again, the test as changed.
+        with open(os.path.join(repo, "tests/limit/tst_limit.cpp")) as stream:
+            test = stream.read()
+        write(repo, "tests/limit/tst_limit.cpp", test.replace("twice(0) == 0", "twice(0) == 1"))
+        status, lines = slips(tool, repo, "--seconds", "0")
+        check(status == 0 and lines[-2:] == ["not made: 6 slips, as 0 seconds had passed",
+                                             "0 of 0 caught (0 missed, 0 not built)"],
+              "--seconds 0 makes no slip and says so: %s" % lines[-2:])
+        check("left out: limit.limit, which fails unslipped (twice, nothing)" in lines,
+              "the test as changed fails unslipped")
 
         status, _ = slips(tool, repo, "--max", "0")
         check(status == 2, "bad usage gives status 2, not %d" % status)
