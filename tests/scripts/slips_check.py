@@ -265,13 +265,28 @@ def git(repo, *arguments):
                    + list(arguments), check=True, stdout=subprocess.DEVNULL, env=environment)
 
 
+running = []
+
+
 def slips(tool, repo, *arguments):
     # A hang is stopped 5 s past three times the entries' time unslipped.
-    run = subprocess.run([tool, "BASE", "--repo", repo, "--jobs", "2"] + list(arguments),
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                         env=dict(os.environ, SLIPS_SPARE_SECONDS="5"))
-    sys.stdout.write("$ slips %s\n%s%s" % (" ".join(arguments), run.stdout.decode(), run.stderr.decode()))
-    return run.returncode, run.stdout.decode().splitlines()
+    tool = subprocess.Popen([tool, "BASE", "--repo", repo, "--jobs", "2"] + list(arguments),
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            env=dict(os.environ, SLIPS_SPARE_SECONDS="5"))
+    running.append(tool)
+    output = tool.communicate()[0].decode()
+    running.remove(tool)
+    sys.stdout.write("$ slips %s\n%s" % (" ".join(arguments), output))
+    lines = [line for line in output.splitlines() if not line.startswith("slips: ")]
+    return tool.returncode, lines
+
+
+def stopped(number, frame):
+    # The tool ends before its folder goes.
+    for tool in running:
+        tool.terminate()
+        tool.wait()
+    sys.exit(128 + number)
 
 
 def stop_running_from(folder):
@@ -355,4 +370,5 @@ def main():
 
 
 if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, stopped)
     sys.exit(main())
