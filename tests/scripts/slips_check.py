@@ -107,7 +107,11 @@ add_test(NAME app.app COMMAND tst_app_app)
     "tests/app/tst_app.cpp": '#include "Limit.h"\n\nint main()\n{\n    return limitReached(kLimit) ? 0 : 1;\n}\n',
 }
 # Between changed lines, a line the change leaves alone.
-COMMITTED = '#include "Limit.h"\n\nstatic_assert(kLimit == 3, "the tests count on it");\nstatic_assert(kLimit > 0, "a limit");\n'
+COMMITTED = """#include "Limit.h"
+
+static_assert(kLimit == 3, "the tests count on it");
+static_assert(kLimit > 0, "a limit");
+"""
 UNCOMMITTED = COMMITTED + """
 int lower(int n)
 {
