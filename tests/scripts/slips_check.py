@@ -185,6 +185,10 @@ python3 - <<'PY'
 count = 2
 PY
 echo "$(seq $((3 + 1)) 5)"
+greet()
+{
+  echo hello
+}
 """,
     "scripts/helper": '''#!/usr/bin/env python3
 """Says < 3."""
@@ -243,10 +247,11 @@ scripts/tool:11 3 -> 4 at column 16 => echo "$(seq $((4 + 1)) 5)"
 scripts/tool:11 + -> - => echo "$(seq $((3 - 1)) 5)"
 scripts/tool:11 1 -> 2 at column 20 => echo "$(seq $((3 + 2)) 5)"
 scripts/tool:11 5 -> 6 at column 24 => echo "$(seq $((3 + 1)) 6)"
+scripts/tool:14 command dropped => :
 tests/Check.cmake:2 NOT dropped => if(result EQUAL 0)
 tests/Check.cmake:2 EQUAL -> LESS => if(NOT result LESS 0)
 tests/Check.cmake:3 command dropped =>
-42 of 42 slips""".split("\n")
+43 of 43 slips""".split("\n")
 
 failures = []
 
