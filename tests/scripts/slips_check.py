@@ -8,8 +8,9 @@
 # the test hangs, until it is stopped; a comparison that the folder's own test
 # catches; a comparison that only a folder two links away tests, so that no
 # entry the tool runs sees it; a sum that the folder's own test misses and the
-# test of the folder that links it catches. An entry of the folder fails
-# unslipped, and is left out.
+# test of the folder that links it catches; a line of a script that an entry
+# runs through another script. An entry of the folder fails unslipped, and is
+# left out.
 import os
 import signal
 import subprocess
@@ -63,7 +64,10 @@ target_link_libraries(tiny_app PUBLIC tiny_report tiny_limit)
 target_link_libraries(tst_limit_limit tiny_limit)
 add_test(NAME limit.limit COMMAND tst_limit_limit)
 add_test(NAME limit.unfinished COMMAND ${CMAKE_COMMAND} -E false)
+add_test(NAME limit.tool COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tool-check ${PROJECT_SOURCE_DIR})
 """,
+    # Names the script it runs only in its text.
+    "tests/limit/tool-check": 'test "$(sh "$1/scripts/tool")" = hello\n',
     "tests/limit/tst_limit.cpp": """#include "Limit.h"
 #include <cstdio>
 
@@ -130,6 +134,7 @@ bool limitReached(int n)
     return n == kLimit;
 }
 """
+TOOL = "#!/bin/sh\necho hello\n"
 UNTRACKED = '#include "Limit.h"\n\nint twice(int n)\n{\n    return n + n;\n}\n'
 
 EXPECTED = [
@@ -139,9 +144,10 @@ EXPECTED = [
     "CAUGHT limit/Limit.cpp:15 <= -> < — limit.limit (withinLimit, at the limit)",
     "MISSED limit/Limit.cpp:20 == -> !=",
     "CAUGHT limit/Twice.cpp:5 + -> - — report.report (exit 3)",
+    "CAUGHT scripts/tool:2 command dropped — limit.tool (exit 1)",
 ]
 LEFT_OUT = "left out: limit.unfinished, which fails unslipped (exit 1)"
-LAST = "3 of 6 caught (1 missed, 2 not built)"
+LAST = "4 of 7 caught (1 missed, 2 not built)"
 REPORT_ROWS = [
     "| NOT BUILT | `limit/Limit.cpp:3` | `== -> !=` |  |",
     "| CAUGHT | `limit/Limit.cpp:9` | `assignment dropped` | limit.limit (timed out) |",
@@ -339,6 +345,7 @@ def main():
         git(repo, "commit", "-q", "-am", "check")
         write(repo, "limit/Limit.cpp", UNCOMMITTED)
         write(repo, "limit/Twice.cpp", UNTRACKED)
+        write(repo, "scripts/tool", TOOL)
 
         status, lines = slips(tool, repo)
         check(status == 1, "a missed slip gives status 1, not %d" % status)
@@ -365,7 +372,7 @@ def main():
             test = stream.read()
         write(repo, "tests/limit/tst_limit.cpp", test.replace("twice(0) == 0", "twice(0) == 1"))
         status, lines = slips(tool, repo, "--seconds", "0")
-        check(status == 0 and lines[-2:] == ["not made: 6 slips, as 0 seconds had passed",
+        check(status == 0 and lines[-2:] == ["not made: 7 slips, as 0 seconds had passed",
                                              "0 of 0 caught (0 missed, 0 not built)"],
               "--seconds 0 makes no slip and says so: %s" % lines[-2:])
         check("left out: limit.limit, which fails unslipped (twice, nothing)" in lines,
