@@ -97,7 +97,7 @@ int main()
 target_link_libraries(tst_report_report tiny_report)
 add_test(NAME report.report COMMAND tst_report_report)
 """,
-    "tests/report/tst_report.cpp": """#include "Report.h"
+    "tests/report/tst_report.cpp": """#include "Reported.h"
 
 int main()
 {
@@ -205,6 +205,7 @@ def f(x):
         f(x)
     ]
     print(not x)
+    return x
 ''',
     "tests/Check.cmake": """# NOT a command(x)
 if(NOT result EQUAL 0)
@@ -341,6 +342,8 @@ def main():
         repo = os.path.join(folder, "built")
         os.makedirs(repo)
         make_repo(repo, BASE_FILES)
+        # The copy the tool builds keeps links.
+        os.symlink("Report.h", os.path.join(repo, "report", "Reported.h"))
         write(repo, "limit/Limit.cpp", COMMITTED)
         git(repo, "commit", "-q", "-am", "check")
         write(repo, "limit/Limit.cpp", UNCOMMITTED)
@@ -355,8 +358,9 @@ def main():
         check(lines[-1:] == [LAST], "the last line is %s" % lines[-1:])
         left = stop_running_from(folder)
         check(not left, "the hang is stopped, yet runs: %s" % left)
-        with open(os.path.join(repo, "build", "slips", "report.md")) as stream:
-            report = stream.read()
+        report = os.path.join(repo, "build", "slips", "report.md")
+        check(os.path.isfile(report), "report.md is written")
+        report = open(report).read() if os.path.isfile(report) else ""
         for row in REPORT_ROWS + [LAST]:
             check(row in report, "report.md holds %s" % row)
 
