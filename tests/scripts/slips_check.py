@@ -338,6 +338,12 @@ def main():
             write(repo, path, text)
         status, lines = slips(tool, repo, "--list")
         check(status == 0 and [line.rstrip() for line in lines] == LISTED, "--list gives the slips it should")
+        # --only keeps a file, or a folder's files, and no other that begins alike.
+        status, lines = slips(tool, repo, "--list", "--only", "limit/Parse.cpp", "--only", "scripts/",
+                              "--only", "tests/Che")
+        only = [line for line in LISTED if line.startswith(("limit/Parse.cpp:", "scripts/"))]
+        only.append("%d of %d slips" % (len(only), len(only)))
+        check(status == 0 and [line.rstrip() for line in lines] == only, "--only keeps the slips of what it names")
 
         repo = os.path.join(folder, "built")
         os.makedirs(repo)
