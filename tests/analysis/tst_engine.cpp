@@ -1881,8 +1881,8 @@ void tst_Engine::noStretchOfALoadingPassGrowsWithItsCases()
     // machine, whose freeing takes more of the processor's time and so hands
     // them back more often. Each run also starts once the last has gone, so
     // that no freeing goes on beside it.
-    AnalysisDisposal::_testKeepsFreedPages = true;
-    const auto trimming = qScopeGuard([] { AnalysisDisposal::_testKeepsFreedPages = false; });
+    const bool was = AnalysisDisposal::_testKeepsFreedPages.exchange(true);
+    const auto trimming = qScopeGuard([was] { AnalysisDisposal::_testKeepsFreedPages = was; });
     bool published = true;
     // The processor time between each check and the next, in order.
     const auto stretchesOf = [&published](int cases) {

@@ -789,8 +789,9 @@ void TestDocument::freedPagesAreHandedBackUnlessKept()
     letClosedModelsGo();
     const int before = AnalysisDisposal::trims();
     {
-        AnalysisDisposal::_testKeepsFreedPages = true;
-        const auto kept = qScopeGuard([] { AnalysisDisposal::_testKeepsFreedPages = false; });
+        // What was there before goes back: the program's own setting hands pages back.
+        const bool was = AnalysisDisposal::_testKeepsFreedPages.exchange(true);
+        const auto kept = qScopeGuard([was] { AnalysisDisposal::_testKeepsFreedPages = was; });
         // Once the second has gone, a trim after the first would have been counted.
         freeSomeWhile();
         freeSomeWhile();
