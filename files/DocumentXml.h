@@ -101,7 +101,7 @@ qint64 longestSavedText(const XmlTextBudget& budget, const DocumentModel& docume
 // budget unless only its length is in question. *tooLarge says whether the
 // limit is one of size (XmlTextBudget::isTooLarge).
 QString whyNotSavable(const DocumentModel& document, const ViewPoint* viewPoint, const CurrentState* currentState,
-                      bool onlyLength = false, bool* tooLarge = nullptr);
+                      bool onlyLength, bool* tooLarge = nullptr);
 
 void writeDocument(QXmlStreamWriter& writer, const DocumentModel& document);
 void readDocument(QXmlStreamReader& reader, DocumentModel& document, IdMap* idMap);
