@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <atomic>
+#include <cstdlib>
 #include <new>
 
 #include <zlib.h>
@@ -69,8 +70,24 @@ qint64 largestFileSize()
     return 2 + 4 + 1 + 4 + qint64(compressBound(uLong(text))) + 4 + checksumSize;
 }
 
-// What the last unpacking inflated, for InflationTesting.
+// What the last unpacking inflated, and the blocks of zlib's state not yet
+// given back, for InflationTesting.
 std::atomic<qint64> inflated{0};
+std::atomic<int> zlibBlocks{0};
+
+voidpf allocateCounted(voidpf, uInt items, uInt size)
+{
+    voidpf block = std::calloc(items, size);
+    if (block)
+        ++zlibBlocks;
+    return block;
+}
+
+void freeCounted(voidpf, voidpf block)
+{
+    --zlibBlocks;
+    std::free(block);
+}
 
 // Inflates Qt's layout (a 32-bit stated size, then a zlib stream). The
 // stated size is only a hint, as for qUncompress, and the output never grows
@@ -101,6 +118,8 @@ Status inflateBounded(const QByteArray& compressed, QByteArray* text, QString* w
     XmlTextBudget budget(!tooLong);
 
     z_stream stream = {};
+    stream.zalloc = allocateCounted;
+    stream.zfree = freeCounted;
     if (inflateInit(&stream) != Z_OK)
         return Status::Corrupt;
     struct End
@@ -337,6 +356,11 @@ Status readFile(const QString& path, QByteArray* xmlText, QString* reason, FileS
 qint64 InflationTesting::lastInflated()
 {
     return inflated.load(std::memory_order_relaxed);
+}
+
+int InflationTesting::zlibBlocksHeld()
+{
+    return zlibBlocks.load();
 }
 
 QString whyUnreadable(const QByteArray& xmlText)

@@ -49,6 +49,8 @@ namespace InflationTesting {
 // The bytes of text that the last unpacking inflated, kept or only counted;
 // a file that is read is unpacked.
 qint64 lastInflated();
+// The blocks of zlib's state that inflating holds: none once it is over.
+int zlibBlocksHeld();
 }
 
 // Why a text cannot be read back: empty, longer than a model text may be, or

@@ -124,6 +124,7 @@ private slots:
     void openingSaysWhyAModelIsRefused();
     void tooLongATextCostsNoMoreThanTheLimit_data();
     void tooLongATextCostsNoMoreThanTheLimit();
+    void statedSizeNoStreamGivesIsRefusedUninflated();
     void budgetCountsWhatTheTextBuilds_data();
     void budgetCountsWhatTheTextBuilds();
     void budgetOfManyElements_data();
@@ -447,6 +448,29 @@ void TestContainer::tooLongATextCostsNoMoreThanTheLimit()
     const qint64 inflated = NativeContainer::InflationTesting::lastInflated();
     QVERIFY2(inflated <= FileLimits::current().modelTextSize + piece, qPrintable(QString::number(inflated)));
     QCOMPARE(inflated > FileLimits::current().modelTextSize, past);
+    // Whatever the road out, zlib's state has gone with it.
+    QCOMPARE(NativeContainer::InflationTesting::zlibBlocksHeld(), 0);
+}
+
+// zlib gives at most about 1032 bytes a byte, so a size stated past 1100
+// times the compressed bytes, or a size of nothing, is damage that costs no
+// inflating; up to that, the stated size is only a hint.
+void TestContainer::statedSizeNoStreamGivesIsRefusedUninflated()
+{
+    QByteArray compressed = qCompress(sampleText, 9);
+    const auto unpackStating = [&compressed](quint32 statedSize, QByteArray* text) {
+        compressed.replace(0, 4, lengthBytes(statedSize));
+        return NativeContainer::unpack(container(compressed, writtenText), text);
+    };
+    QByteArray text;
+    QCOMPARE(unpackStating(quint32(compressed.size()) * 1100, &text), Status::Ok);
+    QCOMPARE(text, sampleText);
+    for (const quint32 statedSize : {quint32(compressed.size()) * 1100 + 1, 0u}) {
+        text = "untouched";
+        QCOMPARE(unpackStating(statedSize, &text), Status::Corrupt);
+        QCOMPARE(text, QByteArray("untouched"));
+        QCOMPARE(NativeContainer::InflationTesting::lastInflated(), 0);
+    }
 }
 
 void TestContainer::budgetCountsWhatTheTextBuilds_data()
