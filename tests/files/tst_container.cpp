@@ -183,6 +183,22 @@ void TestContainer::refusesDamage_data()
     QByteArray overstated = qCompress(modelTextOfLength(FileLimits::current().modelTextSize + 1), 9);
     overstated.replace(0, 4, lengthBytes(quint32(FileLimits::current().modelTextSize + 2)));
     QTest::newRow("too long a text, stating more") << container(overstated, writtenText) << Status::Corrupt;
+    // A stated size is a hint: what a stream gives is what counts.
+    QByteArray emptyStream(64, '\0');
+    uLongf streamSize = uLongf(emptyStream.size());
+    ::compress2(reinterpret_cast<Bytef*>(emptyStream.data()), &streamSize, reinterpret_cast<const Bytef*>(""), 0, 9);
+    emptyStream.truncate(int(streamSize));
+    QTest::newRow("no text, stating a byte") << container(lengthBytes(1) + emptyStream, writtenText)
+                                             << Status::Corrupt;
+    const qint64 limit = FileLimits::current().modelTextSize;
+    QTest::newRow("a byte past the limit, stating the limit")
+        << container(compressedStating(modelTextOfLength(limit + 1), quint32(limit)), writtenText)
+        << Status::Corrupt;
+    // Inflated no further than a piece past the limit, a text that states
+    // just that is too long, whatever comes after.
+    QTest::newRow("further past the limit, stating a piece past")
+        << container(compressedStating(modelTextOfLength(limit + 2 * piece), quint32(limit + piece)), writtenText)
+        << Status::TooLarge;
     // Texts within the size bound that would build more than a model holds.
     QTest::newRow("objects past the budget") << NativeContainer::pack(textCosting(FileLimits::current().cost + 1))
                                              << Status::TooLarge;
