@@ -10,12 +10,14 @@
 # entry the tool runs sees it; a sum that the folder's own test misses and the
 # test of the folder that links it catches; a line of a script that an entry
 # runs through another script. An entry of the folder fails unslipped, and is
-# left out.
+# left out; a script that no entry runs is named, untried.
 import os
+import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 BASE_FILES = {
     ".gitignore": "/build/\n",
@@ -62,9 +64,10 @@ target_link_libraries(tiny_app PUBLIC tiny_report tiny_limit)
     "app/App.cpp": "int appVersion()\n{\n    return 1;\n}\n",
     "tests/limit/CMakeLists.txt": """add_executable(tst_limit_limit tst_limit.cpp)
 target_link_libraries(tst_limit_limit tiny_limit)
+# Before the entry that hangs, which the tool must name though it is not first.
+add_test(NAME limit.tool COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tool-check ${PROJECT_SOURCE_DIR})
 add_test(NAME limit.limit COMMAND tst_limit_limit)
 add_test(NAME limit.unfinished COMMAND ${CMAKE_COMMAND} -E false)
-add_test(NAME limit.tool COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tool-check ${PROJECT_SOURCE_DIR})
 """,
     # Names the script it runs only in its text.
     "tests/limit/tool-check": 'test "$(sh "$1/scripts/tool")" = hello\n',
@@ -135,6 +138,8 @@ bool limitReached(int n)
 }
 """
 TOOL = "#!/bin/sh\necho hello\n"
+# A script no entry runs.
+SETUP = "#!/bin/sh\necho set up\n"
 UNTRACKED = '#include "Limit.h"\n\nint twice(int n)\n{\n    return n + n;\n}\n'
 
 EXPECTED = [
@@ -147,6 +152,7 @@ EXPECTED = [
     "CAUGHT scripts/tool:2 command dropped — limit.tool (exit 1)",
 ]
 LEFT_OUT = "left out: limit.unfinished, which fails unslipped (exit 1)"
+NOT_TRIED = "not tried: 1 slip of scripts/setup, which no entry runs"
 LAST = "4 of 7 caught (1 missed, 2 not built)"
 REPORT_ROWS = [
     "| NOT BUILT | `limit/Limit.cpp:3` | `== -> !=` |  |",
@@ -158,7 +164,10 @@ REPORT_ROWS = [
 
 # Lines the slips must leave alone beside lines they slip: comments,
 # strings, includes, templates, shifts and redirections; a declaration, a
-# class's name alone, a statement over two lines, a here-document's end.
+# class's name alone, a statement over two lines, a here-document's end. And
+# code the lexers must see through to: after a comment's end, a digit
+# separator, a raw string's delimiter, a quote's escape, a string over lines,
+# `$#`, an empty here-document.
 LISTED_FILES = {
     "limit/Parse.cpp": """#include <vector>
 // a < b
@@ -179,11 +188,15 @@ bool parse(const std::vector<int>& v, int* out)
     });
     return true;
 }
+/* a comment over two lines,
+*/ int limit = 2;
+const int big = 1'000 + 1;
+const char* delimited = R"x(c > d)x", *after = delimited + 1;
 """,
     "scripts/tool": """#!/usr/bin/env bash
 set -euo pipefail
 # -gt 1 || x
-if [ "$1" -gt 2 ]; then
+if [ $# -gt 2 ]; then
   echo 'at 2 || 3' >&2
 fi
 make 2>/dev/null || exit 1
@@ -194,7 +207,11 @@ echo "$(seq $((3 + 1)) 5)"
 greet()
 {
   echo hello
+  local word
 }
+cat <<EOF
+EOF
+exit 3
 """,
     "scripts/helper": '''#!/usr/bin/env python3
 """Says < 3."""
@@ -204,8 +221,12 @@ def f(x):
     values = [
         f(x)
     ]
-    print(not x)
+    print('x < 3', not x)
     return x
+def g(x):
+    """Says
+    x < 3."""
+    return x - 1
 ''',
     "tests/Check.cmake": """# NOT a command(x)
 if(NOT result EQUAL 0)
@@ -213,6 +234,8 @@ if(NOT result EQUAL 0)
 endif()
 set(list a
     b)
+if(text STREQUAL "\\\\" OR NOT result EQUAL 1)
+endif()
 """,
 }
 LISTED = """limit/Parse.cpp:6 ! dropped => if (v.empty() && v.size() >= 2)
@@ -232,17 +255,24 @@ limit/Parse.cpp:12 1 -> 2 => update(v.size() << 2);
 limit/Parse.cpp:13 || -> && => const bool ok = v.empty() &&
 limit/Parse.cpp:16 assignment dropped => ;
 limit/Parse.cpp:18 true -> false => return false;
+limit/Parse.cpp:21 2 -> 3 => */ int limit = 3;
+limit/Parse.cpp:22 + -> - => const int big = 1'000 - 1;
+limit/Parse.cpp:22 1 -> 2 => const int big = 1'000 + 2;
+limit/Parse.cpp:23 + -> - => const char* delimited = R"x(c > d)x", *after = delimited - 1;
+limit/Parse.cpp:23 1 -> 2 => const char* delimited = R"x(c > d)x", *after = delimited + 2;
 scripts/helper:4 and -> or => if x is not None or x < 3:
 scripts/helper:4 < -> <= => if x is not None and x <= 3:
 scripts/helper:4 3 -> 4 => if x is not None and x < 4:
 scripts/helper:5 return dropped => pass
 scripts/helper:5 not dropped => return x
 scripts/helper:9 call dropped => pass
-scripts/helper:9 not dropped => print(x)
+scripts/helper:9 not dropped => print('x < 3', x)
+scripts/helper:14 - -> + => return x + 1
+scripts/helper:14 1 -> 2 => return x - 2
 scripts/tool:2 command dropped => :
 scripts/tool:2 pipefail dropped => set -eu
-scripts/tool:4 -gt -> -ge => if [ "$1" -ge 2 ]; then
-scripts/tool:4 2 -> 3 => if [ "$1" -gt 3 ]; then
+scripts/tool:4 -gt -> -ge => if [ $# -ge 2 ]; then
+scripts/tool:4 2 -> 3 => if [ $# -gt 3 ]; then
 scripts/tool:5 command dropped => :
 scripts/tool:7 command dropped => :
 scripts/tool:7 || ... dropped => make 2>/dev/null
@@ -255,10 +285,15 @@ scripts/tool:11 + -> - => echo "$(seq $((3 - 1)) 5)"
 scripts/tool:11 1 -> 2 at column 20 => echo "$(seq $((3 + 2)) 5)"
 scripts/tool:11 5 -> 6 at column 24 => echo "$(seq $((3 + 1)) 6)"
 scripts/tool:14 command dropped => :
+scripts/tool:19 command dropped => :
+scripts/tool:19 3 -> 4 => exit 4
 tests/Check.cmake:2 NOT dropped => if(result EQUAL 0)
 tests/Check.cmake:2 EQUAL -> LESS => if(NOT result LESS 0)
 tests/Check.cmake:3 command dropped =>
-43 of 43 slips""".split("\n")
+tests/Check.cmake:7 OR -> AND => if(text STREQUAL "\\\\" AND NOT result EQUAL 1)
+tests/Check.cmake:7 NOT dropped => if(text STREQUAL "\\\\" OR result EQUAL 1)
+tests/Check.cmake:7 EQUAL -> LESS => if(text STREQUAL "\\\\" OR NOT result LESS 1)
+55 of 55 slips""".split("\n")
 
 failures = []
 
@@ -284,13 +319,20 @@ def git(repo, *arguments):
 running = []
 
 
-def slips(tool, repo, *arguments):
+def slips(tool, repo, *arguments, unset=()):
     # A hang is stopped 5 s past three times the entries' time unslipped.
+    environment = dict(os.environ, SLIPS_SPARE_SECONDS="5")
+    for name in unset:
+        environment.pop(name, None)
     tool = subprocess.Popen([tool, "BASE", "--repo", repo, "--jobs", "2"] + list(arguments),
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            env=dict(os.environ, SLIPS_SPARE_SECONDS="5"))
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=environment)
     running.append(tool)
-    output = tool.communicate()[0].decode()
+    try:
+        # A listing takes a second; one that hangs fails, not the whole entry.
+        output = tool.communicate(timeout=120 if "--list" in arguments else None)[0].decode()
+    except subprocess.TimeoutExpired:
+        tool.kill()
+        output = tool.communicate()[0].decode() + "(stopped after 120 s)\n"
     running.remove(tool)
     sys.stdout.write("$ slips %s\n%s" % (" ".join(arguments), output))
     lines = [line for line in output.splitlines() if not line.startswith("slips: ")]
@@ -344,6 +386,10 @@ def main():
         only = [line for line in LISTED if line.startswith(("limit/Parse.cpp:", "scripts/"))]
         only.append("%d of %d slips" % (len(only), len(only)))
         check(status == 0 and [line.rstrip() for line in lines] == only, "--only keeps the slips of what it names")
+        # The middles of the three thirds of 55.
+        status, lines = slips(tool, repo, "--list", "--max", "3")
+        check(status == 0 and [line.rstrip() for line in lines] == [LISTED[9], LISTED[27], LISTED[45], "3 of 55 slips"],
+              "--max 3 spreads its slips: %s" % lines)
 
         repo = os.path.join(folder, "built")
         os.makedirs(repo)
@@ -355,12 +401,16 @@ def main():
         write(repo, "limit/Limit.cpp", UNCOMMITTED)
         write(repo, "limit/Twice.cpp", UNTRACKED)
         write(repo, "scripts/tool", TOOL)
+        write(repo, "scripts/setup", SETUP)
+        # A folder that becomes a link before the last run.
+        write(repo, "notes/plan.txt", "slips\n")
 
         status, lines = slips(tool, repo)
         check(status == 1, "a missed slip gives status 1, not %d" % status)
         results = [line for line in lines if line.startswith(("CAUGHT ", "MISSED ", "NOT BUILT "))]
         check(results == EXPECTED, "the slips' lines are\n  %s" % "\n  ".join(results))
         check(LEFT_OUT in lines, "the entry that fails unslipped is left out and named")
+        check(NOT_TRIED in lines, "the script no entry runs is named")
         check(lines[-1:] == [LAST], "the last line is %s" % lines[-1:])
         left = stop_running_from(folder)
         check(not left, "the hang is stopped, yet runs: %s" % left)
@@ -370,9 +420,14 @@ def main():
         for row in REPORT_ROWS + [LAST]:
             check(row in report, "report.md holds %s" % row)
 
-        # One slip, from the middle of the list; the same each time.
-        for _ in range(2):
-            status, lines = slips(tool, repo, "--max", "1")
+        # One slip, from the middle of the list; the same each time. The first
+        # run has a bound of as many seconds as the clock has counted and a
+        # minute more, which no run takes, but which the clock's reading added
+        # to the start's passes at once. The second has no display: the tool
+        # starts its own.
+        bound = "%d" % (time.monotonic() + 60)
+        for arguments, unset in ((["--seconds", bound], ()), ([], ("DISPLAY",))):
+            status, lines = slips(tool, repo, "--max", "1", "--only", "limit", *arguments, unset=unset)
             check(status == 0, "nothing missed gives status 0, not %d" % status)
             check(lines[-2:] == [EXPECTED[3], "1 of 1 caught (0 missed, 0 not built)"],
                   "--max 1 gives %s" % lines[-2:])
@@ -381,6 +436,8 @@ def main():
         with open(os.path.join(repo, "tests/limit/tst_limit.cpp")) as stream:
             test = stream.read()
         write(repo, "tests/limit/tst_limit.cpp", test.replace("twice(0) == 0", "twice(0) == 1"))
+        shutil.rmtree(os.path.join(repo, "notes"))
+        os.symlink("report", os.path.join(repo, "notes"))
         status, lines = slips(tool, repo, "--seconds", "0")
         check(status == 0 and lines[-2:] == ["not made: 7 slips, as 0 seconds had passed",
                                              "0 of 0 caught (0 missed, 0 not built)"],
