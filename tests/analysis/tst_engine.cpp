@@ -355,10 +355,13 @@ void tst_Engine::theDocumentRelaysItsAnalysisAndRerunsWhatChanged()
     // Each edit reruns only the phases it makes stale.
     const QSharedPointer<AnalysisOutput> first = run.model->output();
     QVERIFY(first);
-    // A pass publishes its output before it counts itself.
+    // A pass publishes its output, with the sums of the document it was
+    // worked out for, before it counts itself.
+    QVERIFY(run.model->published().sums == sumsOf(*document.model->analysisDocument()));
     const auto waitForRuns = [&](int solverRuns) {
         QTRY_COMPARE_WITH_TIMEOUT(run.model->phaseTimes().solverRuns, solverRuns, 10000);
         QVERIFY(run.model->output());
+        QVERIFY(run.model->published().sums == sumsOf(*document.model->analysisDocument()));
     };
     QCOMPARE(run.model->phaseTimes().topologyRuns, 1);
     QCOMPARE(run.model->phaseTimes().stiffnessRuns, 1);
