@@ -147,7 +147,7 @@ private:
     BandedSystem stiffness;
     OperatingState state = NoResults;
     QSharedPointer<AnalysisOutput> outputValue;
-    std::array<int, 3> outputSums = {{0, 0, 0}};
+    std::array<int, 3> outputSums{}; // read only beside an output, which sets them
     mutable QReadWriteLock stateLock;
     QMap<QSharedPointer<AnalysisLoadCase>, QVector<double>> loadVectors;
     QMap<QSharedPointer<AnalysisLoadCase>, QVector<double>> displacementVectors;
