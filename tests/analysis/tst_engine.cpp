@@ -1320,67 +1320,77 @@ void tst_Engine::largestValuesAlongMembersAreTheLargest()
 
 void tst_Engine::bendingThatIsNilPlacesNoLargestValue_data()
 {
+    QTest::addColumn<bool>("inXZ");
     QTest::addColumn<bool>("allPinned");
     QTest::addColumn<double>("size");
-    for (bool allPinned : {true, false})
-        for (double size : {1.0, 1.1, 1.37, 1.61})
-            QTest::addRow("%s, loads times %g", allPinned ? "every end pinned" : "one rigid end at each node", size)
-                << allPinned << size;
+    for (bool inXZ : {false, true})
+        for (bool allPinned : {true, false})
+            for (double size : {1.0, 1.1, 1.37, 1.61})
+                QTest::addRow("%s, %s, loads times %g", inXZ ? "X-Z plane" : "X-Y plane",
+                              allPinned ? "every end pinned" : "one rigid end at each node", size)
+                    << inXZ << allPinned << size;
 }
 
-// A pin-jointed triangle in the X-Y plane, its chord AB 6 m long and its
-// apex C 3 m above the middle, P down at C; every node is held out of the
-// plane, and from turning where every end is pinned, else one end at each
-// node is rigid. Only the chord is bent, by p = 2e-5 P down at its middle:
-// pL/4 there, pL³/48EI, and p/2 in both halves, of which the first is kept.
-// Every other bending is zero, and whatever the size of the loads rounding
-// places no largest value of it: each stays nil at A. The axial forces are
-// the method of joints', P/2 in the chord and P/√2 in the sides, and the
-// first of their equal values is kept.
+// A pin-jointed triangle in the X-Y plane, or in the X-Z plane with Z for
+// Y, where it bends its members in their x-z plane; its chord AB 6 m long
+// and its apex C 3 m above the middle, P down at C; every node is held out
+// of the plane, and from turning where every end is pinned, else one end at
+// each node is rigid. Only the chord is bent, by p = 2e-5 P down at its
+// middle: pL/4 there, pL³/48EI, and p/2 in both halves, of which the first
+// is kept. Every other bending is zero, and whatever the size of the loads
+// rounding places no largest value of it: each stays nil at A. The axial
+// forces are the method of joints', P/2 in the chord and P/√2 in the sides,
+// and the first of their equal values is kept.
 void tst_Engine::bendingThatIsNilPlacesNoLargestValue()
 {
+    QFETCH(bool, inXZ);
     QFETCH(bool, allPinned);
     QFETCH(double, size);
+    // Up, and the indices of the bending plane's deflection, shear and moment.
+    const int up = inXZ ? 2 : 1, v = up, V = up, M = inXZ ? 4 : 5;
+    const auto at = [&](double x, double y) { return inXZ ? Vector3(x, 0, y) : Vector3(x, y, 0); };
     TestDocument document;
-    const int held = Dof::Z | (allPinned ? Dof::Rx | Dof::Ry | Dof::Rz : 0);
-    const NodeRef a = document.node(Vector3(0, 0, 0), held | Dof::X | Dof::Y);
-    const NodeRef b = document.node(Vector3(6, 0, 0), held | Dof::Y), c = document.node(Vector3(3, 3, 0), held);
+    const int held = (inXZ ? Dof::Y : Dof::Z) | (allPinned ? Dof::Rx | Dof::Ry | Dof::Rz : 0);
+    const int upward = inXZ ? Dof::Z : Dof::Y;
+    const NodeRef a = document.node(at(0, 0), held | Dof::X | upward);
+    const NodeRef b = document.node(at(6, 0), held | upward), c = document.node(at(3, 3), held);
     const MemberRef chord = document.member(a, b, allPinned, true), right = document.member(b, c, allPinned, true);
     const MemberRef left = document.member(c, a, allPinned, true);
     const double P = 1e5 * size, p = 2.0 * size, span = 6.0;
-    document.load<PointLoad>(left, Vector3(0, 1, 0), {{0.0, -P}});
-    document.load<PointLoad>(chord, Vector3(0, 1, 0), {{0.5, -p}});
+    document.load<PointLoad>(left, at(0, 1), {{0.0, -P}});
+    document.load<PointLoad>(chord, at(0, 1), {{0.5, -p}});
     Run run(document);
     ANALYSE(run);
     const auto results = run.results(document.loadingCase);
     QVERIFY(results);
 
-    const double f = (results->nodeReactions.value(a)[1] + results->nodeReactions.value(b)[1]) / (P + p);
+    const double f = (results->nodeReactions.value(a)[up] + results->nodeReactions.value(b)[up]) / (P + p);
     QVERIFY(f >= 1.3 && f <= 1.795);
     for (const MemberRef& m : {chord, right, left}) {
         const MemberStats s = results->memberStats.value(m);
         const QString which = QStringLiteral("member %1").arg(m == chord ? "AB" : m == right ? "BC" : "CA");
         VERIFY_CLOSE(s.force.maxima[0], f * P * (m == chord ? 0.5 : std::sqrt(0.5)), exact, 1.0);
         QVERIFY2(s.force.positions[0] == 0.0 && s.force.positions[3] == 0.0, qPrintable(which));
-        // Vy and Mz, v and |v| of the chord are its bending.
+        // V and M, the deflection and its magnitude (3) of the chord are its bending.
         for (int k : {1, 2, 4, 5})
-            QVERIFY2((m == chord && (k == 1 || k == 5))
+            QVERIFY2((m == chord && (k == V || k == M))
                          || (s.force.maxima[k] == 0.0 && s.force.positions[k] == 0.0),
                      qPrintable(QStringLiteral("%1, force %2").arg(which).arg(k)));
         for (int k : {1, 2, 3})
-            QVERIFY2((m == chord && k != 2) || (s.deflection.maxima[k] == 0.0 && s.deflection.positions[k] == 0.0),
+            QVERIFY2((m == chord && (k == v || k == 3))
+                         || (s.deflection.maxima[k] == 0.0 && s.deflection.positions[k] == 0.0),
                      qPrintable(QStringLiteral("%1, deflection %2").arg(which).arg(k)));
         if (m != chord)
             QVERIFY2(s.stress.position == 0.0, qPrintable(which));
     }
     const MemberStats s = results->memberStats.value(chord);
     const double d = results->positionToleranceOf(chord);
-    VERIFY_CLOSE(s.force.maxima[5], f * p * span / 4.0, exact, 1.0);
-    QVERIFY(std::fabs(s.force.positions[5] - 0.5) <= d);
-    VERIFY_CLOSE(s.force.maxima[1], f * p / 2.0, exact, 1.0);
-    QCOMPARE(s.force.positions[1], 0.0);
-    VERIFY_CLOSE(s.deflection.maxima[1], f * p * std::pow(span, 3) / (48.0 * E * Iy), 1e-7, 1.0);
-    QVERIFY(std::fabs(s.deflection.positions[1] - 0.5) <= d);
+    VERIFY_CLOSE(s.force.maxima[M], f * p * span / 4.0, exact, 1.0);
+    QVERIFY(std::fabs(s.force.positions[M] - 0.5) <= d);
+    VERIFY_CLOSE(s.force.maxima[V], f * p / 2.0, exact, 1.0);
+    QCOMPARE(s.force.positions[V], 0.0);
+    VERIFY_CLOSE(s.deflection.maxima[v], f * p * std::pow(span, 3) / (48.0 * E * (inXZ ? Iz : Iy)), 1e-7, 1.0);
+    QVERIFY(std::fabs(s.deflection.positions[v] - 0.5) <= d);
 }
 
 namespace {
