@@ -48,6 +48,7 @@ private slots:
     void coverPicturesFollowTheirPlates();
     void trussPlatesKeepTheirRowsWhateverTheLoad_data();
     void trussPlatesKeepTheirRowsWhateverTheLoad();
+    void eachBendingPlaneIsChartedInItsOwnColumn();
 };
 
 namespace {
@@ -631,6 +632,33 @@ void tst_Painting::trussPlatesKeepTheirRowsWhateverTheLoad()
             }
         }
     }
+}
+
+// A beam bent across in one plane alone: its plate charts the deflection,
+// the shear and the moment of that plane in that plane's column, the
+// major (local x-y) first and the minor (x-z) beside it, and nothing of
+// them in another column.
+void tst_Painting::eachBendingPlaneIsChartedInItsOwnColumn()
+{
+    QVector<QVector<QRect>> inks;
+    for (const Vector3& across : {Vector3(0, 1, 0), Vector3(0, 0, 1)}) {
+        ReportDocument d;
+        const MemberRef beam = d.beam(1).first();
+        d.load<PointLoad>(beam, {{0.5, 1e4}})
+            ->setAxis(VaroObject::make<LoadAxis>(Axis(across, NodeRef(), true, false)));
+        QVERIFY(d.analyse());
+        ReportPainter painter(d.layout({Report::ChapterMemberGraphicalResults}), d.document->unitSystem(), {});
+        const QImage page = painted(painter, 1, 150);
+        QVector<QRect> boxes;
+        for (const QColor pen : {QColor(128, 128, 0), QColor(192, 0, 192), QColor(0, 128, 128)})
+            boxes << inked(page, [&](QColor c) { return near(c, pen); });
+        inks << boxes;
+    }
+    for (const QVector<QRect>& boxes : qAsConst(inks))
+        for (const QRect& box : boxes)
+            QVERIFY(!box.isEmpty() && std::abs(box.left() - boxes[0].left()) <= 3
+                    && std::abs(box.right() - boxes[0].right()) <= 3);
+    QVERIFY(inks[0][0].right() < inks[1][0].left());
 }
 
 VARO_TEST_MAIN(tst_Painting)
