@@ -166,8 +166,9 @@ REPORT_ROWS = [
 # strings, includes, templates, shifts and redirections; a declaration, a
 # class's name alone, a statement over two lines, a here-document's end. And
 # code the lexers must see through to: after a comment's end, a digit
-# separator, a raw string's delimiter, a quote's escape, a string over lines,
-# `$#`, an empty here-document.
+# separator, a raw string after code, and one that opens a line and closes
+# at the start of the next, a quote's escape (in a shell's double quotes
+# too), a string over lines, `$#`, an empty here-document.
 LISTED_FILES = {
     "limit/Parse.cpp": """#include <vector>
 // a < b
@@ -192,6 +193,9 @@ bool parse(const std::vector<int>& v, int* out)
 */ int limit = 2;
 const int big = 1'000 + 1;
 const char* delimited = R"x(c > d)x", *after = delimited + 1;
+const char* lines =
+R"x(a < b
+)x" + 1;
 """,
     "scripts/tool": """#!/usr/bin/env bash
 set -euo pipefail
@@ -211,6 +215,7 @@ greet()
 }
 cat <<EOF
 EOF
+test "\\"" = "$1" || exit 4
 exit 3
 """,
     "scripts/helper": '''#!/usr/bin/env python3
@@ -260,6 +265,8 @@ limit/Parse.cpp:22 + -> - => const int big = 1'000 - 1;
 limit/Parse.cpp:22 1 -> 2 => const int big = 1'000 + 2;
 limit/Parse.cpp:23 + -> - => const char* delimited = R"x(c > d)x", *after = delimited - 1;
 limit/Parse.cpp:23 1 -> 2 => const char* delimited = R"x(c > d)x", *after = delimited + 2;
+limit/Parse.cpp:26 + -> - => )x" - 1;
+limit/Parse.cpp:26 1 -> 2 => )x" + 2;
 scripts/helper:4 and -> or => if x is not None or x < 3:
 scripts/helper:4 < -> <= => if x is not None and x <= 3:
 scripts/helper:4 3 -> 4 => if x is not None and x < 4:
@@ -286,14 +293,17 @@ scripts/tool:11 1 -> 2 at column 20 => echo "$(seq $((3 + 2)) 5)"
 scripts/tool:11 5 -> 6 at column 24 => echo "$(seq $((3 + 1)) 6)"
 scripts/tool:14 command dropped => :
 scripts/tool:19 command dropped => :
-scripts/tool:19 3 -> 4 => exit 4
+scripts/tool:19 || ... dropped => test "\\"" = "$1"
+scripts/tool:19 4 -> 5 => test "\\"" = "$1" || exit 5
+scripts/tool:20 command dropped => :
+scripts/tool:20 3 -> 4 => exit 4
 tests/Check.cmake:2 NOT dropped => if(result EQUAL 0)
 tests/Check.cmake:2 EQUAL -> LESS => if(NOT result LESS 0)
 tests/Check.cmake:3 command dropped =>
 tests/Check.cmake:7 OR -> AND => if(text STREQUAL "\\\\" AND NOT result EQUAL 1)
 tests/Check.cmake:7 NOT dropped => if(text STREQUAL "\\\\" OR result EQUAL 1)
 tests/Check.cmake:7 EQUAL -> LESS => if(text STREQUAL "\\\\" OR NOT result LESS 1)
-55 of 55 slips""".split("\n")
+60 of 60 slips""".split("\n")
 
 failures = []
 
@@ -386,9 +396,9 @@ def main():
         only = [line for line in LISTED if line.startswith(("limit/Parse.cpp:", "scripts/"))]
         only.append("%d of %d slips" % (len(only), len(only)))
         check(status == 0 and [line.rstrip() for line in lines] == only, "--only keeps the slips of what it names")
-        # The middles of the three thirds of 55.
+        # The middles of the three thirds of 60.
         status, lines = slips(tool, repo, "--list", "--max", "3")
-        check(status == 0 and [line.rstrip() for line in lines] == [LISTED[9], LISTED[27], LISTED[45], "3 of 55 slips"],
+        check(status == 0 and [line.rstrip() for line in lines] == [LISTED[10], LISTED[30], LISTED[50], "3 of 60 slips"],
               "--max 3 spreads its slips: %s" % lines)
 
         repo = os.path.join(folder, "built")
