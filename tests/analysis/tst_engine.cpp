@@ -1321,30 +1321,32 @@ void tst_Engine::largestValuesAlongMembersAreTheLargest()
 void tst_Engine::bendingThatIsNilPlacesNoLargestValue_data()
 {
     QTest::addColumn<bool>("inXZ");
-    QTest::addColumn<bool>("allPinned");
+    QTest::addColumn<int>("rigid"); // no end, each member's start, each member's end
     QTest::addColumn<double>("size");
+    const char* const ends[] = {"every end pinned", "rigid at each member's start", "rigid at each member's end"};
     for (bool inXZ : {false, true})
-        for (bool allPinned : {true, false})
+        for (int rigid : {0, 1, 2})
             for (double size : {1.0, 1.1, 1.37, 1.61})
-                QTest::addRow("%s, %s, loads times %g", inXZ ? "X-Z plane" : "X-Y plane",
-                              allPinned ? "every end pinned" : "one rigid end at each node", size)
-                    << inXZ << allPinned << size;
+                QTest::addRow("%s, %s, loads times %g", inXZ ? "X-Z plane" : "X-Y plane", ends[rigid], size)
+                    << inXZ << rigid << size;
 }
 
 // A pin-jointed triangle in the X-Y plane, or in the X-Z plane with Z for
 // Y, where it bends its members in their x-z plane; its chord AB 6 m long
 // and its apex C 3 m above the middle, P down at C; every node is held out
 // of the plane, and from turning where every end is pinned, else one end at
-// each node is rigid. Only the chord is bent, by p = 2e-5 P down at its
-// middle: pL/4 there, pL³/48EI, and p/2 in both halves, of which the first
-// is kept. Every other bending is zero, and whatever the size of the loads
-// rounding places no largest value of it: each stays nil at A. The axial
-// forces are the method of joints', P/2 in the chord and P/√2 in the sides,
-// and the first of their equal values is kept.
+// each node is rigid: each member's start, or each member's end. Only the
+// chord is bent, by p = 2e-5 P down at its middle: pL/4 there, pL³/48EI,
+// and p/2 in both halves, of which the first is kept. Every other bending
+// is zero, and whatever the size of the loads rounding places no largest
+// value of it: each stays nil at the member's start. The axial forces are
+// the method of joints', P/2 in the chord and P/√2 in the sides, and the
+// first of their equal values is kept.
 void tst_Engine::bendingThatIsNilPlacesNoLargestValue()
 {
     QFETCH(bool, inXZ);
-    QFETCH(bool, allPinned);
+    QFETCH(int, rigid);
+    const bool allPinned = rigid == 0;
     QFETCH(double, size);
     // Up, and the indices of the bending plane's deflection, shear and moment.
     const int up = inXZ ? 2 : 1, v = up, V = up, M = inXZ ? 4 : 5;
@@ -1354,8 +1356,9 @@ void tst_Engine::bendingThatIsNilPlacesNoLargestValue()
     const int upward = inXZ ? Dof::Z : Dof::Y;
     const NodeRef a = document.node(at(0, 0), held | Dof::X | upward);
     const NodeRef b = document.node(at(6, 0), held | upward), c = document.node(at(3, 3), held);
-    const MemberRef chord = document.member(a, b, allPinned, true), right = document.member(b, c, allPinned, true);
-    const MemberRef left = document.member(c, a, allPinned, true);
+    const bool pinA = rigid != 1, pinB = rigid != 2;
+    const MemberRef chord = document.member(a, b, pinA, pinB), right = document.member(b, c, pinA, pinB);
+    const MemberRef left = document.member(c, a, pinA, pinB);
     const double P = 1e5 * size, p = 2.0 * size, span = 6.0;
     document.load<PointLoad>(left, at(0, 1), {{0.0, -P}});
     document.load<PointLoad>(chord, at(0, 1), {{0.5, -p}});
