@@ -129,6 +129,7 @@ private slots:
     void budgetCountsWhatTheTextBuilds();
     void budgetOfManyElements_data();
     void budgetOfManyElements();
+    void forgedStreamsHoldWhatTheyAreAskedFor();
 };
 
 void TestContainer::packedLayoutAndBothChecksumTexts()
@@ -672,4 +673,28 @@ void TestContainer::budgetOfManyElements()
 }
 
 VARO_APPLESS_TEST_MAIN(TestContainer)
+// The helpers that forge streams for these tests give what they are asked
+// for: every byte, a stream that ends, whatever the length's remainder and
+// however far one call's output runs past a buffer; and a stated size that
+// zlib's 1032:1 would let the bytes held give.
+void TestContainer::forgedStreamsHoldWhatTheyAreAskedFor()
+{
+    const auto inflated = [](const QByteArray& compressed, int room) {
+        QByteArray text(room, '\0');
+        uLongf length = uLongf(room);
+        const int status = ::uncompress(reinterpret_cast<Bytef*>(text.data()), &length,
+                                        reinterpret_cast<const Bytef*>(compressed.constData() + 4),
+                                        uLong(compressed.size() - 4));
+        return status == Z_OK ? text.left(int(length)) : QByteArray("damaged");
+    };
+    QCOMPARE(inflated(compressedRepeats("abc", 7, 7), 8), QByteArray("abcabca"));
+    const QByteArray chunk = incompressibleText(3 << 16);
+    QCOMPARE(inflated(compressedRepeats(chunk, 2 * chunk.size(), 0, 1), 2 * chunk.size() + 1), chunk + chunk);
+
+    const QByteArray stating = compressedStating(sampleText, 1u << 30);
+    QCOMPARE(qFromBigEndian<quint32>(stating.constData()), 1u << 30);
+    QVERIFY(qint64(stating.size()) * 1032 >= qint64(1) << 30);
+    QCOMPARE(inflated(stating, sampleText.size() + 1), sampleText);
+}
+
 #include "tst_container.moc"
