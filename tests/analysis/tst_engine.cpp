@@ -370,8 +370,12 @@ void tst_Engine::theDocumentRelaysItsAnalysisAndRerunsWhatChanged()
         DocumentWriteGuard guard(document.model.data());
         change(*document.structure);
     };
+    const std::array<int, 3> before = sumsOf(*document.model->analysisDocument());
     edit([&](StructureModel& s) { s.changeLoadForceAtIndex({{load, -2000.0}}, 0); });
     waitForRuns(2);
+    // The tests' wait for results tells those of the model before the edit.
+    QVERIFY(isResultOf(run.model->published(), sumsOf(*document.model->analysisDocument())));
+    QVERIFY(!isResultOf(run.model->published(), before));
     QCOMPARE(run.model->phaseTimes().stiffnessRuns, 1);
     QCOMPARE(run.model->phaseTimes().topologyRuns, 1);
 

@@ -24,6 +24,13 @@ private slots:
     }
     void withoutRows() { QVERIFY(true); }
     void skips() { QSKIP("run alone, it tests nothing"); }
+    // How fast the X server answered is no warning of the program's.
+    void xServerTiming()
+    {
+        const QLoggingCategory xcb("qt.qpa.xcb");
+        qCWarning(xcb, "QXcbConnection: XCB error: 8 (BadMatch), sequence: 7, resource id: 9, "
+                       "major code: 42 (SetInputFocus), minor code: 0");
+    }
 };
 
 VARO_GUILESS_TEST_MAIN(TestTestMain)

@@ -15,6 +15,7 @@ public:
 private slots:
     void passes() { QVERIFY(true); }
     void warnsInside() { qWarning("a warning in a test function"); }
+    void criticalInside() { qCritical("a critical message in a test function"); }
 };
 
 VARO_GUILESS_TEST_MAIN(TestWarningCount)
