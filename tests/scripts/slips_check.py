@@ -9,7 +9,8 @@
 # catches; a comparison that only a folder two links away tests, so that no
 # entry the tool runs sees it; a sum that the folder's own test misses and the
 # test of the folder that links it catches; a line of a script that an entry
-# runs through another script. An entry of the folder fails unslipped, and is
+# runs through another script; a header of the tests, which the programs
+# built from it exercise. An entry of the folder fails unslipped, and is
 # left out; a script that no entry runs is named, untried.
 import os
 import shutil
@@ -71,14 +72,15 @@ add_test(NAME limit.unfinished COMMAND ${CMAKE_COMMAND} -E false)
 """,
     # Names the script it runs only in its text.
     "tests/limit/tool-check": 'test "$(sh "$1/scripts/tool")" = hello\n',
-    "tests/limit/tst_limit.cpp": """#include "Limit.h"
+    "tests/limit/tst_limit.cpp": """#include "../LimitTesting.h"
+#include "Limit.h"
 #include <cstdio>
 
 static int failures = 0;
 
 static void check(bool passed, const char* function, const char* row)
 {
-    if (!passed) {
+    if (failed(passed)) {
         std::printf("FAIL!  : LimitTest::%s(%s) the check failed\\n", function, row);
         ++failures;
     }
@@ -141,6 +143,8 @@ TOOL = "#!/bin/sh\necho hello\n"
 # A script no entry runs.
 SETUP = "#!/bin/sh\necho set up\n"
 UNTRACKED = '#include "Limit.h"\n\nint twice(int n)\n{\n    return n + n;\n}\n'
+# A header of the tests, known by the programs built from it.
+TESTING = "#pragma once\n\ninline bool failed(bool passed)\n{\n    return !passed;\n}\n"
 
 EXPECTED = [
     "NOT BUILT limit/Limit.cpp:3 == -> !=",
@@ -150,10 +154,11 @@ EXPECTED = [
     "MISSED limit/Limit.cpp:20 == -> !=",
     "CAUGHT limit/Twice.cpp:5 + -> - — report.report (exit 3)",
     "CAUGHT scripts/tool:2 command dropped — limit.tool (exit 1)",
+    "CAUGHT tests/LimitTesting.h:5 ! dropped — limit.limit (withinLimit, past the limit)",
 ]
 LEFT_OUT = "left out: limit.unfinished, which fails unslipped (exit 1)"
 NOT_TRIED = "not tried: 1 slip of scripts/setup, which no entry runs"
-LAST = "4 of 7 caught (1 missed, 2 not built)"
+LAST = "5 of 8 caught (1 missed, 2 not built)"
 REPORT_ROWS = [
     "| NOT BUILT | `limit/Limit.cpp:3` | `== -> !=` |  |",
     "| CAUGHT | `limit/Limit.cpp:9` | `assignment dropped` | limit.limit (timed out) |",
@@ -217,6 +222,7 @@ cat <<EOF
 EOF
 test "\\"" = "$1" || exit 4
 exit 3
+echo \\"$((2 + 1))
 """,
     "scripts/helper": '''#!/usr/bin/env python3
 """Says < 3."""
@@ -241,7 +247,11 @@ set(list a
     b)
 if(text STREQUAL "\\\\" OR NOT result EQUAL 1)
 endif()
+if(NOT text MATCHES "a OR b")
+endif()
 """,
+    # Known by its name alone.
+    "tests/own-display": "#!/bin/sh\nexit 0\n",
 }
 LISTED = """limit/Parse.cpp:6 ! dropped => if (v.empty() && v.size() >= 2)
 limit/Parse.cpp:6 && -> || => if (!v.empty() || v.size() >= 2)
@@ -297,13 +307,20 @@ scripts/tool:19 || ... dropped => test "\\"" = "$1"
 scripts/tool:19 4 -> 5 => test "\\"" = "$1" || exit 5
 scripts/tool:20 command dropped => :
 scripts/tool:20 3 -> 4 => exit 4
+scripts/tool:21 command dropped => :
+scripts/tool:21 2 -> 3 at column 11 => echo \\"$((3 + 1))
+scripts/tool:21 + -> - => echo \\"$((2 - 1))
+scripts/tool:21 1 -> 2 at column 15 => echo \\"$((2 + 2))
 tests/Check.cmake:2 NOT dropped => if(result EQUAL 0)
 tests/Check.cmake:2 EQUAL -> LESS => if(NOT result LESS 0)
 tests/Check.cmake:3 command dropped =>
 tests/Check.cmake:7 OR -> AND => if(text STREQUAL "\\\\" AND NOT result EQUAL 1)
 tests/Check.cmake:7 NOT dropped => if(text STREQUAL "\\\\" OR result EQUAL 1)
 tests/Check.cmake:7 EQUAL -> LESS => if(text STREQUAL "\\\\" OR NOT result LESS 1)
-60 of 60 slips""".split("\n")
+tests/Check.cmake:9 NOT dropped => if(text MATCHES "a OR b")
+tests/own-display:2 command dropped => :
+tests/own-display:2 0 -> 1 => exit 1
+67 of 67 slips""".split("\n")
 
 failures = []
 
@@ -390,15 +407,17 @@ def main():
             write(repo, path, text)
         status, lines = slips(tool, repo, "--list")
         check(status == 0 and [line.rstrip() for line in lines] == LISTED, "--list gives the slips it should")
+        status, lines = slips(tool, os.path.join(repo, "limit"), "--list")
+        check(status == 0 and [line.rstrip() for line in lines] == LISTED, "--repo takes the repository of a folder")
         # --only keeps a file, or a folder's files, and no other that begins alike.
         status, lines = slips(tool, repo, "--list", "--only", "limit/Parse.cpp", "--only", "scripts/",
                               "--only", "tests/Che")
         only = [line for line in LISTED if line.startswith(("limit/Parse.cpp:", "scripts/"))]
         only.append("%d of %d slips" % (len(only), len(only)))
         check(status == 0 and [line.rstrip() for line in lines] == only, "--only keeps the slips of what it names")
-        # The middles of the three thirds of 60.
+        # The middles of the three thirds of 67.
         status, lines = slips(tool, repo, "--list", "--max", "3")
-        check(status == 0 and [line.rstrip() for line in lines] == [LISTED[10], LISTED[30], LISTED[50], "3 of 60 slips"],
+        check(status == 0 and [line.rstrip() for line in lines] == [LISTED[11], LISTED[33], LISTED[55], "3 of 67 slips"],
               "--max 3 spreads its slips: %s" % lines)
 
         repo = os.path.join(folder, "built")
@@ -412,6 +431,7 @@ def main():
         write(repo, "limit/Twice.cpp", UNTRACKED)
         write(repo, "scripts/tool", TOOL)
         write(repo, "scripts/setup", SETUP)
+        write(repo, "tests/LimitTesting.h", TESTING)
         # A folder that becomes a link before the last run.
         write(repo, "notes/plan.txt", "slips\n")
 
@@ -449,7 +469,7 @@ def main():
         shutil.rmtree(os.path.join(repo, "notes"))
         os.symlink("report", os.path.join(repo, "notes"))
         status, lines = slips(tool, repo, "--seconds", "0")
-        check(status == 0 and lines[-2:] == ["not made: 7 slips, as 0 seconds had passed",
+        check(status == 0 and lines[-2:] == ["not made: 8 slips, as 0 seconds had passed",
                                              "0 of 0 caught (0 missed, 0 not built)"],
               "--seconds 0 makes no slip and says so: %s" % lines[-2:])
         check("left out: limit.limit, which fails unslipped (twice, nothing)" in lines,
