@@ -173,7 +173,8 @@ REPORT_ROWS = [
 # code the lexers must see through to: after a comment's end, a digit
 # separator, a raw string after code, and one that opens a line and closes
 # at the start of the next, a quote's escape (in a shell's double quotes
-# too), a string over lines, `$#`, an empty here-document.
+# too, and a string of them), a string over lines, `$#`, an empty
+# here-document.
 LISTED_FILES = {
     "limit/Parse.cpp": """#include <vector>
 // a < b
@@ -223,6 +224,7 @@ EOF
 test "\\"" = "$1" || exit 4
 exit 3
 echo \\"$((2 + 1))
+echo "at 1 -gt 2 || 3"
 """,
     "scripts/helper": '''#!/usr/bin/env python3
 """Says < 3."""
@@ -311,6 +313,7 @@ scripts/tool:21 command dropped => :
 scripts/tool:21 2 -> 3 at column 11 => echo \\"$((3 + 1))
 scripts/tool:21 + -> - => echo \\"$((2 - 1))
 scripts/tool:21 1 -> 2 at column 15 => echo \\"$((2 + 2))
+scripts/tool:22 command dropped => :
 tests/Check.cmake:2 NOT dropped => if(result EQUAL 0)
 tests/Check.cmake:2 EQUAL -> LESS => if(NOT result LESS 0)
 tests/Check.cmake:3 command dropped =>
@@ -320,7 +323,7 @@ tests/Check.cmake:7 EQUAL -> LESS => if(text STREQUAL "\\\\" OR NOT result LESS 
 tests/Check.cmake:9 NOT dropped => if(text MATCHES "a OR b")
 tests/own-display:2 command dropped => :
 tests/own-display:2 0 -> 1 => exit 1
-67 of 67 slips""".split("\n")
+68 of 68 slips""".split("\n")
 
 failures = []
 
@@ -415,9 +418,9 @@ def main():
         only = [line for line in LISTED if line.startswith(("limit/Parse.cpp:", "scripts/"))]
         only.append("%d of %d slips" % (len(only), len(only)))
         check(status == 0 and [line.rstrip() for line in lines] == only, "--only keeps the slips of what it names")
-        # The middles of the three thirds of 67.
+        # The middles of the three thirds of 68.
         status, lines = slips(tool, repo, "--list", "--max", "3")
-        check(status == 0 and [line.rstrip() for line in lines] == [LISTED[11], LISTED[33], LISTED[55], "3 of 67 slips"],
+        check(status == 0 and [line.rstrip() for line in lines] == [LISTED[11], LISTED[34], LISTED[56], "3 of 68 slips"],
               "--max 3 spreads its slips: %s" % lines)
 
         repo = os.path.join(folder, "built")
