@@ -649,8 +649,9 @@ void tst_Painting::eachBendingPlaneIsChartedInItsOwnColumn()
         QVERIFY(d.analyse());
         ReportPainter painter(d.layout({Report::ChapterMemberGraphicalResults}), d.document->unitSystem(), {});
         const QImage page = painted(painter, 1, 150);
+        keepForReview(page, QStringLiteral("plane-columns-%1.png").arg(across[1] != 0.0 ? "major" : "minor"));
         QVector<QRect> boxes;
-        for (const QColor pen : {QColor(128, 128, 0), QColor(192, 0, 192), QColor(0, 128, 128)})
+        for (const QColor& pen : {QColor(128, 128, 0), QColor(192, 0, 192), QColor(0, 128, 128)})
             boxes << inked(page, [&](QColor c) { return near(c, pen); });
         inks << boxes;
     }
