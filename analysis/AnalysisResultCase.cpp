@@ -364,25 +364,6 @@ Bare bareOf(const AnalysisResultCase& c, const MemberRef& member, const Analysis
     return bare;
 }
 
-// The sample at t of the groups asked for, what is bare cleared, and the
-// magnitudes of its statistics.
-void sampleAt(const AnalysisResultCase& c, const MemberRef& member, const QSharedPointer<AnalysisSourceMember>& source,
-              const Bare& bare, double t, int groups, PieceSample* s, double* magnitudes)
-{
-    if (groups & (AnalysisResultCase::Deflections | AnalysisResultCase::Displacements)) {
-        s->deflection = c.deflectionAtPositionOnMember(member, t);
-        bare.clear(&s->deflection);
-        s->displacement = groups & AnalysisResultCase::Displacements
-                              ? c.globalDisplacementGivenDeflection(member, t, s->deflection)
-                              : Vector3();
-        deflectionMagnitudes(s->deflection, s->displacement, magnitudes);
-    }
-    if (groups & AnalysisResultCase::Forces) {
-        s->force = c.forceAtPositionOnMember(member, t);
-        bare.clear(&s->force);
-        forceMagnitudes(source, s->force, magnitudes);
-    }
-}
 
 // How far apart each statistic of the member may be and still be equal,
 // besides its own rounding: the forces and the stress carry the rounding of
@@ -400,18 +381,6 @@ void equalWithin(const AnalysisResultCase& c, const AnalysisSourceMember* source
     if (const AnalysisSection* s = source ? source->section.data() : nullptr)
         within[AnalysisResultCase::Stress] = force / s->area + moment / s->Zy + moment / s->Zz;
 }
-
-} // namespace
-
-void AnalysisResultCase::statisticsAtPosition(const MemberRef& member, double t, int groups,
-                                              double* magnitudes) const
-{
-    const QSharedPointer<AnalysisSourceMember>& source = sourceMemberOf(member);
-    PieceSample s;
-    sampleAt(*this, member, source, bareOf(*this, member, source.data()), t, groups, &s, magnitudes);
-}
-
-namespace {
 
 // Each group and the statistics it gives, from and to.
 const struct
@@ -490,20 +459,6 @@ private:
     double within[AnalysisResultCase::NumberOfStatistics];
 };
 
-} // namespace
-
-void AnalysisResultCase::accumulateMaxima(const MemberRef& member, double position, MaximaVector4* deflection,
-                                          MaximaScalar* displacement, MaximaVector6* force, MaximaScalar* stress) const
-{
-    double within[NumberOfStatistics];
-    equalWithin(*this, sourceMemberOf(member).data(), within);
-    StatisticRecords records(deflection, displacement, force, stress, within);
-    double magnitudes[NumberOfStatistics];
-    statisticsAtPosition(member, position, records.groups(), magnitudes);
-    records.offer(magnitudes, position, records.groups());
-}
-
-namespace {
 
 // The position just before t, where a load at t has not yet acted.
 double justBefore(double t)
@@ -566,11 +521,24 @@ public:
     {
     }
 
-    // Works out and offers the statistics of the groups at t.
+    // Works out the sample of the groups at t, what is bare cleared, and
+    // offers the statistics.
     void sample(double t, int groups, PieceSample* s)
     {
         double magnitudes[AnalysisResultCase::NumberOfStatistics];
-        sampleAt(c, member, source, bare, t, groups, s, magnitudes);
+        if (groups & (AnalysisResultCase::Deflections | AnalysisResultCase::Displacements)) {
+            s->deflection = c.deflectionAtPositionOnMember(member, t);
+            bare.clear(&s->deflection);
+            s->displacement = groups & AnalysisResultCase::Displacements
+                                  ? c.globalDisplacementGivenDeflection(member, t, s->deflection)
+                                  : Vector3();
+            deflectionMagnitudes(s->deflection, s->displacement, magnitudes);
+        }
+        if (groups & AnalysisResultCase::Forces) {
+            s->force = c.forceAtPositionOnMember(member, t);
+            bare.clear(&s->force);
+            forceMagnitudes(source, s->force, magnitudes);
+        }
         records->offer(magnitudes, t, groups);
     }
 
@@ -718,10 +686,6 @@ private:
 
 } // namespace
 
-void AnalysisResultCase::deriveMemberStats(const MemberRef& member)
-{
-    memberStats.insert(member, memberStatsOf(member));
-}
 
 MemberStats AnalysisResultCase::memberStatsOf(const MemberRef& member) const
 {

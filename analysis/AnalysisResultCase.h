@@ -108,13 +108,10 @@ public:
     void deriveRoundingSizes();
     static constexpr double zeroShare = 0x1p-40, equalShare = 0x1p-52;
 
-    // Statistics of one member, and the worst members and nodes of the case.
-    void deriveMemberStats(const MemberRef& member);
-    // The same, without storing them: safe on several threads at once.
+    // Statistics of one member, without storing them: safe on several
+    // threads at once; and the worst members and nodes of the case.
     MemberStats memberStatsOf(const MemberRef& member) const;
     void deriveWorstCases();
-    void accumulateMaxima(const MemberRef& member, double position, MaximaVector4* deflection,
-                          MaximaScalar* displacement, MaximaVector6* force, MaximaScalar* stress) const;
 
     // Sample positions and points of interest of member diagrams; n equal
     // steps (n < 1 adds no grid).
@@ -137,8 +134,6 @@ public:
     // Statistics worked out together: the deflections (0 to 3), the
     // displacement (4, from the same deflection) and the forces with the stress (5 to 11).
     enum StatisticGroup { Deflections = 1, Displacements = 2, Forces = 4, AllStatistics = 7 };
-    // The magnitudes at t of the statistics of the groups asked for.
-    void statisticsAtPosition(const MemberRef& member, double t, int groups, double* magnitudes) const;
 
 private:
     const QSharedPointer<AnalysisSourceMember>& sourceMemberOf(const MemberRef& member) const;
