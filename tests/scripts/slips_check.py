@@ -203,6 +203,8 @@ const char* lines =
 R"x(a < b
 )x" + 1;
 """,
+    # A name with a blank, which git's diff ends with a tab (committed below).
+    "limit/Spaced Name.cpp": "int spaced = 1;\n",
     "scripts/tool": """#!/usr/bin/env bash
 set -euo pipefail
 # -gt 1 || x
@@ -279,6 +281,7 @@ limit/Parse.cpp:23 + -> - => const char* delimited = R"x(c > d)x", *after = deli
 limit/Parse.cpp:23 1 -> 2 => const char* delimited = R"x(c > d)x", *after = delimited + 2;
 limit/Parse.cpp:26 + -> - => )x" - 1;
 limit/Parse.cpp:26 1 -> 2 => )x" + 2;
+limit/Spaced Name.cpp:1 1 -> 2 => int spaced = 2;
 scripts/helper:4 and -> or => if x is not None or x < 3:
 scripts/helper:4 < -> <= => if x is not None and x <= 3:
 scripts/helper:4 3 -> 4 => if x is not None and x < 4:
@@ -323,7 +326,7 @@ tests/Check.cmake:7 EQUAL -> LESS => if(text STREQUAL "\\\\" OR NOT result LESS 
 tests/Check.cmake:9 NOT dropped => if(text MATCHES "a OR b")
 tests/own-display:2 command dropped => :
 tests/own-display:2 0 -> 1 => exit 1
-68 of 68 slips""".split("\n")
+69 of 69 slips""".split("\n")
 
 failures = []
 
@@ -408,6 +411,9 @@ def main():
         make_repo(repo, {})
         for path, text in LISTED_FILES.items():
             write(repo, path, text)
+        # Committed since BASE, so that the diff names it.
+        git(repo, "add", "limit/Spaced Name.cpp")
+        git(repo, "commit", "-q", "-m", "spaced")
         status, lines = slips(tool, repo, "--list")
         check(status == 0 and [line.rstrip() for line in lines] == LISTED, "--list gives the slips it should")
         status, lines = slips(tool, os.path.join(repo, "limit"), "--list")
@@ -418,9 +424,9 @@ def main():
         only = [line for line in LISTED if line.startswith(("limit/Parse.cpp:", "scripts/"))]
         only.append("%d of %d slips" % (len(only), len(only)))
         check(status == 0 and [line.rstrip() for line in lines] == only, "--only keeps the slips of what it names")
-        # The middles of the three thirds of 68.
+        # The middles of the three thirds of 69.
         status, lines = slips(tool, repo, "--list", "--max", "3")
-        check(status == 0 and [line.rstrip() for line in lines] == [LISTED[11], LISTED[34], LISTED[56], "3 of 68 slips"],
+        check(status == 0 and [line.rstrip() for line in lines] == [LISTED[11], LISTED[34], LISTED[57], "3 of 69 slips"],
               "--max 3 spreads its slips: %s" % lines)
 
         repo = os.path.join(folder, "built")
