@@ -469,7 +469,7 @@ void tst_Engine::aDocumentGoesWhileItsAnalysisExpands()
     model.document.model.reset();
     const double closing = processCpuSeconds() - cpuBefore;
     QVERIFY2(closing < 2.5, qPrintable(QStringLiteral("%1 s of CPU time").arg(closing)));
-    QTRY_VERIFY_WITH_TIMEOUT(!analysis, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(analysis.isNull(), 10000);
 }
 
 void tst_Engine::cantileverTipLoads_data()
@@ -2308,6 +2308,8 @@ void tst_Engine::aStoppedExpansionGoesAPieceAtATime()
         if (phase == AnalysisModel::Solution && CountedLoad::_alive >= *own + held)
             expansion->pass();
     };
+    // Asked only isNull(), which casts nothing: the model may be in its
+    // QObject's destructor on another thread.
     QPointer<AnalysisModel> analysis;
     // However the test ends, no thread stays held at a gate, for the program's
     // end to wait for. Unless the end has begun, which leaves them to the
@@ -2317,7 +2319,7 @@ void tst_Engine::aStoppedExpansionGoesAPieceAtATime()
         expansion->open();
         freeing->open();
         if (!AnalysisDisposal::isEnding()
-            && QTest::qWaitFor([&analysis] { return !analysis && CountedLoad::_alive == 0; }, 20000))
+            && QTest::qWaitFor([&analysis] { return analysis.isNull() && CountedLoad::_alive == 0; }, 20000))
             AnalysisModel::_atStopCheck = nullptr;
     });
     {
@@ -2345,7 +2347,7 @@ void tst_Engine::aStoppedExpansionGoesAPieceAtATime()
     QVERIFY2(made >= held && made < loads * links, qPrintable(QString::number(made)));
     if (!ending) {
         expansion->open();
-        QTRY_VERIFY_WITH_TIMEOUT(!analysis, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(analysis.isNull(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(CountedLoad::_alive.load(), 0, 20000);
         return;
     }
