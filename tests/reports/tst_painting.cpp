@@ -637,7 +637,7 @@ void tst_Painting::trussPlatesKeepTheirRowsWhateverTheLoad()
 // A beam bent across in one plane alone: its plate charts the deflection,
 // the shear and the moment of that plane in that plane's column, the
 // major (local x-y) first and the minor (x-z) beside it, and nothing of
-// them in another column.
+// them in another column; its longitudinal rows letter where it moves most.
 void tst_Painting::eachBendingPlaneIsChartedInItsOwnColumn()
 {
     QVector<QVector<QRect>> inks;
@@ -646,7 +646,13 @@ void tst_Painting::eachBendingPlaneIsChartedInItsOwnColumn()
         const MemberRef beam = d.beam(1).first();
         d.load<PointLoad>(beam, {{0.5, 1e4}})
             ->setAxis(VaroObject::make<LoadAxis>(Axis(across, NodeRef(), true, false)));
-        QVERIFY(d.analyse());
+        const QSharedPointer<AnalysisResultCase> results = d.analyse();
+        QVERIFY(results);
+        // Simply supported across y, the beam moves most at its middle,
+        // which the longitudinal rows letter F.
+        const ReportPainter::PlateRows along = ReportPainter::memberPlateRows(*results, beam)[2];
+        QVERIFY(across[1] == 0.0
+                || (along.letters == (QList<QChar>{'A', 'F', 'B'}) && std::fabs(along.positions[1] - 0.5) <= 1e-6));
         ReportPainter painter(d.layout({Report::ChapterMemberGraphicalResults}), d.document->unitSystem(), {});
         const QImage page = painted(painter, 1, 150);
         keepForReview(page, QStringLiteral("plane-columns-%1.png").arg(across[1] != 0.0 ? "major" : "minor"));
