@@ -173,8 +173,8 @@ REPORT_ROWS = [
 # code the lexers must see through to: after a comment's end, a digit
 # separator, a raw string after code, and one that opens a line and closes
 # at the start of the next, a quote's escape (in a shell's double quotes
-# too, and a string of them), a string over lines, `$#`, an empty
-# here-document.
+# too, and a string of them), a string over lines, two short strings on a
+# line, `$#`, an empty here-document.
 LISTED_FILES = {
     "limit/Parse.cpp": """#include <vector>
 // a < b
@@ -242,6 +242,7 @@ def g(x):
     """Says
     x < 3."""
     return x - 1
+print('a', 'b < 3')
 ''',
     "tests/Check.cmake": """# NOT a command(x)
 if(NOT result EQUAL 0)
@@ -291,6 +292,7 @@ scripts/helper:9 call dropped => pass
 scripts/helper:9 not dropped => print('x < 3', x)
 scripts/helper:14 - -> + => return x + 1
 scripts/helper:14 1 -> 2 => return x - 2
+scripts/helper:15 call dropped => pass
 scripts/tool:2 command dropped => :
 scripts/tool:2 pipefail dropped => set -eu
 scripts/tool:4 -gt -> -ge => if [ $# -ge 2 ]; then
@@ -326,7 +328,7 @@ tests/Check.cmake:7 EQUAL -> LESS => if(text STREQUAL "\\\\" OR NOT result LESS 
 tests/Check.cmake:9 NOT dropped => if(text MATCHES "a OR b")
 tests/own-display:2 command dropped => :
 tests/own-display:2 0 -> 1 => exit 1
-69 of 69 slips""".split("\n")
+70 of 70 slips""".split("\n")
 
 failures = []
 
@@ -424,9 +426,9 @@ def main():
         only = [line for line in LISTED if line.startswith(("limit/Parse.cpp:", "scripts/"))]
         only.append("%d of %d slips" % (len(only), len(only)))
         check(status == 0 and [line.rstrip() for line in lines] == only, "--only keeps the slips of what it names")
-        # The middles of the three thirds of 69.
+        # The middles of the three thirds of 70.
         status, lines = slips(tool, repo, "--list", "--max", "3")
-        check(status == 0 and [line.rstrip() for line in lines] == [LISTED[11], LISTED[34], LISTED[57], "3 of 69 slips"],
+        check(status == 0 and [line.rstrip() for line in lines] == [LISTED[11], LISTED[35], LISTED[58], "3 of 70 slips"],
               "--max 3 spreads its slips: %s" % lines)
 
         repo = os.path.join(folder, "built")
