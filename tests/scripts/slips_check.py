@@ -257,6 +257,9 @@ endif()
 """,
     # Known by its name alone.
     "tests/own-display": "#!/bin/sh\nexit 0\n",
+    # Neither code nor a script: no slips.
+    "notes.txt": "a < b\n",
+    "bench/Bench.cpp": "int runs = 1;\n",
 }
 LISTED = """limit/Parse.cpp:6 ! dropped => if (v.empty() && v.size() >= 2)
 limit/Parse.cpp:6 && -> || => if (!v.empty() || v.size() >= 2)
