@@ -14,6 +14,7 @@
 #include "DocumentXml.h"
 #include "EditingActions.h"
 #include "EditorPage.h"
+#include "GravityCase.h"
 #include "Libraries.h"
 #include "Load.h"
 #include "LoadAxis.h"
@@ -41,9 +42,11 @@
 #include "StructureModel.h"
 #include "Support.h"
 #include "SupportPicker.h"
+#include "SwayCase.h"
 #include "Titles.h"
 #include "TreeNode.h"
 #include "TitlesView.h"
+#include "TrapezoidLoad.h"
 #include "UnitSystem.h"
 #include "UtilityWindow.h"
 #include "TestMain.h"
@@ -54,6 +57,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -159,6 +163,19 @@ QString guideText()
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).simplified() : QString();
 }
 
+// The section of the guide under the heading with the id, up to the next chapter.
+QString guideSection(const QString& id)
+{
+    const QString guide = guideText();
+    const int from = guide.indexOf("id=\"" + id + '"');
+    return from < 0 ? QString() : guide.mid(from, guide.indexOf("<h2", from) - from);
+}
+
+// Fails unless the text tells each fact word for word.
+#define VERIFY_TELLS(text, ...)                                                                                        \
+    for (const QString& fact : QStringList{__VA_ARGS__})                                                               \
+    QVERIFY2((text).contains(fact), qPrintable(fact))
+
 // The list item of the guide that holds the text, searched from the index on.
 QString guideItemWith(const QString& guide, const QString& text, int from = 0)
 {
@@ -179,11 +196,88 @@ auto entryNamed(const Library& library, const QString& name) -> decltype(library
     return {};
 }
 
+// The text of a printed report of one chapter on what the window shows.
+QString printedChapter(MainWindow* window, const QString& chapter, const QString& pdf)
+{
+    const ReportLayoutRef layout = oneChapterReport(window, chapter);
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFileName(pdf);
+    if (!window->findChild<ReportView*>("ReportView")->print(&printer, layout))
+        return QString();
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, "-"});
+}
+
 // The Beam example in a window of its own, which the fixture closes.
 MainWindow* beamExample()
 {
     auto* beam = new MainWindow;
     return beam->openFile(QStringLiteral(":/example/01.KU.Beam.varok"), true) ? beam : nullptr;
+}
+
+// The selection as a user's clicks leave it, the window following.
+void selectIn(MainWindow* window, const QList<VaroObjectRef>& objects)
+{
+    EditingActions* actions = EditingActions::of(window->documentModel().data());
+    actions->actionClearAllSelection();
+    actions->actionSelectObjects(objects);
+    window->updateGUIForCurrentStateAndSelection();
+}
+
+// Results of the model as it stands, not of one before the last edit; null
+// when its analysis stops.
+QSharedPointer<AnalysisOutput> resultsOfNow(const DocumentModel& document)
+{
+    const auto* analysis = qobject_cast<const AnalysisModel*>(document.analysisModel().data());
+    const std::array<int, 3> sums = sumsOf(*document.analysisDocument());
+    AnalysisModel::Published now{};
+    return analysis && QTest::qWaitFor([&] { return isResultOf(now = analysis->published(), sums); }, 30000)
+               ? now.output
+               : nullptr;
+}
+
+// A new node at the offset from another, left selected.
+NodeRef addNodeFrom(MainWindow* window, const NodeRef& from, const Vector3& offset)
+{
+    EditingActions* actions = EditingActions::of(window->documentModel().data());
+    selectIn(window, {from});
+    actions->actionAddNode(from->group());
+    actions->actionMoveSelectedNodesBy(Vector4(offset.x(), offset.y(), offset.z(), 0), {});
+    return window->documentModel()->selectionModel()->lastSelectedNode();
+}
+
+// Every member, as objects to select.
+QList<VaroObjectRef> membersOf(const StructureModel& structure)
+{
+    const QList<MemberRef> members = structure.members();
+    return QList<VaroObjectRef>(members.begin(), members.end());
+}
+
+// The member between two nodes, either way round.
+MemberRef memberBetween(const StructureModel& structure, const NodeRef& a, const NodeRef& b)
+{
+    for (const MemberRef& m : structure.members())
+        if ((m->nodeA() == a && m->nodeB() == b) || (m->nodeA() == b && m->nodeB() == a))
+            return m;
+    return {};
+}
+
+// The bending moment of member forces (N, Vy, Vz, T, My, Mz).
+double bendingOf(const Vector6& forces)
+{
+    return std::hypot(forces[4], forces[5]);
+}
+
+// The resultant of a case's support reactions about the origin: the force,
+// then the moment.
+std::pair<Vector3, Vector3> reactionResultant(const AnalysisResultCase& results)
+{
+    Vector3 force, moment;
+    for (auto r = results.nodeReactions.begin(); r != results.nodeReactions.end(); ++r) {
+        const Vector3 F(r.value()[0], r.value()[1], r.value()[2]);
+        force += F;
+        moment += r.key()->position().cross(F) + Vector3(r.value()[3], r.value()[4], r.value()[5]);
+    }
+    return {force, moment};
 }
 
 } // namespace
@@ -217,6 +311,16 @@ private slots:
     void guideTellsWhatPinningNeeds();
     void guideTellsHowImperialReactionsRead();
     void guideBuildsAPinJointedTruss();
+    void guidePinsInALineStopAsItSays_data();
+    void guidePinsInALineStopAsItSays();
+    void guideTellsWhatHoldsABeamFromSpinning();
+    void guideTrussStopsWhenItsRigidEndsRunOneWay();
+    void guideTellsTheSignsOfLoads_data();
+    void guideTellsTheSignsOfLoads();
+    void guideTellsWhichWayASwayCasePushes_data();
+    void guideTellsWhichWayASwayCasePushes();
+    void guideTellsHowTheCalculatorTakesAValue_data();
+    void guideTellsHowTheCalculatorTakesAValue();
     void loadAddedThroughTheToolMenuIsAnalysedAndSaved();
     void loadsTypedReadBackAsTyped_data();
     void loadsTypedReadBackAsTyped();
@@ -721,7 +825,8 @@ void TestWiring::guideTellsWhatPinningNeeds()
     QVERIFY2(step.contains("keeps torsion, so it still turns its node about the member's own axis")
                  && step.contains("those two rotations of the node must be held")
                  && step.contains("so the analysis stops with \"" + stops + "\" first")
-                 && step.contains("only where the support holds them does it stop with \"" + folds),
+                 && step.contains("and the analysis stops with \"" + folds
+                                  + "\" instead; so it does wherever the support holds the rotations"),
              qPrintable(step));
     for (const bool atA : {true, false}) {
         MainWindow* beam = beamExample();
@@ -824,10 +929,8 @@ void TestWiring::guideTellsHowImperialReactionsRead()
 // guide gives; the whole recipe gives the forces of the method of joints.
 void TestWiring::guideBuildsAPinJointedTruss()
 {
-    const QString guide = guideText();
-    const int from = guide.indexOf("id=\"truss\"");
-    const QString recipe = guide.mid(from, guide.indexOf("<h2", from) - from);
-    QVERIFY2(from >= 0 && recipe.contains("drawn in the X-Y plane"), qPrintable(recipe));
+    const QString recipe = guideSection("truss");
+    QVERIFY2(recipe.contains("drawn in the X-Y plane"), qPrintable(recipe));
     for (const char* name : {"Pinned", "Rigid", "Fully Pinned", "Pinned roller in X", "Restrained in Z", "In global X"})
         QVERIFY2(recipe.contains(QStringLiteral("\"%1\"").arg(name)), name);
     const QString stops = QStringLiteral("Ill-conditioning on node"), turns = "Ill-conditioning involving node";
@@ -843,7 +946,6 @@ void TestWiring::guideBuildsAPinJointedTruss()
     beam->viewPoint()->setFocalPoint(Vector3(3, 2, 0));
     beam->viewPoint()->setDistance(20);
     const QSharedPointer<DocumentModel> document = beam->documentModel();
-    const auto* analysis = qobject_cast<const AnalysisModel*>(document->analysisModel().data());
     const Libraries& libraries = *document->libraries();
     const MemberPinRef pinned = entryNamed(*libraries.memberPinLibrary(), "Pinned"),
                        rigid = entryNamed(*libraries.memberPinLibrary(), "Rigid");
@@ -851,7 +953,7 @@ void TestWiring::guideBuildsAPinJointedTruss()
     const SupportRef pin = entryNamed(supports, "Fully Pinned"), roller = entryNamed(supports, "Pinned roller in X"),
                      inZ = entryNamed(supports, "Restrained in Z"), none = entryNamed(supports, "Unrestrained");
     const LoadAxisRef alongX = entryNamed(*libraries.loadAxisLibrary(), "In global X");
-    QVERIFY(analysis && pinned && rigid && pin && roller && inZ && none && alongX);
+    QVERIFY(pinned && rigid && pin && roller && inZ && none && alongX);
     for (const SupportRef& support : {pin, roller, inZ}) {
         QStringList held;
         for (int k = 0; k < 6; ++k)
@@ -863,24 +965,8 @@ void TestWiring::guideBuildsAPinJointedTruss()
 
     StructureModel& structure = *document->structureModel();
     EditingActions* actions = EditingActions::of(document.data());
-    const auto select = [&](const QList<VaroObjectRef>& objects) {
-        actions->actionClearAllSelection();
-        actions->actionSelectObjects(objects);
-        beam->updateGUIForCurrentStateAndSelection();
-    };
-    const auto between = [&](const NodeRef& a, const NodeRef& b) {
-        for (const MemberRef& m : structure.members())
-            if ((m->nodeA() == a && m->nodeB() == b) || (m->nodeA() == b && m->nodeB() == a))
-                return m;
-        return MemberRef();
-    };
-    // Results of the model as it stands, not of one before the last edit.
-    const auto resultsOfNow = [&] {
-        const std::array<int, 3> sums = sumsOf(*document->analysisDocument());
-        AnalysisModel::Published now{};
-        return QTest::qWaitFor([&] { return isResultOf(now = analysis->published(), sums); }, 30000) ? now.output
-                                                                                                     : nullptr;
-    };
+    const auto select = [&](const QList<VaroObjectRef>& objects) { selectIn(beam, objects); };
+    const auto between = [&](const NodeRef& a, const NodeRef& b) { return memberBetween(structure, a, b); };
     // The Beam's loads go; its member, split at B1, is the bottom chord and
     // lends its section to the rafters and the post.
     const QList<LoadRef> beamLoads = structure.loads();
@@ -930,7 +1016,7 @@ void TestWiring::guideBuildsAPinJointedTruss()
         QCOMPARE(loads.last()->positionedForces().value(0).first, atA ? 0.0 : 1.0);
     }
     select({});
-    QVERIFY(resultsOfNow());
+    QVERIFY(resultsOfNow(*document));
 
     // Every end pinned: no joint is held about Z.
     select({B0B1, B1B2, B2T, TB0, post});
@@ -945,7 +1031,7 @@ void TestWiring::guideBuildsAPinJointedTruss()
         actions->actionSetMemberPins(rigid);
     }
     select({});
-    const QSharedPointer<AnalysisOutput> output = resultsOfNow();
+    const QSharedPointer<AnalysisOutput> output = resultsOfNow(*document);
     QVERIFY2(output, qPrintable(document->analysisStatusMessage()));
     const QSharedPointer<AnalysisResultCase> results = output->resultCases.value(loading);
     QVERIFY(results);
@@ -959,6 +1045,9 @@ void TestWiring::guideBuildsAPinJointedTruss()
     // typed value; the program's axial force is positive in compression.
     const double P = -loads[0]->positionedForces().value(0).second, Q = loads[1]->positionedForces().value(0).second;
     QVERIFY(P > 0 && Q != 0);
+    // The load turned "In global X" pushes towards -X.
+    QVERIFY2(recipe.contains("to \"In global X\" for example, where it pushes towards &minus;X") && Q < 0,
+             qPrintable(recipe));
     double up = 0;
     for (const NodeRef& node : structure.nodes())
         up += results->nodeReactions.value(node)[1];
@@ -969,10 +1058,451 @@ void TestWiring::guideBuildsAPinJointedTruss()
     for (const auto& member : tensions)
         VERIFY_CLOSE(results->forceAtPositionOnMember(member.first, 0.5)[0], -f * member.second, 1e-9, f * P);
 
+    // The Gravity case, of the same factor f: the chord B0-B1, pinned at B1
+    // and alone rigid at B0, which nothing else holds about Z, bends as a
+    // simple span of 3 m under its weight w = A ρ g, w 3²/8 at its middle;
+    // the post carries its weight along its axis, unbent, its axial force
+    // growing by w 4 m towards its foot.
+    VERIFY_TELLS(recipe, "and so does the Gravity case, which loads every member with its own weight along its length: "
+                         "every member but a vertical one, which carries its weight along its axis");
+    const LoadCaseRef gravityCase = libraries.loadCaseLibrary()->autoCases().value(0);
+    const auto* gravity = qobject_cast<const GravityCase*>(gravityCase.data());
+    const QSharedPointer<AnalysisResultCase> weights = output->resultCases.value(gravityCase);
+    QVERIFY(gravity && weights && gravity->axis().vector() == Vector3::vectorY);
+    const SectionTypeRef section = post->sectionType();
+    QVERIFY(section && B0B1->sectionType() == section);
+    const double w = f * section->crossSection()->area() * section->material()->density() * gravity->acceleration();
+    VERIFY_CLOSE(bendingOf(weights->forceAtPositionOnMember(B0B1, 0.5)), w * 9 / 8, 1e-9, w);
+    for (const double t : {0.0, 0.25, 0.5, 0.75, 1.0})
+        VERIFY_CLOSE(bendingOf(weights->forceAtPositionOnMember(post, t)), 0.0, 1e-9, w * 16);
+    const double foot = post->nodeA() == B1 ? 0.0 : 1.0;
+    VERIFY_CLOSE(weights->forceAtPositionOnMember(post, foot)[0] - weights->forceAtPositionOnMember(post, 1 - foot)[0],
+                 w * 4, 1e-9, w * 4);
+
+    // A member may serve two joints: the post rigid at B1 as well, where
+    // the chord member is pinned instead, carries the same forces, and no
+    // member bends.
+    VERIFY_TELLS(recipe, "A member may be rigid at both its ends and serve two joints: it still carries no bending moment");
+    for (const auto& end : {qMakePair(B1B2, pinned), qMakePair(post, rigid)}) {
+        select({end.first, B1});
+        actions->actionSetMemberPins(end.second);
+    }
+    QVERIFY(!post->pinAtA() && !post->pinAtB() && B1B2->pinAtA() && B1B2->pinAtB());
+    select({});
+    const QSharedPointer<AnalysisOutput> twice = resultsOfNow(*document);
+    QVERIFY2(twice, qPrintable(document->analysisStatusMessage()));
+    const QSharedPointer<AnalysisResultCase> served = twice->resultCases.value(loading);
+    QVERIFY(served);
+    double held = 0;
+    for (const NodeRef& node : structure.nodes())
+        held += served->nodeReactions.value(node)[1];
+    const double g = held / P;
+    QVERIFY2(g >= 1.3 && g <= 1.795, qPrintable(QString::number(g)));
+    for (const auto& member : tensions) {
+        VERIFY_CLOSE(served->forceAtPositionOnMember(member.first, 0.5)[0], -g * member.second, 1e-9, g * P);
+        for (const double t : {0.0, 0.5, 1.0})
+            VERIFY_CLOSE(bendingOf(served->forceAtPositionOnMember(member.first, t)), 0.0, 1e-9, g * P * 5);
+    }
+
     // Without the restraint in Z, out of the plane.
     select({B1, T});
     actions->actionSetSupport(none);
     QTRY_COMPARE_WITH_TIMEOUT(document->analysisStatusMessage(), turns, 30000);
+}
+
+void TestWiring::guidePinsInALineStopAsItSays_data()
+{
+    QTest::addColumn<Vector3>("direction");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("told");
+    const QStringList inAPlane{"Where the line runs along a global axis or in a plane of two of them, as in a plane "
+                               "frame, a rotation of the node about a global axis across the line meets no stiffness "
+                               "at all, so the analysis stops with \"Ill-conditioning on node\" first",
+                               "in three pins in a line along a global axis or in a plane of two of them",
+                               "The program looks for this first, along the global axes only"};
+    const QStringList askew{"Where the line runs askew to all three axes, from (0, 0, 0) towards (1, 1, 1) for "
+                            "example, each rotation of the node about X, Y and Z meets the torsion that the pinned "
+                            "ends keep, and the analysis stops with \"Ill-conditioning involving node\" instead",
+                            "where the line runs askew to all three axes the middle node turns about an axis across it",
+                            "(or, for a member askew to all three global axes, with \"Ill-conditioning involving "
+                            "node\", as below)"};
+    QTest::newRow("along X") << Vector3(1, 0, 0) << "Ill-conditioning on node" << inAPlane;
+    QTest::newRow("in the X-Y plane") << Vector3(1, 1, 0) << "Ill-conditioning on node" << inAPlane;
+    QTest::newRow("along (1, 1, 1)") << Vector3(1, 1, 1) << "Ill-conditioning involving node" << askew;
+    QTest::newRow("along (1, 2, 3)") << Vector3(1, 2, 3) << "Ill-conditioning involving node" << askew;
+}
+
+// Three pins in a line from the origin along the direction: the Beam
+// example's member turned, fixed at both ends and split, its halves pinned
+// to each other at the middle node, which nothing else holds. The first
+// check finds only a rotation about a global axis that meets nothing.
+void TestWiring::guidePinsInALineStopAsItSays()
+{
+    QFETCH(Vector3, direction);
+    QFETCH(QString, message);
+    QFETCH(QStringList, told);
+    VERIFY_TELLS(guideText(), told);
+
+    MainWindow* line = beamExample();
+    QVERIFY(line);
+    const QSharedPointer<DocumentModel> document = line->documentModel();
+    QVERIFY(resultsOfNow(*document));
+    EditingActions* actions = EditingActions::of(document.data());
+    const MemberRef whole = document->structureModel()->members().first();
+    const SupportRef fixed = entryNamed(*document->libraries()->supportLibrary(), "Fully Fixed");
+    const MemberPinRef pinned = entryNamed(*document->libraries()->memberPinLibrary(), "Pinned");
+    QVERIFY(fixed && pinned);
+    const Vector3 far = whole->nodeB()->position();
+    QVERIFY(whole->nodeA()->position() == Vector3());
+    selectIn(line, {whole->nodeB()});
+    actions->actionMoveSelectedNodesBy(Vector4(2 * direction.x() - far.x(), 2 * direction.y() - far.y(), 2 * direction.z() - far.z(), 0), {});
+    QVERIFY(whole->nodeB()->position() == direction * 2);
+    selectIn(line, {whole->nodeA(), whole->nodeB()});
+    actions->actionSetSupport(fixed);
+    selectIn(line, {whole});
+    actions->actionSplitMembers();
+    const NodeRef middle = document->selectionModel()->lastSelectedNode();
+    selectIn(line, {});
+    QVERIFY(resultsOfNow(*document));
+    const QList<MemberRef> halves = document->structureModel()->members();
+    QCOMPARE(halves.size(), 2);
+    selectIn(line, {halves[0], halves[1], middle});
+    actions->actionSetMemberPins(pinned);
+    QTRY_COMPARE_WITH_TIMEOUT(document->analysisStatusMessage(), message, 30000);
+    QCOMPARE(document->analysisStatusObject(), VaroObjectRef(middle));
+}
+
+// A beam of two spans along X, the Beam example's member split: on a pin
+// and two rollers it spins about its axis; with the guide's support at the
+// pin it analyses, free to turn about Z there.
+void TestWiring::guideTellsWhatHoldsABeamFromSpinning()
+{
+    VERIFY_TELLS(guideText(), "A beam on a pin and rollers needs one support that also holds its rotation about its own axis",
+                 "A beam on a pin and rollers, such as \"Fully Pinned\" and \"Pinned roller in X\" under a beam along X, "
+                 "spins about its own axis",
+                 "give the pin \"Fixed, free to rotate about Z\", as in the Beam example, which holds the rotation about X "
+                 "and still lets the beam bend in the X-Y plane");
+
+    MainWindow* beam = beamExample();
+    QVERIFY(beam);
+    const QSharedPointer<DocumentModel> document = beam->documentModel();
+    QVERIFY(resultsOfNow(*document));
+    EditingActions* actions = EditingActions::of(document.data());
+    const MemberRef whole = document->structureModel()->members().first();
+    const NodeRef left = whole->nodeA();
+    const SupportLibrary& supports = *document->libraries()->supportLibrary();
+    const SupportRef pin = entryNamed(supports, "Fully Pinned"), roller = entryNamed(supports, "Pinned roller in X"),
+                     turning = entryNamed(supports, "Fixed, free to rotate about Z");
+    QVERIFY(pin && roller && turning && left->support() && whole->nodeB()->support());
+    QCOMPARE(left->support()->name(), turning->name());
+    QCOMPARE(whole->nodeB()->support()->name(), roller->name());
+    QVERIFY(turning->dof().isSet(Dof::Rx) && !turning->dof().isSet(Dof::Rz) && !roller->dof().isSet(Dof::Rx));
+    QVERIFY(whole->nodeB()->position() - left->position() == Vector3(6, 0, 0));
+    selectIn(beam, {whole});
+    actions->actionSplitMembers();
+    const NodeRef middle = document->selectionModel()->lastSelectedNode();
+    selectIn(beam, {middle});
+    actions->actionSetSupport(roller);
+    selectIn(beam, {left});
+    actions->actionSetSupport(pin);
+    selectIn(beam, {});
+    QTRY_COMPARE_WITH_TIMEOUT(document->analysisStatusMessage(), QStringLiteral("Ill-conditioning involving node"), 30000);
+    QCOMPARE(document->analysisStatusObject(), VaroObjectRef(left));
+
+    selectIn(beam, {left});
+    actions->actionSetSupport(turning);
+    selectIn(beam, {});
+    const QSharedPointer<AnalysisOutput> output = resultsOfNow(*document);
+    QVERIFY2(output, qPrintable(document->analysisStatusMessage()));
+    // The loading's loads bend both spans; the pin takes no moment about Z.
+    const LoadingRef loading = document->libraries()->loadCaseLibrary()->loadings().value(0).dynamicCast<Loading>();
+    const QSharedPointer<AnalysisResultCase> results = output->resultCases.value(loading);
+    QVERIFY(results && results->nodeReactions.contains(left));
+    const MemberRef first = whole->nodeA() == left ? whole : memberBetween(*document->structureModel(), left, middle);
+    const double scale = std::fabs(results->nodeReactions.value(left)[1]) * 3;
+    QVERIFY(scale > 0);
+    VERIFY_CLOSE(results->nodeReactions.value(left)[5], 0.0, 1e-9, scale);
+    VERIFY_CLOSE(bendingOf(results->forceAtPositionOnMember(first, first->nodeA() == left ? 0.0 : 1.0)), 0.0, 1e-9, scale);
+    QVERIFY(bendingOf(results->forceAtPositionOnMember(first, 0.5)) > 0.01 * scale);
+}
+
+// A Pratt truss built by the guide's recipe analyses; with every joint's
+// rigid end on a chord member, all along X, its joints turn together about X.
+void TestWiring::guideTrussStopsWhenItsRigidEndsRunOneWay()
+{
+    VERIFY_TELLS(guideSection("truss"),
+                 "But where the rigid ends all run one way, as when every joint of a truss with parallel chords takes a "
+                 "chord member, the joints can turn together about that direction, and the analysis stops with "
+                 "\"Ill-conditioning involving node\"",
+                 "Along a chord, for example, keep each member rigid at the joint where it starts, and at the chord's "
+                 "last joint a diagonal or vertical that meets it");
+
+    MainWindow* beam = beamExample();
+    QVERIFY(beam);
+    const QSharedPointer<DocumentModel> document = beam->documentModel();
+    QVERIFY(resultsOfNow(*document));
+    StructureModel& structure = *document->structureModel();
+    EditingActions* actions = EditingActions::of(document.data());
+    const Libraries& libraries = *document->libraries();
+    const MemberPinRef pinned = entryNamed(*libraries.memberPinLibrary(), "Pinned"),
+                       rigid = entryNamed(*libraries.memberPinLibrary(), "Rigid");
+    const SupportLibrary& supports = *libraries.supportLibrary();
+    const SupportRef pin = entryNamed(supports, "Fully Pinned"), roller = entryNamed(supports, "Pinned roller in X"),
+                     inZ = entryNamed(supports, "Restrained in Z");
+    QVERIFY(pinned && rigid && pin && roller && inZ);
+
+    // A Pratt truss of four panels of 1.5 m, 2 m deep: the Beam's member,
+    // split twice, is the bottom chord B0 to B4, and T1 to T3 stand above
+    // B1 to B3, the diagonals falling towards B2.
+    const MemberRef whole = structure.members().first();
+    selectIn(beam, {whole});
+    actions->actionSplitMembers();
+    selectIn(beam, membersOf(structure));
+    actions->actionSplitMembers();
+    QList<NodeRef> B = structure.nodes();
+    QCOMPARE(B.size(), 5);
+    std::sort(B.begin(), B.end(), [](const NodeRef& a, const NodeRef& b) { return a->position().x() < b->position().x(); });
+    const NodeRef T1 = addNodeFrom(beam, B[1], Vector3(0, 2, 0)), T2 = addNodeFrom(beam, B[2], Vector3(0, 2, 0)),
+                  T3 = addNodeFrom(beam, B[3], Vector3(0, 2, 0));
+    for (const QList<VaroObjectRef>& chain : QList<QList<VaroObjectRef>>{
+             {whole, T1, T2, T3}, {whole, B[0], T1, B[1]}, {whole, T1, B[2], T2}, {whole, B[3], T3, B[4]}, {whole, T3, B[2]}}) {
+        selectIn(beam, chain);
+        actions->actionAddMembers(whole->group());
+    }
+    QCOMPARE(structure.members().size(), 13);
+    selectIn(beam, {B[0]});
+    actions->actionSetSupport(pin);
+    selectIn(beam, {B[4]});
+    actions->actionSetSupport(roller);
+    selectIn(beam, {B[1], B[2], B[3], T1, T2, T3});
+    actions->actionSetSupport(inZ);
+    selectIn(beam, membersOf(structure));
+    actions->actionSelectNodesFromSelectedMembers();
+    actions->actionSetMemberPins(pinned);
+    const auto rigidAt = [&](const NodeRef& a, const NodeRef& b, const MemberPinRef& pin) {
+        selectIn(beam, {memberBetween(structure, a, b), a});
+        actions->actionSetMemberPins(pin);
+    };
+    // The guide's chords: each member rigid where it starts, and at each
+    // chord's last joint a member that crosses it.
+    for (int i = 0; i < 4; ++i)
+        rigidAt(B[i], B[i + 1], rigid);
+    rigidAt(T1, T2, rigid);
+    rigidAt(T2, T3, rigid);
+    rigidAt(B[4], T3, rigid);
+    rigidAt(T3, B[3], rigid);
+    selectIn(beam, {});
+    QVERIFY2(resultsOfNow(*document), qPrintable(document->analysisStatusMessage()));
+
+    // Every joint on a chord member: the joints turn together about X.
+    rigidAt(B[4], T3, pinned);
+    rigidAt(B[4], B[3], rigid);
+    rigidAt(T3, B[3], pinned);
+    rigidAt(T3, T2, rigid);
+    selectIn(beam, {});
+    QTRY_COMPARE_WITH_TIMEOUT(document->analysisStatusMessage(), QStringLiteral("Ill-conditioning involving node"), 30000);
+}
+
+void TestWiring::guideTellsTheSignsOfLoads_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("axis"); // empty: as the load is made
+    QTest::addColumn<QString>("keys"); // typed into the calculator; empty: none
+    // The load's resultant that the analysis should take, per unit of load
+    // factor, in N or N·m along global X, Y and Z, and as the report prints it.
+    QTest::addColumn<Vector3>("load");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("a new force") << "point" << QString() << "2" << Vector3(0, -2000, 0) << "-2.000 kN";
+    QTest::newRow("a new distributed load") << "distributed" << QString() << QString() << Vector3(0, -60000, 0)
+                                            << "-10.000 kN/m";
+    QTest::newRow("a force in global X") << "point" << "In global X" << "2" << Vector3(-2000, 0, 0) << "-2.000 kN";
+    QTest::newRow("a force turned round") << "point" << "In global X" << "2 " << Vector3(2000, 0, 0) << "2.000 kN";
+    QTest::newRow("a new moment") << "moment" << QString() << "16" << Vector3(0, 16000, 0) << "16.000 kN.m";
+    QTest::newRow("a moment around global Z") << "moment" << "Around global Z" << "16" << Vector3(0, 0, 16000)
+                                              << "16.000 kN.m";
+}
+
+// One load typed at the middle of the Beam example's 6 m member, alone in
+// its loading: the reactions balance it pushing or turning the way the
+// guide says, and the report prints it as the guide says.
+void TestWiring::guideTellsTheSignsOfLoads()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, axis);
+    QFETCH(QString, keys);
+    QFETCH(Vector3, load);
+    QFETCH(QString, printed);
+    VERIFY_TELLS(guideSection("load"), "A new point or distributed load pushes against its axis, global Y: down",
+                 "A new moment load turns about global Y too, out of the X-Y plane in which plane frames are drawn: for "
+                 "them choose \"Around global Z\"",
+                 "The number beside a load, which the calculator opens on, is its size",
+                 "A new force acts against its axis, so a point load \"In global X\" of 2 kN pushes towards &minus;X, "
+                 "and a moment turns anticlockwise about its axis, seen from the axis's positive end",
+                 "A value you type keeps the way the load acts; a negative one (the sign key, or Space) turns it round",
+                 "&minus;2.000 kN for that push towards &minus;X, 16.000 kN.m for a moment of 16 kN.m anticlockwise "
+                 "about Z");
+
+    MainWindow* beam = beamExample();
+    QVERIFY(beam);
+    beam->unitSystem()->setChosenSystem(QStringLiteral("Metric (UK)"));
+    beam->show();
+    QVERIFY(QTest::qWaitForWindowExposed(beam));
+    const QSharedPointer<DocumentModel> document = beam->documentModel();
+    StructureModel& structure = *document->structureModel();
+    EditingActions* actions = EditingActions::of(document.data());
+    const QList<LoadRef> beamLoads = structure.loads();
+    selectIn(beam, QList<VaroObjectRef>(beamLoads.begin(), beamLoads.end()));
+    actions->actionDeleteSelectedLoads();
+    const MemberRef member = structure.members().first();
+    // Askew, so that no load's handle lies along the line of sight.
+    beam->viewPoint()->setFocalPoint(Vector3(3, 0, 0));
+    beam->viewPoint()->setAzimuth(0.6);
+    beam->viewPoint()->setElevation(0.4);
+    beam->viewPoint()->setDistance(20);
+    beam->findChild<QToolButton*>("TabLoading")->click();
+    const LoadingRef loading = document->libraries()->loadCaseLibrary()->loadings().value(0).dynamicCast<Loading>();
+    selectIn(beam, {member});
+    const bool moment = command == "moment";
+    moment                      ? actions->actionAddTorqueLoad(loading)
+    : command == "distributed" ? actions->actionAddTrapezoidLoad(loading)
+                                : actions->actionAddPointLoad(loading);
+    QCOMPARE(structure.loads().size(), 1);
+    const LoadRef typed = structure.loads().first();
+    selectIn(beam, {typed});
+    if (!axis.isEmpty()) {
+        const LoadAxisRef named = entryNamed(*document->libraries()->loadAxisLibrary(), axis);
+        QVERIFY(named);
+        actions->actionSetLoadAxis(named);
+    }
+    if (!keys.isEmpty()) {
+        openReadOut(beam, StructureView::LOADMAGNITUDEAVALUE);
+        auto* calculator = beam->findChild<Calculator*>(QStringLiteral("Calculator"));
+        QVERIFY(calculator->isVisible());
+        // A new load's 10 kN or 10 kN.m, without its sign.
+        QCOMPARE(calculator->currentValue(), 10.0);
+        QTest::keyPress(calculator, Qt::Key_Delete);
+        QTest::keyClicks(calculator, keys);
+        QTest::keyClick(calculator, Qt::Key_Return);
+        QVERIFY(calculator->isHidden());
+    }
+    selectIn(beam, {});
+
+    const QSharedPointer<AnalysisOutput> output = resultsOfNow(*document);
+    QVERIFY2(output, qPrintable(document->analysisStatusMessage()));
+    const QSharedPointer<AnalysisResultCase> results = output->resultCases.value(loading);
+    QVERIFY(results);
+    // The reactions balance f times the load, f being the edition's factor;
+    // a load that acts the other way makes f negative.
+    const Vector3 at(3, 0, 0), F = moment ? Vector3() : load, M = moment ? load : Vector3();
+    const Vector3 turning = at.cross(F) + M;
+    const std::pair<Vector3, Vector3> R = reactionResultant(*results);
+    const double f = -(R.first.dot(F) + R.second.dot(M)) / load.dot(load);
+    QVERIFY2(f >= 1.3 && f <= 1.795, qPrintable(QString::number(f)));
+    for (int i = 0; i < 3; ++i) {
+        VERIFY_CLOSE(R.first[i], -f * F[i], 1e-9, f * load.length());
+        VERIFY_CLOSE(R.second[i], -f * turning[i], 1e-9, f * load.length());
+    }
+
+    const QString text = printedChapter(beam, Report::ChapterLoadInput, folder->filePath("load.pdf"));
+    QVERIFY2(text.contains(QRegularExpression(QStringLiteral("(^|\\s)%1(\\s|$)").arg(QRegularExpression::escape(printed)))),
+             qPrintable(text));
+}
+
+void TestWiring::guideTellsWhichWayASwayCasePushes_data()
+{
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<double>("towards"); // along X
+    QTest::newRow("positive") << 0.1 << -1.0;
+    QTest::newRow("negative") << -0.1 << 1.0;
+}
+
+// A sway case of the Beam example's loading, which pushes down, taken from
+// Y and applied along X: the loads keep the sign of their Y components.
+void TestWiring::guideTellsWhichWayASwayCasePushes()
+{
+    QFETCH(double, factor);
+    QFETCH(double, towards);
+    VERIFY_TELLS(guideItemWith(guideText(), "a <b>sway case</b>"),
+                 "It keeps the sign of the component it takes: taken from Y and applied along X, with a positive factor, "
+                 "loads that push down, against Y, push towards &minus;X; a negative factor makes them push towards +X");
+
+    MainWindow* beam = beamExample();
+    QVERIFY(beam);
+    const QSharedPointer<DocumentModel> document = beam->documentModel();
+    const LoadingRef loading = document->libraries()->loadCaseLibrary()->loadings().value(0).dynamicCast<Loading>();
+    QVERIFY(loading);
+    // The loads' total along Y, from their typed values.
+    double down = 0;
+    for (const LoadRef& load : document->structureModel()->loads()) {
+        QVERIFY(load->bringCacheUpToDate() && load->loadCase() == loading);
+        const QList<Load::PositionedForce> pairs = load->positionedForces();
+        const double L = load->member()->length();
+        down -= load->globalVector().y() * (qobject_cast<TrapezoidLoad*>(load.data())
+                                                ? (pairs[0].second + pairs[1].second) / 2 * (pairs[1].first - pairs[0].first) * L
+                                                : pairs[0].second);
+    }
+    QVERIFY(down > 0);
+    const SwayCaseRef sway(VaroObject::make<SwayCase>(QStringLiteral("Sway")));
+    QCOMPARE(int(sway->takeComponent()), int(SwayCase::Y));
+    QCOMPARE(int(sway->applyComponent()), int(SwayCase::X));
+    sway->setFactors({{loading, factor}});
+    EditingActions::of(document.data())->actionAddLoadCase(sway);
+    const QSharedPointer<AnalysisOutput> output = resultsOfNow(*document);
+    QVERIFY2(output, qPrintable(document->analysisStatusMessage()));
+    const QSharedPointer<AnalysisResultCase> vertical = output->resultCases.value(loading),
+                                             sideways = output->resultCases.value(sway);
+    QVERIFY(vertical && sideways);
+    // Both cases of one pass carry the same factor f: the supports hold f
+    // times the loads' total up, and push against f times the factor's
+    // share of it along X.
+    const double f = reactionResultant(*vertical).first.y() / down;
+    QVERIFY2(f >= 1.3 && f <= 1.795, qPrintable(QString::number(f)));
+    VERIFY_CLOSE(-reactionResultant(*sideways).first.x(), towards * std::fabs(factor) * f * down, 1e-9, f * down);
+}
+
+void TestWiring::guideTellsHowTheCalculatorTakesAValue_data()
+{
+    QTest::addColumn<int>("clear"); // 0 nothing, else the key pressed first
+    QTest::addColumn<double>("x");
+    QTest::newRow("typed on") << 0 << 240552.0;
+    QTest::newRow("C first") << int(Qt::Key_C) << 552.0;
+    QTest::newRow("Delete first") << int(Qt::Key_Delete) << 552.0;
+}
+
+// A node's X typed as 240, then 552 typed over it: on its end, unless C or
+// Delete cleared it first.
+void TestWiring::guideTellsHowTheCalculatorTakesAValue()
+{
+    QFETCH(int, clear);
+    QFETCH(double, x);
+    VERIFY_TELLS(guideSection("window"), "opens its calculator on the value it changes",
+                 "digits you type go on its end, so that 552 typed over 240 gives 240552",
+                 "Press the red C key at the left of the value, or Delete, first");
+
+    const UnitSystem& units = *window->unitSystem();
+    auto* calculator = window->findChild<Calculator*>(QStringLiteral("Calculator"));
+    const NodeRef node = objects({"n1"})[0].objectCast<Node>();
+    const auto type = [&](int first, const char* digits) {
+        select({"n1"});
+        openReadOut(window, StructureView::NODEX);
+        QVERIFY(calculator->isVisible());
+        // No window is active under the test, which leaves the calculator disabled.
+        calculator->setEnabled(true);
+        if (first == Qt::Key_C) {
+            auto* key = calculator->findChild<QPushButton*>(QStringLiteral("buttonC"));
+            QVERIFY(key && key->isVisible());
+            key->click();
+        } else if (first) {
+            QTest::keyClick(calculator, Qt::Key(first));
+        }
+        QTest::keyClicks(calculator, digits);
+        QTest::keyClick(calculator, Qt::Key_Return);
+        QVERIFY(calculator->isHidden());
+    };
+    type(Qt::Key_Delete, "240");
+    QCOMPARE(units.convertSIToPreferred(node->position().x(), UnitSystem::Length), 240.0);
+    type(clear, "552");
+    QCOMPARE(units.convertSIToPreferred(node->position().x(), UnitSystem::Length), x);
 }
 
 void TestWiring::loadAddedThroughTheToolMenuIsAnalysedAndSaved()
@@ -1063,11 +1593,8 @@ void TestWiring::loadsTypedReadBackAsTyped()
         expected << places + ' ' + units[i];
     }
 
-    const ReportLayoutRef layout = oneChapterReport(window, Report::ChapterLoadInput);
-    QPrinter printer(QPrinter::ScreenResolution);
-    printer.setOutputFileName(folder->filePath("loads.pdf"));
-    QVERIFY(window->findChild<ReportView*>("ReportView")->print(&printer, layout));
-    const QString printed = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), printer.outputFileName(), "-"});
+    const QString printed = printedChapter(window, Report::ChapterLoadInput, folder->filePath("loads.pdf"));
+    QVERIFY(!printed.isEmpty());
     for (const QString& value : qAsConst(expected))
         QVERIFY2(printed.contains(QRegularExpression(QStringLiteral("(^|[\\s-])%1(\\s|$)").arg(QRegularExpression::escape(value)))),
                  qPrintable(value));
