@@ -1082,7 +1082,8 @@ void TestWiring::guideBuildsAPinJointedTruss()
     // A member may serve two joints: the post rigid at B1 as well, where
     // the chord member is pinned instead, carries the same forces, and no
     // member bends.
-    VERIFY_TELLS(recipe, "A member may be rigid at both its ends and serve two joints: it still carries no bending moment");
+    VERIFY_TELLS(recipe, "A member may be rigid at both its ends and serve two joints: it still carries no bending "
+                         "moment");
     for (const auto& end : {qMakePair(B1B2, pinned), qMakePair(post, rigid)}) {
         select({end.first, B1});
         actions->actionSetMemberPins(end.second);
@@ -1155,7 +1156,8 @@ void TestWiring::guidePinsInALineStopAsItSays()
     const Vector3 far = whole->nodeB()->position();
     QVERIFY(whole->nodeA()->position() == Vector3());
     selectIn(line, {whole->nodeB()});
-    actions->actionMoveSelectedNodesBy(Vector4(2 * direction.x() - far.x(), 2 * direction.y() - far.y(), 2 * direction.z() - far.z(), 0), {});
+    const Vector3 by = direction * 2 - far;
+    actions->actionMoveSelectedNodesBy(Vector4(by.x(), by.y(), by.z(), 0), {});
     QVERIFY(whole->nodeB()->position() == direction * 2);
     selectIn(line, {whole->nodeA(), whole->nodeB()});
     actions->actionSetSupport(fixed);
@@ -1177,11 +1179,12 @@ void TestWiring::guidePinsInALineStopAsItSays()
 // pin it analyses, free to turn about Z there.
 void TestWiring::guideTellsWhatHoldsABeamFromSpinning()
 {
-    VERIFY_TELLS(guideText(), "A beam on a pin and rollers needs one support that also holds its rotation about its own axis",
-                 "A beam on a pin and rollers, such as \"Fully Pinned\" and \"Pinned roller in X\" under a beam along X, "
-                 "spins about its own axis",
-                 "give the pin \"Fixed, free to rotate about Z\", as in the Beam example, which holds the rotation about X "
-                 "and still lets the beam bend in the X-Y plane");
+    VERIFY_TELLS(guideText(),
+                 "A beam on a pin and rollers needs one support that also holds its rotation about its own axis",
+                 "A beam on a pin and rollers, such as \"Fully Pinned\" and \"Pinned roller in X\" under a beam along "
+                 "X, spins about its own axis",
+                 "give the pin \"Fixed, free to rotate about Z\", as in the Beam example, which holds the rotation "
+                 "about X and still lets the beam bend in the X-Y plane");
 
     MainWindow* beam = beamExample();
     QVERIFY(beam);
@@ -1206,7 +1209,8 @@ void TestWiring::guideTellsWhatHoldsABeamFromSpinning()
     selectIn(beam, {left});
     actions->actionSetSupport(pin);
     selectIn(beam, {});
-    QTRY_COMPARE_WITH_TIMEOUT(document->analysisStatusMessage(), QStringLiteral("Ill-conditioning involving node"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(document->analysisStatusMessage(), QStringLiteral("Ill-conditioning involving node"),
+                              30000);
     QCOMPARE(document->analysisStatusObject(), VaroObjectRef(left));
 
     selectIn(beam, {left});
@@ -1222,7 +1226,8 @@ void TestWiring::guideTellsWhatHoldsABeamFromSpinning()
     const double scale = std::fabs(results->nodeReactions.value(left)[1]) * 3;
     QVERIFY(scale > 0);
     VERIFY_CLOSE(results->nodeReactions.value(left)[5], 0.0, 1e-9, scale);
-    VERIFY_CLOSE(bendingOf(results->forceAtPositionOnMember(first, first->nodeA() == left ? 0.0 : 1.0)), 0.0, 1e-9, scale);
+    const double atPin = first->nodeA() == left ? 0.0 : 1.0;
+    VERIFY_CLOSE(bendingOf(results->forceAtPositionOnMember(first, atPin)), 0.0, 1e-9, scale);
     QVERIFY(bendingOf(results->forceAtPositionOnMember(first, 0.5)) > 0.01 * scale);
 }
 
@@ -1231,8 +1236,8 @@ void TestWiring::guideTellsWhatHoldsABeamFromSpinning()
 void TestWiring::guideTrussStopsWhenItsRigidEndsRunOneWay()
 {
     VERIFY_TELLS(guideSection("truss"),
-                 "But where the rigid ends all run one way, as when every joint of a truss with parallel chords takes a "
-                 "chord member, the joints can turn together about that direction, and the analysis stops with "
+                 "But where the rigid ends all run one way, as when every joint of a truss with parallel chords takes "
+                 "a chord member, the joints can turn together about that direction, and the analysis stops with "
                  "\"Ill-conditioning involving node\"",
                  "Along a chord, for example, keep each member rigid at the joint where it starts, and at the chord's "
                  "last joint a diagonal or vertical that meets it");
@@ -1261,11 +1266,14 @@ void TestWiring::guideTrussStopsWhenItsRigidEndsRunOneWay()
     actions->actionSplitMembers();
     QList<NodeRef> B = structure.nodes();
     QCOMPARE(B.size(), 5);
-    std::sort(B.begin(), B.end(), [](const NodeRef& a, const NodeRef& b) { return a->position().x() < b->position().x(); });
+    std::sort(B.begin(), B.end(),
+              [](const NodeRef& a, const NodeRef& b) { return a->position().x() < b->position().x(); });
     const NodeRef T1 = addNodeFrom(beam, B[1], Vector3(0, 2, 0)), T2 = addNodeFrom(beam, B[2], Vector3(0, 2, 0)),
                   T3 = addNodeFrom(beam, B[3], Vector3(0, 2, 0));
-    for (const QList<VaroObjectRef>& chain : QList<QList<VaroObjectRef>>{
-             {whole, T1, T2, T3}, {whole, B[0], T1, B[1]}, {whole, T1, B[2], T2}, {whole, B[3], T3, B[4]}, {whole, T3, B[2]}}) {
+    // Each chain of nodes after the member whose section they take.
+    for (const QList<VaroObjectRef>& chain :
+         QList<QList<VaroObjectRef>>{{whole, T1, T2, T3}, {whole, B[0], T1, B[1]}, {whole, T1, B[2], T2},
+                                     {whole, B[3], T3, B[4]}, {whole, T3, B[2]}}) {
         selectIn(beam, chain);
         actions->actionAddMembers(whole->group());
     }
@@ -1300,7 +1308,8 @@ void TestWiring::guideTrussStopsWhenItsRigidEndsRunOneWay()
     rigidAt(T3, B[3], pinned);
     rigidAt(T3, T2, rigid);
     selectIn(beam, {});
-    QTRY_COMPARE_WITH_TIMEOUT(document->analysisStatusMessage(), QStringLiteral("Ill-conditioning involving node"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(document->analysisStatusMessage(), QStringLiteral("Ill-conditioning involving node"),
+                              30000);
 }
 
 void TestWiring::guideTellsTheSignsOfLoads_data()
@@ -1333,9 +1342,9 @@ void TestWiring::guideTellsTheSignsOfLoads()
     QFETCH(Vector3, load);
     QFETCH(QString, printed);
     VERIFY_TELLS(guideSection("load"), "A new point or distributed load pushes against its axis, global Y: down",
-                 "A new moment load turns about global Y too, out of the X-Y plane in which plane frames are drawn: for "
-                 "them choose \"Around global Z\"",
-                 "The number beside a load, which the calculator opens on, is its size",
+                 "A new moment load turns about global Y too, out of the X-Y plane in which plane frames are drawn: "
+                 "for them choose \"Around global Z\"",
+                 "The number beside a load, which the calculator opens on, is its size, without a sign",
                  "A new force acts against its axis, so a point load \"In global X\" of 2 kN pushes towards &minus;X, "
                  "and a moment turns anticlockwise about its axis, seen from the axis's positive end",
                  "A value you type keeps the way the load acts; a negative one (the sign key, or Space) turns it round",
@@ -1404,8 +1413,8 @@ void TestWiring::guideTellsTheSignsOfLoads()
     }
 
     const QString text = printedChapter(beam, Report::ChapterLoadInput, folder->filePath("load.pdf"));
-    QVERIFY2(text.contains(QRegularExpression(QStringLiteral("(^|\\s)%1(\\s|$)").arg(QRegularExpression::escape(printed)))),
-             qPrintable(text));
+    const QRegularExpression value(QStringLiteral("(^|\\s)%1(\\s|$)").arg(QRegularExpression::escape(printed)));
+    QVERIFY2(text.contains(value), qPrintable(text));
 }
 
 void TestWiring::guideTellsWhichWayASwayCasePushes_data()
@@ -1423,8 +1432,9 @@ void TestWiring::guideTellsWhichWayASwayCasePushes()
     QFETCH(double, factor);
     QFETCH(double, towards);
     VERIFY_TELLS(guideItemWith(guideText(), "a <b>sway case</b>"),
-                 "It keeps the sign of the component it takes: taken from Y and applied along X, with a positive factor, "
-                 "loads that push down, against Y, push towards &minus;X; a negative factor makes them push towards +X");
+                 "It keeps the sign of the component it takes: taken from Y and applied along X, with a positive "
+                 "factor, loads that push down, against Y, push towards &minus;X; a negative factor makes them push "
+                 "towards +X");
 
     MainWindow* beam = beamExample();
     QVERIFY(beam);
@@ -1435,11 +1445,11 @@ void TestWiring::guideTellsWhichWayASwayCasePushes()
     double down = 0;
     for (const LoadRef& load : document->structureModel()->loads()) {
         QVERIFY(load->bringCacheUpToDate() && load->loadCase() == loading);
-        const QList<Load::PositionedForce> pairs = load->positionedForces();
-        const double L = load->member()->length();
-        down -= load->globalVector().y() * (qobject_cast<TrapezoidLoad*>(load.data())
-                                                ? (pairs[0].second + pairs[1].second) / 2 * (pairs[1].first - pairs[0].first) * L
-                                                : pairs[0].second);
+        const QList<Load::PositionedForce> p = load->positionedForces();
+        const double span = (p.value(1).first - p[0].first) * load->member()->length();
+        const double total = qobject_cast<TrapezoidLoad*>(load.data()) ? (p[0].second + p[1].second) / 2 * span
+                                                                       : p[0].second;
+        down -= load->globalVector().y() * total;
     }
     QVERIFY(down > 0);
     const SwayCaseRef sway(VaroObject::make<SwayCase>(QStringLiteral("Sway")));
@@ -1462,29 +1472,38 @@ void TestWiring::guideTellsWhichWayASwayCasePushes()
 
 void TestWiring::guideTellsHowTheCalculatorTakesAValue_data()
 {
-    QTest::addColumn<int>("clear"); // 0 nothing, else the key pressed first
-    QTest::addColumn<double>("x");
-    QTest::newRow("typed on") << 0 << 240552.0;
-    QTest::newRow("C first") << int(Qt::Key_C) << 552.0;
-    QTest::newRow("Delete first") << int(Qt::Key_Delete) << 552.0;
+    QTest::addColumn<bool>("copies"); // else a node's X, first typed as 240
+    QTest::addColumn<int>("clear");   // 0 nothing, else the key pressed first
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value"); // the node's X in the unit shown, or the copies made
+    QTest::newRow("x, typed on") << false << 0 << "552" << 240552.0;
+    QTest::newRow("x, C first") << false << int(Qt::Key_C) << "552" << 552.0;
+    QTest::newRow("x, Delete first") << false << int(Qt::Key_Delete) << "552" << 552.0;
+    QTest::newRow("copies, typed on") << true << 0 << "3" << 13.0;
+    QTest::newRow("copies, Delete first") << true << int(Qt::Key_Delete) << "3" << 3.0;
 }
 
-// A node's X typed as 240, then 552 typed over it: on its end, unless C or
-// Delete cleared it first.
+// Digits typed into the calculator go on the end of the value it opened
+// on, unless C or Delete cleared it first.
 void TestWiring::guideTellsHowTheCalculatorTakesAValue()
 {
+    QFETCH(bool, copies);
     QFETCH(int, clear);
-    QFETCH(double, x);
-    VERIFY_TELLS(guideSection("window"), "opens its calculator on the value it changes",
-                 "digits you type go on its end, so that 552 typed over 240 gives 240552",
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    VERIFY_TELLS(guideSection("window"),
+                 "opens its calculator on the value it changes, or on 1 where it asks how many copies to make",
+                 "digits you type go on its end, so that 552 typed over 240 gives 240552, and 3 typed for copies "
+                 "gives 13",
                  "Press the red C key at the left of the value, or Delete, first");
 
     const UnitSystem& units = *window->unitSystem();
+    const StructureModel& structure = *window->documentModel()->structureModel();
     auto* calculator = window->findChild<Calculator*>(QStringLiteral("Calculator"));
     const NodeRef node = objects({"n1"})[0].objectCast<Node>();
-    const auto type = [&](int first, const char* digits) {
+    const auto type = [&](bool copy, int first, const QString& digits) {
         select({"n1"});
-        openReadOut(window, StructureView::NODEX);
+        copy ? window->actionCopySelection() : openReadOut(window, StructureView::NODEX);
         QVERIFY(calculator->isVisible());
         // No window is active under the test, which leaves the calculator disabled.
         calculator->setEnabled(true);
@@ -1499,10 +1518,16 @@ void TestWiring::guideTellsHowTheCalculatorTakesAValue()
         QTest::keyClick(calculator, Qt::Key_Return);
         QVERIFY(calculator->isHidden());
     };
-    type(Qt::Key_Delete, "240");
+    if (copies) {
+        const int nodes = structure.nodes().size();
+        type(true, clear, typed);
+        QCOMPARE(structure.nodes().size() - nodes, int(value));
+        return;
+    }
+    type(false, Qt::Key_Delete, "240");
     QCOMPARE(units.convertSIToPreferred(node->position().x(), UnitSystem::Length), 240.0);
-    type(clear, "552");
-    QCOMPARE(units.convertSIToPreferred(node->position().x(), UnitSystem::Length), x);
+    type(false, clear, typed);
+    QCOMPARE(units.convertSIToPreferred(node->position().x(), UnitSystem::Length), value);
 }
 
 void TestWiring::loadAddedThroughTheToolMenuIsAnalysedAndSaved()
