@@ -1618,6 +1618,9 @@ void tst_Engine::thePeakUnderAPointLoadIsMarked()
     const double MB = -F * a * b * (L2 + b) / (2.0 * L2 * (L1 + L2));
     const double M = F * a * b / L2 + MB * b / L2;
     VERIFY_CLOSE(results->maximumForceOnMember(span).maxima[5], M, 1e-9, 0.0);
+    // However small, the largest moment is the worst and sets the scale.
+    QVERIFY(results->worstMomentMembers.contains(span));
+    VERIFY_CLOSE(document.model->analysisOutput()->memberForceScales[5] * M, 1.0, 1e-9, 0.0);
     const QVector<double> moments = results->pointsOfInterestForForceEnvelope(span, 5);
     const auto peak = std::find_if(moments.cbegin(), moments.cend(),
                                    [&](double t) { return std::fabs(t - p) <= 1e-12; });
