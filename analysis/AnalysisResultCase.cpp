@@ -106,12 +106,6 @@ const AnalysisResultCase::MemberEnds* AnalysisResultCase::endsOf(const MemberRef
     return e != memberEnds.cend() ? &*e : nullptr;
 }
 
-Vector12 AnalysisResultCase::memberEndForcesOf(const MemberRef& member) const
-{
-    const MemberEnds* e = endsOf(member);
-    return e ? e->forces : Vector12(Vector12::zeroed());
-}
-
 void AnalysisResultCase::MemberEnds::clear(Vector3* deflection) const
 {
     if (zero & BendingInY)

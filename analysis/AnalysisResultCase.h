@@ -98,17 +98,15 @@ public:
     MaximaScalar maximumDisplacementOnMember(const MemberRef& member) const;
 
     // A member of the case, once its end nodes' displacements are in: its
-    // end forces f = k·u and, for each, the sum of the magnitudes of the
-    // terms k_ij·u_j that gave it. Zero is judged here, once: what of an end
+    // end forces f = k·u and, for each, the size of the terms k_ij·u_j that
+    // gave it, each movement taken at no less than its kind's vector at its
+    // end. Zero is judged here, once: what of an end
     // force is within the solution's rounding of its terms is rounding, and
     // a part of the member (its axial force, its torsion, its bending in
     // either plane) that no load in its span drives and whose end forces are
     // rounding is zero all along, in every query and statistic.
     void setMemberEnds(const QSharedPointer<AnalysisSourceMember>& member, const Vector12& endForces,
                        const Vector12& terms);
-    // The end forces due to the end displacements alone (zeros for a member
-    // that the case does not hold).
-    Vector12 memberEndForcesOf(const MemberRef& member) const;
     // What rounding may leave of each statistic of the member (metres for
     // the movements, N, N·m and Pa for the rest): values closer than this
     // are equal, and a statistic no larger than this is nil.
