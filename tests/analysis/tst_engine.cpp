@@ -546,6 +546,13 @@ void tst_Engine::cantileverTipLoads()
         VERIFY_CLOSE(u[rotation], applied * rotationPerLoad, exact, 1.0);
     if (moment >= 0)
         VERIFY_CLOSE(reaction[moment], applied * momentPerLoad, exact, 1.0);
+    // The member carries the tip's load itself in one of its forces, found
+    // from its end forces: a shear, a torsion or a moment.
+    const Vector6 carried = results->maximumForceOnMember(m).maxima;
+    bool found = false;
+    for (int k = 0; k < 6; ++k)
+        found = found || closeTo(carried[k], std::fabs(applied), exact);
+    QVERIFY(found);
     // The displaced tip of the member is its node's.
     const Vector3 atTip = results->globalDisplacementAtPositionOnMember(m, 1.0);
     VERIFY_CLOSE(atTip[freedom < 3 ? freedom : 0], freedom < 3 ? u[freedom] : 0.0, exact, 1.0);
@@ -1530,6 +1537,9 @@ void tst_Engine::zerosHoldAtEveryLoadSize()
                      qPrintable(which));
         }
         QVERIFY(!results->worstMomentMembers.isEmpty() == (panels == 1));
+        // Of the reactions only the vertical ones are more than rounding,
+        // equal at the king post's two supports: the first is the worst.
+        QVERIFY(panels != 0 || results->worstReactionNodes.size() == 1);
     }
 }
 
