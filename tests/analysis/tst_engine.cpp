@@ -1436,10 +1436,10 @@ void tst_Engine::zerosHoldAtEveryLoadSize_data()
 // carries nothing, and every largest value keeps its place. A king-post
 // truss (a pin, a roller and the joint between them, a post above it, the
 // load P down at its top) carries P·w/2h in its chord and nothing in its
-// post by the method of joints; a
-// Pratt truss under P at each inner bottom joint carries M/h in its bottom
-// chord, M = P·w·k(n − k)/2 at joint k; a beam under P at its middle
-// carries PL/4 there.
+// post by the method of joints; a Pratt truss under P at each inner bottom
+// joint carries M/h in its bottom chord, M = P·w·k(n − k)/2 at joint k, and
+// nothing in its middle vertical, where elimination leaves the most
+// rounding; a beam under P at its middle carries PL/4 there.
 void tst_Engine::zerosHoldAtEveryLoadSize()
 {
     QFETCH(int, panels);
@@ -1486,6 +1486,8 @@ void tst_Engine::zerosHoldAtEveryLoadSize()
         for (int i = 0; i < cases.size(); ++i)
             for (int j = 1; j < panels; ++j)
                 document.load<PointLoad>(truss.bottomChord[j], Vector3(0, 1, 0), {{0.0, -loadSizes[i]}}, cases[i]);
+        // The middle vertical meets only the top chord at its top.
+        zeroForce << truss.verticals[panels / 2];
         const int k = panels / 2 - 1;
         checked = truss.bottomChord[k];
         unitForce = width * k * (panels - k) / (2.0 * depth);
