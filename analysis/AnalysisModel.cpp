@@ -428,6 +428,11 @@ bool AnalysisModel::eliminate()
     });
     if (outcome.status == BandedSystem::Singular)
         throw ExceptionAnalysisFault(QStringLiteral("Ill-conditioning involving node"), nodeOfRow(outcome.row));
+    // The solution's rounding grows with what elimination lost to
+    // cancellation, which bounds it from above and reaches the end forces
+    // far less than in full: the square root holds, with room, from compact
+    // frames to trusses of stubby bars and of long thin spans.
+    solutionRounding = AnalysisResultCase::leastRounding * std::sqrt(stiffness.cancellation());
     return outcome.status == BandedSystem::Completed;
 }
 
@@ -618,7 +623,7 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
         return QSharedPointer<AnalysisResultCase>();
     const QVector<double> displacements = displacementVectors.value(loadCase);
     QVector<double> residual = loadVectors.value(loadCase);
-    QSharedPointer<AnalysisResultCase> result(new AnalysisResultCase(loadCase));
+    QSharedPointer<AnalysisResultCase> result(new AnalysisResultCase(loadCase, solutionRounding));
 
     for (const QSharedPointer<AnalysisSourceNode>& sn : nodes) {
         result->nodeDisplacements.insert(sn->node, displacementOf(*sn->analysisNode, displacements));
@@ -632,7 +637,7 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     const int ranges = std::min(n, 4 * QThreadPool::globalInstance()->maxThreadCount());
     const auto rangeOf = [n, ranges](int range) { return std::make_pair(n * range / ranges, n * (range + 1) / ranges); };
 
-    QVector<Vector12> endForces(n);
+    QVector<Vector12> endForces(n), endTerms(n);
     QVector<QVector<QPair<int, double>>> reactionShares(ranges);
     // Each range asks whether the pass is still wanted, so that a stop or
     // an edit ends the work on a large model soon.
@@ -648,6 +653,19 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
             Matrix12x12 k;
             AnalysisMember::makeLocalStiffnessMatrix(sm.length, s.E, s.G, s.area, s.Iz, s.Iy, s.J, 63, 63, &k);
             endForces[i] = k * u;
+            // The sizes of the terms summed, of which rounding leaves a
+            // share; each movement is taken as at least the length of its
+            // kind's vector at its end, since a zero beside it holds a share
+            // of that length.
+            double length[4];
+            for (int q = 0; q < 4; ++q)
+                length[q] = std::sqrt(u[3 * q] * u[3 * q] + u[3 * q + 1] * u[3 * q + 1] + u[3 * q + 2] * u[3 * q + 2]);
+            for (int r = 0; r < 12; ++r) {
+                double sum = 0.0;
+                for (int c = 0; c < 12; ++c)
+                    sum += std::fabs(k[r][c]) * length[c / 3];
+                endTerms[i][r] = sum;
+            }
 
             // K·d of every piece at the restrained rows, which the residual
             // P − K·d turns into reactions.
@@ -672,10 +690,8 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     });
     if (!isLoadingValid())
         return QSharedPointer<AnalysisResultCase>();
-    for (int i = 0; i < n; ++i) {
-        result->memberEndForces.insert(members[i]->member, endForces[i]);
-        result->sourceMembers.insert(members[i]->member, members[i]);
-    }
+    for (int i = 0; i < n; ++i)
+        result->setMemberEnds(members[i], endForces[i], endTerms[i]);
     for (const QVector<QPair<int, double>>& shares : qAsConst(reactionShares))
         for (const QPair<int, double>& share : shares)
             residual[share.first] -= share.second;
@@ -690,7 +706,6 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
         }
         result->nodeReactions.insert(sn->node, reaction);
     }
-    result->deriveRoundingSizes();
 
     QVector<MemberStats> stats(n);
     shareWithPool(ranges, [&](int range) {

@@ -145,6 +145,9 @@ private:
     QWaitCondition wakeUp;
     QMutex waitMutex;
     BandedSystem stiffness;
+    // The share of its terms that rounding may leave of an end force, which
+    // the elimination's cancellation sets.
+    double solutionRounding = 0.0;
     OperatingState state = NoResults;
     QSharedPointer<AnalysisOutput> outputValue;
     std::array<int, 3> outputSums{}; // read only beside an output, which sets them

@@ -31,11 +31,13 @@ bool AnalysisOutput::calculateAndSetResultScales(const std::function<bool()>& ca
     }
     const double F = std::max({Fk[0], Fk[1], Fk[2]}), M = std::max({Fk[3], Fk[4], Fk[5]});
     const double D = std::max(Dn, Dm);
-    const double f = F > 1.0 ? 1.0 / F : 0.0;
-    const double m = M > 1.0 ? 1.0 / M : 0.0;
-    const double s = D > 1e-06 ? 1.0 / D : 0.0;
-    const double r = Rmax > 1.0 ? 1.0 / Rmax : 0.0;
-    stressScale = Smax > 1.0 ? 1.0 / Smax : 0.0;
+    // The cases' statistics hold zero where they judge a force nil, so any
+    // largest value is real, however small.
+    const double f = F > 0.0 ? 1.0 / F : 0.0;
+    const double m = M > 0.0 ? 1.0 / M : 0.0;
+    const double s = D > 0.0 ? 1.0 / D : 0.0;
+    const double r = Rmax > 0.0 ? 1.0 / Rmax : 0.0;
+    stressScale = Smax > 0.0 ? 1.0 / Smax : 0.0;
     for (int k = 0; k < 3; ++k) {
         memberForceScales[k] = f;
         memberForceScales[k + 3] = m;

@@ -11,13 +11,17 @@
 #include "Node.h"
 #include "Polynomial.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
-AnalysisResultCase::AnalysisResultCase(const QSharedPointer<AnalysisLoadCase>& analysisLoadCase)
+AnalysisResultCase::AnalysisResultCase(const QSharedPointer<AnalysisLoadCase>& analysisLoadCase,
+                                       double solutionRounding)
     : loadCase(analysisLoadCase->loadCase),
       memberPointLoads(analysisLoadCase->memberPointLoads),
-      memberTrapezoidLoads(analysisLoadCase->memberTrapezoidLoads)
+      memberTrapezoidLoads(analysisLoadCase->memberTrapezoidLoads),
+      solutionRounding(std::max(solutionRounding, leastRounding))
 {
     for (const QSharedPointer<AnalysisSourcePointLoad>& p : analysisLoadCase->pointLoads)
         if (p->analysisLoad && p->analysisLoad->isOnMember())
@@ -52,7 +56,7 @@ struct MemberFocus
     const AnalysisResultCase* resultCase = nullptr;
     const Member* member = nullptr;
     QSharedPointer<AnalysisSourceMember> source;
-    const Vector12* endForces = nullptr;
+    const AnalysisResultCase::MemberEnds* ends = nullptr;
     Vector6 displacementA, displacementB;
     QMultiMap<MemberRef, QSharedPointer<AnalysisSourcePointLoad>>::const_iterator pointLoads, pointLoadsEnd;
     QMultiMap<MemberRef, QSharedPointer<AnalysisSourceTrapezoidLoad>>::const_iterator trapezoidLoads,
@@ -66,15 +70,6 @@ const MemberFocus* focusOn(const AnalysisResultCase* resultCase, const Member* m
     return focus && focus->resultCase == resultCase && focus->member == member ? focus : nullptr;
 }
 
-// The member's end forces; none when it has none.
-const Vector12* endForcesOf(const AnalysisResultCase& c, const MemberRef& member)
-{
-    if (const MemberFocus* f = focusOn(&c, member.data()))
-        return f->endForces;
-    const auto e = c.memberEndForces.constFind(member);
-    return e != c.memberEndForces.cend() ? &*e : nullptr;
-}
-
 class FocusGuard
 {
 public:
@@ -83,7 +78,7 @@ public:
         f.resultCase = &c;
         f.member = member.data();
         f.source = c.sourceMembers.value(member);
-        f.endForces = endForcesOf(c, member);
+        f.ends = c.endsOf(member);
         if (f.source) {
             f.displacementA = c.nodeDisplacements.value(f.source->nodeA->node, Vector6::zeroed());
             f.displacementB = c.nodeDisplacements.value(f.source->nodeB->node, Vector6::zeroed());
@@ -102,6 +97,34 @@ private:
 };
 
 } // namespace
+
+const AnalysisResultCase::MemberEnds* AnalysisResultCase::endsOf(const MemberRef& member) const
+{
+    if (const MemberFocus* f = focusOn(this, member.data()))
+        return f->ends;
+    const auto e = memberEnds.constFind(member);
+    return e != memberEnds.cend() ? &*e : nullptr;
+}
+
+void AnalysisResultCase::MemberEnds::clear(Vector3* deflection) const
+{
+    if (zero & BendingInY)
+        (*deflection)[1] = 0.0;
+    if (zero & BendingInZ)
+        (*deflection)[2] = 0.0;
+}
+
+void AnalysisResultCase::MemberEnds::clear(Vector6* force) const
+{
+    if (zero & Axial)
+        (*force)[0] = 0.0;
+    if (zero & Torsion)
+        (*force)[3] = 0.0;
+    if (zero & BendingInY)
+        (*force)[1] = (*force)[5] = 0.0;
+    if (zero & BendingInZ)
+        (*force)[2] = (*force)[4] = 0.0;
+}
 
 // By reference: the queries along a member ask for it at every position.
 const QSharedPointer<AnalysisSourceMember>& AnalysisResultCase::sourceMemberOf(const MemberRef& member) const
@@ -137,8 +160,10 @@ void forMemberLoads(const AnalysisResultCase& c, const MemberRef& member, PointV
 void AnalysisResultCase::accumulateDeflectionFromEndForces(const QSharedPointer<AnalysisSourceMember>& member,
                                                            double t, Vector3* deflection) const
 {
-    const Vector12* e = endForcesOf(*this, member->member);
-    const Vector12 f = e ? *e : Vector12(Vector12::zeroed());
+    const MemberEnds* e = endsOf(member->member);
+    if (!e)
+        return;
+    const Vector12& f = e->forces;
     const AnalysisSection& s = *member->section;
     const double L = member->length;
     const double x = t * L, r = L - x;
@@ -161,6 +186,8 @@ Vector3 AnalysisResultCase::deflectionAtPositionOnMember(const MemberRef& member
         *this, member,
         [&](const AnalysisPointLoad& p) { p.accumulateDeflectionAtPoint(sm->length, s.E, s.Iz, s.Iy, t, &d); },
         [&](const AnalysisTrapezoidLoad& q) { q.accumulateDeflectionAtPoint(sm->length, s.E, s.Iz, s.Iy, t, &d); });
+    if (const MemberEnds* e = endsOf(member))
+        e->clear(&d);
     return d;
 }
 
@@ -189,8 +216,9 @@ Vector6 AnalysisResultCase::forceAtPositionOnMember(const MemberRef& member, dou
     if (!sm)
         return f;
     const double L = sm->length, x = t * L;
-    if (const Vector12* found = endForcesOf(*this, member)) {
-        const Vector12& F = *found;
+    const MemberEnds* ends = endsOf(member);
+    if (ends) {
+        const Vector12& F = ends->forces;
         f[0] = ((L - x) * F[0] - x * F[6]) / L;
         f[1] = (F[5] + F[11]) / L;
         f[2] = -(F[4] + F[10]) / L;
@@ -201,6 +229,8 @@ Vector6 AnalysisResultCase::forceAtPositionOnMember(const MemberRef& member, dou
     forMemberLoads(
         *this, member, [&](const AnalysisPointLoad& p) { p.accumulateForceAtPoint(L, t, &f); },
         [&](const AnalysisTrapezoidLoad& q) { q.accumulateForceAtPoint(L, t, &f); });
+    if (ends)
+        ends->clear(&f);
     return f;
 }
 
@@ -245,34 +275,121 @@ double AnalysisResultCase::positionToleranceOf(const MemberRef& member) const
     return 1.0 / ((std::floor(L) + 1.0) * 1024.0);
 }
 
-// Of the loads, the reactions and the forces at the members' ends, not of
-// the members' moments: where nothing bends a member they are rounding
-// themselves, and rounding is what the sizes tell apart.
-void AnalysisResultCase::deriveRoundingSizes()
+void AnalysisResultCase::setMemberEnds(const QSharedPointer<AnalysisSourceMember>& source, const Vector12& endForces,
+                                       const Vector12& terms)
 {
-    double F = 0.0, C = 0.0, L = 0.0;
-    for (const QSharedPointer<AnalysisPointLoad>& p : qAsConst(pointLoads))
-        for (int k = 0; k < 3; ++k) {
-            F = std::max(F, std::fabs(p->force[k]));
-            C = std::max(C, std::fabs(p->force[k + 3]));
-        }
-    for (const QSharedPointer<AnalysisTrapezoidLoad>& q : qAsConst(trapezoidLoads)) {
-        const double length = (q->end - q->start) * (q->member ? q->member->length : 0.0);
-        for (int k = 0; k < 3; ++k)
-            F = std::max(F, std::max(std::fabs(q->startIntensity[k]), std::fabs(q->endIntensity[k])) * length);
-    }
-    for (const Vector6& r : qAsConst(nodeReactions))
-        for (int k = 0; k < 3; ++k) {
-            F = std::max(F, std::fabs(r[k]));
-            C = std::max(C, std::fabs(r[k + 3]));
-        }
-    for (const Vector12& e : qAsConst(memberEndForces))
-        for (int k : {0, 1, 2, 6, 7, 8})
-            F = std::max(F, std::fabs(e[k]));
-    for (const QSharedPointer<AnalysisSourceMember>& m : qAsConst(sourceMembers))
-        L = std::max(L, m->length);
-    forceSize = F;
-    momentSize = std::max(F * L, C);
+    const MemberRef& member = source->member;
+    sourceMembers.insert(member, source);
+    MemberEnds e;
+    e.forces = endForces;
+    Vector12& n = e.endRounding;
+    for (int k = 0; k < 12; ++k)
+        n[k] = solutionRounding * terms[k];
+
+    // The loads in the span, each component judged against its load's own
+    // size: less is what turning the load into member axes left of a zero.
+    // What rounding leaves of their parts along the member grows with their
+    // sizes.
+    bool driven[6] = {false, false, false, false, false, false};
+    double forces = 0.0, couples = 0.0;
+    const double L = source->length;
+    // Components from..to of a load, judged against their largest.
+    const auto drives = [&](const double* size, int from, int to) {
+        const double largest = *std::max_element(size + from, size + to);
+        for (int k = from; k < to; ++k)
+            driven[k] = driven[k] || size[k] > leastRounding * largest;
+        return largest;
+    };
+    forMemberLoads(
+        *this, member,
+        [&](const AnalysisPointLoad& p) {
+            double size[6];
+            for (int k = 0; k < 6; ++k)
+                size[k] = std::fabs(p.force[k]);
+            forces += drives(size, 0, 3);
+            couples += drives(size, 3, 6);
+        },
+        [&](const AnalysisTrapezoidLoad& q) {
+            double size[3];
+            for (int k = 0; k < 3; ++k)
+                size[k] = std::max(std::fabs(q.startIntensity[k]), std::fabs(q.endIntensity[k]));
+            forces += drives(size, 0, 3) * (q.end - q.start) * L;
+        });
+    // The loads' parts are worked out from the loads alone.
+    const double loadForce = leastRounding * forces, loadMoment = leastRounding * (forces * L + couples);
+
+    // Along the member each force is a share of its end values, or their
+    // sum over L for the shears.
+    e.forceRounding[0] = std::max(n[0], n[6]) + loadForce;
+    e.forceRounding[1] = (n[5] + n[11]) / L + loadForce;
+    e.forceRounding[2] = (n[4] + n[10]) / L + loadForce;
+    e.forceRounding[3] = std::max(n[3], n[9]) + loadMoment;
+    e.forceRounding[4] = std::max(n[4], n[10]) + loadMoment;
+    e.forceRounding[5] = std::max(n[5], n[11]) + loadMoment;
+    // A movement from the moments: the end moments' deflection is at most
+    // M·L²/(9√3·EI) of each, and the span loads' of the order of M·L²/EI.
+    const AnalysisSection& s = *source->section;
+    const double endShare = L * L / (9.0 * std::sqrt(3.0) * s.E);
+    e.deflectionRounding[1] = (n[5] + n[11]) * endShare / s.Iz + loadMoment * L * L / (s.E * s.Iz);
+    e.deflectionRounding[2] = (n[4] + n[10]) * endShare / s.Iy + loadMoment * L * L / (s.E * s.Iy);
+    const auto translation = [this](const QSharedPointer<AnalysisSourceNode>& node) {
+        const Vector6 d = nodeDisplacements.value(node->node, Vector6::zeroed());
+        return Vector3(d[0], d[1], d[2]).length();
+    };
+    e.displacementRounding = solutionRounding * (translation(source->nodeA) + translation(source->nodeB))
+                             + e.deflectionRounding[1] + e.deflectionRounding[2];
+
+    // A part that no load drives and whose end forces are rounding, or
+    // released, is zero all along.
+    const auto nil = [&](int k) { return std::fabs(endForces[k]) <= n[k]; };
+    const auto nilOrReleased = [&](int end, int k, int bit) {
+        return !((end ? source->releaseB : source->releaseA) & bit) || nil(6 * end + k);
+    };
+    if (!driven[0] && nil(0) && nil(6))
+        e.zero |= MemberEnds::Axial;
+    if (!driven[3] && nil(3) && nil(9))
+        e.zero |= MemberEnds::Torsion;
+    if (!driven[1] && !driven[5] && nilOrReleased(0, 5, Dof::Rz) && nilOrReleased(1, 5, Dof::Rz))
+        e.zero |= MemberEnds::BendingInY;
+    if (!driven[2] && !driven[4] && nilOrReleased(0, 4, Dof::Ry) && nilOrReleased(1, 4, Dof::Ry))
+        e.zero |= MemberEnds::BendingInZ;
+    memberEnds.insert(member, e);
+}
+
+void AnalysisResultCase::roundingOfStatistics(const MemberRef& member, double* rounding) const
+{
+    std::fill(rounding, rounding + NumberOfStatistics, 0.0);
+    const MemberEnds* e = endsOf(member);
+    const QSharedPointer<AnalysisSourceMember>& source = sourceMemberOf(member);
+    if (!e || !source)
+        return;
+    for (int k = 0; k < 3; ++k)
+        rounding[DeflectionX + k] = e->deflectionRounding[k];
+    rounding[DeflectionMagnitude] = e->deflectionRounding[1] + e->deflectionRounding[2];
+    rounding[DisplacementMagnitude] = e->displacementRounding;
+    for (int k = 0; k < 6; ++k)
+        rounding[Force0 + k] = e->forceRounding[k];
+    const AnalysisSection& s = *source->section;
+    rounding[Stress] = e->forceRounding[0] / s.area + e->forceRounding[4] / s.Zy + e->forceRounding[5] / s.Zz;
+}
+
+bool AnalysisResultCase::isNilOnMember(const MemberRef& member, int statistic) const
+{
+    const auto stats = memberStats.constFind(member);
+    if (stats == memberStats.cend())
+        return true;
+    double rounding[NumberOfStatistics];
+    roundingOfStatistics(member, rounding);
+    double largest = 0.0;
+    if (statistic < DisplacementMagnitude)
+        largest = stats->deflection.maxima[statistic - DeflectionX];
+    else if (statistic == DisplacementMagnitude)
+        largest = stats->displacement.maximum;
+    else if (statistic < Stress)
+        largest = stats->force.maxima[statistic - Force0];
+    else
+        largest = stats->stress.maximum;
+    return !(largest > rounding[statistic]);
 }
 
 namespace {
@@ -302,85 +419,6 @@ struct PieceSample
     Vector3 deflection, displacement;
     Vector6 force;
 };
-
-// What of a member's bending is zero in exact arithmetic, and is cleared
-// from every sample so that rounding places no largest value. A bending
-// plane is bare when no load in the span bends the member in it and its
-// moment at each end is nil, released there or within rounding of zero: its
-// deflection, shear and moment are then zero all along. (The axial force
-// and the torsion of a span that no load stretches or twists are constant,
-// and of equal values the first is kept anyway.)
-struct Bare
-{
-    bool inY = false, inZ = false; // the x–y plane (v, Vy, Mz) and the x–z plane (w, Vz, My)
-
-    void clear(Vector3* deflection) const
-    {
-        if (inY)
-            (*deflection)[1] = 0.0;
-        if (inZ)
-            (*deflection)[2] = 0.0;
-    }
-    void clear(Vector6* force) const
-    {
-        if (inY)
-            (*force)[1] = (*force)[5] = 0.0;
-        if (inZ)
-            (*force)[2] = (*force)[4] = 0.0;
-    }
-};
-
-Bare bareOf(const AnalysisResultCase& c, const MemberRef& member, const AnalysisSourceMember* source)
-{
-    Bare bare;
-    if (!source)
-        return bare;
-    const double forceFloor = AnalysisResultCase::zeroShare * c.forceSize;
-    const double momentFloor = AnalysisResultCase::zeroShare * c.momentSize;
-    bool bentInY = false, bentInZ = false;
-    forMemberLoads(
-        c, member,
-        [&](const AnalysisPointLoad& p) {
-            bentInY = bentInY || std::fabs(p.force[1]) > forceFloor || std::fabs(p.force[5]) > momentFloor;
-            bentInZ = bentInZ || std::fabs(p.force[2]) > forceFloor || std::fabs(p.force[4]) > momentFloor;
-        },
-        [&](const AnalysisTrapezoidLoad& q) {
-            const auto acts = [&](int k) {
-                return std::max(std::fabs(q.startIntensity[k]), std::fabs(q.endIntensity[k])) * (q.end - q.start)
-                           * source->length
-                       > forceFloor;
-            };
-            bentInY = bentInY || acts(1);
-            bentInZ = bentInZ || acts(2);
-        });
-    const Vector12* e = endForcesOf(c, member);
-    const Vector12 F = e ? *e : Vector12(Vector12::zeroed());
-    // Moment k at end 0 or 1: an end whose mask lacks the freedom's bit releases it.
-    const auto nilAt = [&](int end, int k, int bit) {
-        return !((end ? source->releaseB : source->releaseA) & bit) || std::fabs(F[6 * end + k]) <= momentFloor;
-    };
-    bare.inY = !bentInY && nilAt(0, 5, Dof::Rz) && nilAt(1, 5, Dof::Rz);
-    bare.inZ = !bentInZ && nilAt(0, 4, Dof::Ry) && nilAt(1, 4, Dof::Ry);
-    return bare;
-}
-
-
-// How far apart each statistic of the member may be and still be equal,
-// besides its own rounding: the forces and the stress carry the rounding of
-// the solution, which the sizes of the model set. A deflection or a
-// displacement follows its own size alone.
-void equalWithin(const AnalysisResultCase& c, const AnalysisSourceMember* source, double* within)
-{
-    std::fill(within, within + AnalysisResultCase::NumberOfStatistics, 0.0);
-    const double force = AnalysisResultCase::equalShare * c.forceSize;
-    const double moment = AnalysisResultCase::equalShare * c.momentSize;
-    for (int k = 0; k < 3; ++k) {
-        within[AnalysisResultCase::Force0 + k] = force;
-        within[AnalysisResultCase::Force0 + 3 + k] = moment;
-    }
-    if (const AnalysisSection* s = source ? source->section.data() : nullptr)
-        within[AnalysisResultCase::Stress] = force / s->area + moment / s->Zy + moment / s->Zz;
-}
 
 // Each group and the statistics it gives, from and to.
 const struct
@@ -440,7 +478,12 @@ public:
                 for (int q = g.from; q < g.to; ++q) {
                     if (!maximum[q])
                         continue;
-                    const double kept = *maximum[q], rounding = std::max(0x1p-40 * kept, within[q]);
+                    // What rounding leaves of the end forces enters the
+                    // values along the member in shares that change with
+                    // the position: two near places differ by little of it.
+                    const double kept = *maximum[q];
+                    const double apart = std::min(1.0, 2.0 * std::fabs(t - *position[q]));
+                    const double rounding = std::max(0x1p-40 * kept, within[q] * apart);
                     if (magnitudes[q] > kept + rounding || (t < *position[q] && magnitudes[q] >= kept - rounding)) {
                         *maximum[q] = magnitudes[q];
                         *position[q] = t;
@@ -516,19 +559,17 @@ class PieceSearch
 {
 public:
     PieceSearch(const AnalysisResultCase& c, const MemberRef& member, double d, StatisticRecords* records)
-        : c(c), member(member), source(c.sourceMembers.value(member)), bare(bareOf(c, member, source.data())), d(d),
+        : c(c), member(member), source(c.sourceMembers.value(member)), d(d),
           records(records)
     {
     }
 
-    // Works out the sample of the groups at t, what is bare cleared, and
-    // offers the statistics.
+    // Works out the sample of the groups at t and offers the statistics.
     void sample(double t, int groups, PieceSample* s)
     {
         double magnitudes[AnalysisResultCase::NumberOfStatistics];
         if (groups & (AnalysisResultCase::Deflections | AnalysisResultCase::Displacements)) {
             s->deflection = c.deflectionAtPositionOnMember(member, t);
-            bare.clear(&s->deflection);
             s->displacement = groups & AnalysisResultCase::Displacements
                                   ? c.globalDisplacementGivenDeflection(member, t, s->deflection)
                                   : Vector3();
@@ -536,7 +577,6 @@ public:
         }
         if (groups & AnalysisResultCase::Forces) {
             s->force = c.forceAtPositionOnMember(member, t);
-            bare.clear(&s->force);
             forceMagnitudes(source, s->force, magnitudes);
         }
         records->offer(magnitudes, t, groups);
@@ -679,7 +719,6 @@ private:
     const AnalysisResultCase& c;
     const MemberRef& member;
     const QSharedPointer<AnalysisSourceMember> source;
-    const Bare bare;
     const double d;
     StatisticRecords* records;
 };
@@ -729,7 +768,11 @@ MemberStats AnalysisResultCase::memberStatsOf(const MemberRef& member) const
     // moment that the load makes jump is largest on one side or the other.
     const double d = positionToleranceOf(member);
     double within[NumberOfStatistics];
-    equalWithin(*this, sourceMemberOf(member).data(), within);
+    roundingOfStatistics(member, within);
+    // A movement's values are told apart by their own rounding alone: the
+    // bound on what the end moments leave of a deflection is far above what
+    // they leave of its differences along the member.
+    std::fill(within + DeflectionX, within + Force0, 0.0);
     StatisticRecords records(&stats.deflection, &stats.displacement, &stats.force, &stats.stress, within);
     PieceSearch along(*this, member, d, &records);
     QVector<Break> breaks(stats.points.size() + 2);
@@ -785,30 +828,57 @@ struct Candidate
 
 void AnalysisResultCase::deriveWorstCases()
 {
-    Candidate<MemberRef> force[6], stress{0.0}, deflection{1e-06};
+    // A member's statistics hold zero where its parts are zero, so any
+    // value above its rounding counts. A reaction holds what rounding leaves
+    // of the end forces at its node; a displacement a share of the largest.
+    QHash<const Node*, Vector6> reactionRounding;
+    double largestMove = 0.0;
+    for (auto it = sourceMembers.cbegin(); it != sourceMembers.cend(); ++it) {
+        const MemberEnds* e = endsOf(it.key());
+        if (!e || !*it)
+            continue;
+        for (int end = 0; end < 2; ++end) {
+            Vector6& r = reactionRounding[(end ? (*it)->nodeB : (*it)->nodeA)->node.data()];
+            for (int k = 0; k < 3; ++k)
+                for (int j = 0; j < 3; ++j) {
+                    r[k] += e->endRounding[6 * end + j];
+                    r[3 + k] += e->endRounding[6 * end + 3 + j];
+                }
+        }
+    }
+    for (const Vector6& d : qAsConst(nodeDisplacements))
+        for (int k = 0; k < 3; ++k)
+            largestMove = std::max(largestMove, std::fabs(d[k]));
+
+    Candidate<MemberRef> force[6], stress{0.0}, deflection{0.0};
     Candidate<NodeRef> reaction[6], displacement[3];
     for (int k = 0; k < 6; ++k) {
-        force[k] = Candidate<MemberRef>{1.0};
-        reaction[k] = Candidate<NodeRef>{1.0};
+        force[k] = Candidate<MemberRef>{0.0};
+        reaction[k] = Candidate<NodeRef>{0.0};
     }
     for (int k = 0; k < 3; ++k)
-        displacement[k] = Candidate<NodeRef>{1e-06};
+        displacement[k] = Candidate<NodeRef>{solutionRounding * largestMove};
 
     const MemberStats none;
     for (auto it = sourceMembers.cbegin(); it != sourceMembers.cend(); ++it) {
         const auto found = memberStats.constFind(it.key());
         const MemberStats& stats = found != memberStats.cend() ? *found : none;
         for (int k = 0; k < 6; ++k)
-            force[k].offer(stats.force.maxima[k], it.key());
-        stress.offer(stats.stress.maximum, it.key());
-        deflection.offer(stats.deflection.maxima[3], it.key());
+            if (!isNilOnMember(it.key(), Force0 + k))
+                force[k].offer(stats.force.maxima[k], it.key());
+        if (!isNilOnMember(it.key(), Stress))
+            stress.offer(stats.stress.maximum, it.key());
+        if (!isNilOnMember(it.key(), DeflectionMagnitude))
+            deflection.offer(stats.deflection.maxima[3], it.key());
     }
     for (auto it = sourceNodes.cbegin(); it != sourceNodes.cend(); ++it) {
         const auto reacted = nodeReactions.constFind(it.key());
         const Vector6 r = reacted != nodeReactions.cend() ? *reacted : Vector6(Vector6::zeroed());
+        const Vector6 within = reactionRounding.value(it.key().data(), Vector6::zeroed());
         const Vector6 u = nodeDisplacements.value(it.key(), Vector6::zeroed());
         for (int k = 0; k < 6; ++k)
-            reaction[k].offer(std::fabs(r[k]), it.key());
+            if (std::fabs(r[k]) > within[k])
+                reaction[k].offer(std::fabs(r[k]), it.key());
         for (int k = 0; k < 3; ++k)
             displacement[k].offer(std::fabs(u[k]), it.key());
     }
@@ -904,26 +974,51 @@ QVector<double> AnalysisResultCase::pointsOfInterestForDeflectionEnvelope(const 
         return {};
     QVector<double> positions;
     for (int k = 1; k <= 3; ++k)
-        if (stats->deflection.maxima[k] >= 0x1p-17)
+        if (!isNilOnMember(member, DeflectionX + k))
             positions.append(stats->deflection.positions[k]);
     return sortedUnique(positions, positionToleranceOf(member));
 }
+
+namespace {
+
+// Sorted, and a tolerance apart; of two closer than that the place of the
+// largest value stays, else the first.
+QVector<double> apartKeeping(QVector<double> positions, double largest, double tolerance)
+{
+    std::sort(positions.begin(), positions.end());
+    QVector<double> apart;
+    for (double p : qAsConst(positions)) {
+        if (apart.isEmpty() || apart.last() + tolerance <= p)
+            apart.append(p);
+        else if (p == largest)
+            apart.last() = p;
+    }
+    return apart;
+}
+
+} // namespace
 
 QVector<double> AnalysisResultCase::pointsOfInterestForForceEnvelope(const MemberRef& member, int component) const
 {
     const auto stats = memberStats.find(member);
     if (stats == memberStats.end())
         return {};
+    double rounding[NumberOfStatistics];
+    roundingOfStatistics(member, rounding);
+    // Differences and values within rounding are nil: no jump, peak or
+    // point is made of them.
+    const double nil = rounding[Force0 + component];
+    if (isNilOnMember(member, Force0 + component))
+        return {};
     const double d = positionToleranceOf(member);
     const auto F = [&](double p) { return forceAtPositionOnMember(member, p)[component]; };
-    const double jump = 10.0, hysteresis = 5.0;
 
     QVector<double> candidates;
-    for (double p : stats->points) {
-        const double lo = std::max(0.0, p - d), hi = std::min(1.0, p + d);
-        if (std::fabs(F(lo) - F(hi)) >= jump)
-            candidates << lo << hi;
-    }
+    // A load makes the force jump where it differs either side of it; a
+    // kink, where only its slope changes, is no jump.
+    for (double p : stats->points)
+        if (std::fabs(F(justBefore(p)) - F(p)) > nil)
+            candidates << std::max(0.0, p - d) << std::min(1.0, p + d);
     for (const QPair<double, double>& segment : stats->segments) {
         const double lo = segment.first + d, hi = segment.second - d;
         if (!(hi - lo > 2.0 * d))
@@ -933,30 +1028,31 @@ QVector<double> AnalysisResultCase::pointsOfInterestForForceEnvelope(const Membe
             continue;
         bool holding = false;
         double r = std::fabs(F(start));
-        double upper = r + hysteresis, lower = r - hysteresis, rise = start;
+        double upper = r + nil, lower = r - nil, rise = start;
         for (int i = 1; start + i * d <= last; ++i) {
             const double x = start + i * d;
             const double v = std::fabs(F(x));
             if (v > upper) {
                 rise = x;
-                upper = v + hysteresis;
-                lower = v - hysteresis;
+                upper = v + nil;
+                lower = v - nil;
                 holding = true;
             } else if (holding && v < lower) {
                 candidates.append((rise + x) / 2.0);
                 holding = false;
             } else if (!holding) {
-                upper = v + hysteresis;
-                lower = v - hysteresis;
+                upper = v + nil;
+                lower = v - nil;
             }
         }
     }
-    candidates << stats->force.positions[component] << 0.0 << 1.0;
+    const double largest = stats->force.positions[component];
+    candidates << largest << 0.0 << 1.0;
     QVector<double> kept;
-    for (double p : candidates)
-        if (std::fabs(F(p)) >= jump)
+    for (double p : qAsConst(candidates))
+        if (std::fabs(F(p)) > nil)
             kept.append(p);
-    return sortedUnique(kept, d);
+    return apartKeeping(kept, largest, d);
 }
 
 QVector<AnalysisResultCase::EnvelopeVector3>

@@ -53,7 +53,10 @@ public:
         double position;
         Vector6 force;
     };
-    explicit AnalysisResultCase(const QSharedPointer<AnalysisLoadCase>& analysisLoadCase);
+    // The solution's rounding is the share of its terms that rounding may
+    // leave of a sum of them (see setMemberEnds).
+    explicit AnalysisResultCase(const QSharedPointer<AnalysisLoadCase>& analysisLoadCase,
+                                double solutionRounding = leastRounding);
 
     LoadCaseRef loadCase;
     QList<QSharedPointer<AnalysisPointLoad>> pointLoads;
@@ -62,7 +65,6 @@ public:
     QMultiMap<MemberRef, QSharedPointer<AnalysisSourceTrapezoidLoad>> memberTrapezoidLoads;
     QMap<MemberRef, QSharedPointer<AnalysisSourceMember>> sourceMembers;
     QMap<NodeRef, QSharedPointer<AnalysisSourceNode>> sourceNodes;
-    QMap<MemberRef, Vector12> memberEndForces;
     QMap<NodeRef, Vector6> nodeDisplacements;
     QMap<NodeRef, Vector6> nodeReactions;
     QMap<MemberRef, MemberStats> memberStats;
@@ -95,18 +97,24 @@ public:
     MaximaScalar maximumStressOnMember(const MemberRef& member) const;
     MaximaScalar maximumDisplacementOnMember(const MemberRef& member) const;
 
-    // The sizes of force and moment that the loads and the model set: the
-    // largest force that the loads, the reactions and the members' ends
-    // carry, and that force times the longest member, or the largest couple.
-    // Of a member's force or moment that is zero in exact arithmetic,
-    // rounding leaves less than a 2^-40 share of them, which places no
-    // largest value; forces or moments along a member apart by less than a
-    // 2^-52 share are equal, and the first of them is kept. Derived once
-    // the end forces and the reactions are in.
-    double forceSize = 0.0;
-    double momentSize = 0.0;
-    void deriveRoundingSizes();
-    static constexpr double zeroShare = 0x1p-40, equalShare = 0x1p-52;
+    // A member of the case, once its end nodes' displacements are in: its
+    // end forces f = k·u and, for each, the size of the terms k_ij·u_j that
+    // gave it, each movement taken at no less than its kind's vector at its
+    // end. Zero is judged here, once: what of an end
+    // force is within the solution's rounding of its terms is rounding, and
+    // a part of the member (its axial force, its torsion, its bending in
+    // either plane) that no load in its span drives and whose end forces are
+    // rounding is zero all along, in every query and statistic.
+    void setMemberEnds(const QSharedPointer<AnalysisSourceMember>& member, const Vector12& endForces,
+                       const Vector12& terms);
+    // What rounding may leave of each statistic of the member (metres for
+    // the movements, N, N·m and Pa for the rest): values closer than this
+    // are equal, and a statistic no larger than this is nil.
+    void roundingOfStatistics(const MemberRef& member, double* rounding) const;
+    // A statistic of the member is nil when its largest value is no more
+    // than that: what shows or marks it reads this.
+    bool isNilOnMember(const MemberRef& member, int statistic) const;
+    static constexpr double leastRounding = 0x1p-40;
 
     // Statistics of one member, without storing them: safe on several
     // threads at once; and the worst members and nodes of the case.
@@ -135,8 +143,32 @@ public:
     // displacement (4, from the same deflection) and the forces with the stress (5 to 11).
     enum StatisticGroup { Deflections = 1, Displacements = 2, Forces = 4, AllStatistics = 7 };
 
+    // What a member's end forces and the case's rounding make of it.
+    struct MemberEnds
+    {
+        Vector12 forces = Vector12::zeroed();
+        // What rounding may leave of each end force.
+        Vector12 endRounding = Vector12::zeroed();
+        // What rounding may leave of each force component along the member
+        // and of its deflection in local y and z.
+        Vector6 forceRounding = Vector6::zeroed();
+        double deflectionRounding[3] = {0.0, 0.0, 0.0};
+        double displacementRounding = 0.0;
+        // The parts that are zero all along.
+        enum Part { Axial = 1, Torsion = 2, BendingInY = 4, BendingInZ = 8 };
+        int zero = 0;
+        void clear(Vector3* deflection) const;
+        void clear(Vector6* force) const;
+    };
+
+    // The member's record, null when the case does not hold it.
+    const MemberEnds* endsOf(const MemberRef& member) const;
+
 private:
     const QSharedPointer<AnalysisSourceMember>& sourceMemberOf(const MemberRef& member) const;
+
+    double solutionRounding;
+    QMap<MemberRef, MemberEnds> memberEnds;
 };
 
 class MemberStats

@@ -252,6 +252,7 @@ BandedSystem::Outcome BandedSystem::eliminate(const Checkpoint& keepGoing)
 {
     Outcome outcome;
     multiplyAdds = 0.0;
+    lost = 1.0;
     if (F == 0)
         return outcome;
 
@@ -322,6 +323,8 @@ BandedSystem::Outcome BandedSystem::eliminate(const Checkpoint& keepGoing)
     }
     if (belowPosted)
         team.wait();
+    for (int r = 0; r < F; ++r)
+        lost = std::max(lost, carried[size_t(r)] / std::fabs(band.data()[size_t(r) * size_t(H)]));
     multiplyAdds = count;
     return outcome;
 }

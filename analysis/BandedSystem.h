@@ -89,6 +89,10 @@ public:
     // once on the same eliminated system.
     Outcome solve(double* b, const Checkpoint& keepGoing = Checkpoint()) const;
 
+    // The most that any pivot of the last elimination lost to cancellation:
+    // the largest ratio of its row's scale to the pivot left, at least 1.
+    // Rounding in the solution grows with it.
+    double cancellation() const { return lost; }
     // The multiply-adds that the last elimination performed.
     double eliminationMultiplyAdds() const { return multiplyAdds; }
 
@@ -140,6 +144,7 @@ private:
 
     int F = 0;
     int H = 0;
+    double lost = 1.0;
     Storage band;
     // Per row, the last column that an assembled non-zero reaches; after
     // elimination, the running maximum over the rows above (the envelope).

@@ -338,8 +338,10 @@ QVector<QPolygonF> ReportPainter::memberForceCurves(const ViewPoint& view,
     const AnalysisResultCase::MaximaVector6 maxima = resultCase->maximumForceOnMember(member);
     const double m1 = moments ? std::fabs(maxima.maxima[5]) : std::fabs(maxima.maxima[1]);
     const double m2 = moments ? std::fabs(maxima.maxima[4]) : std::fabs(maxima.maxima[2]);
-    const double smallest = 10.0;
-    if (m1 < smallest && m2 < smallest)
+    // A force that the case judges nil draws no curve.
+    const bool draw1 = !resultCase->isNilOnMember(member, AnalysisResultCase::Force0 + (moments ? 5 : 1));
+    const bool draw2 = !resultCase->isNilOnMember(member, AnalysisResultCase::Force0 + (moments ? 4 : 2));
+    if (!draw1 && !draw2)
         return {};
     const Vector3 A = positionOf(member->nodeA()), B = positionOf(member->nodeB());
     // Where neither curve strays from the member by more than a fraction of
@@ -355,17 +357,17 @@ QVector<QPolygonF> ReportPainter::memberForceCurves(const ViewPoint& view,
     for (const double t : resultCase->positionsForForceEnvelope(member, 32)) {
         const Vector6 f = resultCase->forceAtPositionOnMember(member, t);
         const Vector3 P = B * t + A * (1.0 - t);
-        if (m1 >= smallest)
+        if (draw1)
             first << worldToScreen(view, P + ey * (scale * (moments ? -f[5] : f[1])));
-        if (m2 >= smallest)
+        if (draw2)
             second << worldToScreen(view, P + ez * (scale * (moments ? f[4] : f[2])));
     }
     first << worldToScreen(view, B);
     second << worldToScreen(view, B);
     QVector<QPolygonF> curves;
-    if (m1 >= smallest)
+    if (draw1)
         curves.append(first);
-    if (m2 >= smallest)
+    if (draw2)
         curves.append(second);
     return curves;
 }

@@ -61,9 +61,10 @@ Vector3 axisOf(const Matrix3x3& m, int row)
     return v.lengthSquared() < std::ldexp(1.0, -128) ? v : v.normalised();
 }
 
+// The case judges zero: an axial force that is rounding arrives as 0.
 QString tensionOrCompression(double axial)
 {
-    if (std::fabs(axial) < std::ldexp(1.0, -128))
+    if (axial == 0.0)
         return QString();
     return axial < 0.0 ? QStringLiteral("Tension") : QStringLiteral("Compression");
 }

@@ -31,9 +31,6 @@ DiagramComponents diagramComponentsFor(int resultMode)
     return {1, 2, 1.0};
 }
 
-// Forces below this (N or N·m) draw no diagram.
-const double smallestDiagramForce = 10.0;
-
 bool inGroup(const GeometryGroupRef& objectGroup, const GroupRef& group)
 {
     return !group || static_cast<const Group*>(objectGroup.data()) == group.data();
@@ -196,9 +193,10 @@ void StructureView::regenerateResults()
                 memberResultRanges.insert(member, qMakePair(first, resultOutline.size() - 1));
                 continue;
             }
-            const Vector6 maxima = results->memberStats.value(member).force.maxima;
-            const double m1 = std::fabs(maxima[dc.c1]), m2 = std::fabs(maxima[dc.c2]);
-            if (m1 < smallestDiagramForce && m2 < smallestDiagramForce)
+            // A force that the case judges nil draws no diagram.
+            const bool draw1 = !results->isNilOnMember(member, AnalysisResultCase::Force0 + dc.c1);
+            const bool draw2 = !results->isNilOnMember(member, AnalysisResultCase::Force0 + dc.c2);
+            if (!draw1 && !draw2)
                 continue;
             curve1.resize(0);
             curve2.resize(0);
@@ -211,7 +209,7 @@ void StructureView::regenerateResults()
             member->bringCacheUpToDate();
             const Vector3 y = member->vectorY();
             const Vector3 z = rowOf(member->transformationMatrix(), 2);
-            if (m1 >= smallestDiagramForce) {
+            if (draw1) {
                 resultOutline.append(iA);
                 for (const auto& p : qAsConst(curve1)) {
                     resultOutline.append(resultVertices.size());
@@ -219,7 +217,7 @@ void StructureView::regenerateResults()
                 }
             }
             resultOutline.append(iB);
-            if (m2 >= smallestDiagramForce) {
+            if (draw2) {
                 for (const auto& p : qAsConst(curve2)) {
                     resultOutline.append(resultVertices.size());
                     resultVertices.append(ResultVertex(p.first, z * p.second));

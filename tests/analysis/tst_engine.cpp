@@ -303,6 +303,12 @@ private slots:
     void largestValuesAlongRandomSpansAreTheLargest();
     void bendingThatIsNilPlacesNoLargestValue_data();
     void bendingThatIsNilPlacesNoLargestValue();
+    void zerosHoldAtEveryLoadSize_data();
+    void zerosHoldAtEveryLoadSize();
+    void aFlexibleTieFollowsItsColumnsTurn_data();
+    void aFlexibleTieFollowsItsColumnsTurn();
+    void thePeakUnderAPointLoadIsMarked_data();
+    void thePeakUnderAPointLoadIsMarked();
     void zerosOfAPieceAreClosedToTheirTolerance_data();
     void zerosOfAPieceAreClosedToTheirTolerance();
     void zerosAreClosedToRounding_data();
@@ -540,6 +546,13 @@ void tst_Engine::cantileverTipLoads()
         VERIFY_CLOSE(u[rotation], applied * rotationPerLoad, exact, 1.0);
     if (moment >= 0)
         VERIFY_CLOSE(reaction[moment], applied * momentPerLoad, exact, 1.0);
+    // The member carries the tip's load itself in one of its forces, found
+    // from its end forces: a shear, a torsion or a moment.
+    const Vector6 carried = results->maximumForceOnMember(m).maxima;
+    bool found = false;
+    for (int k = 0; k < 6; ++k)
+        found = found || closeTo(carried[k], std::fabs(applied), exact);
+    QVERIFY(found);
     // The displaced tip of the member is its node's.
     const Vector3 atTip = results->globalDisplacementAtPositionOnMember(m, 1.0);
     VERIFY_CLOSE(atTip[freedom < 3 ? freedom : 0], freedom < 3 ? u[freedom] : 0.0, exact, 1.0);
@@ -1398,6 +1411,241 @@ void tst_Engine::bendingThatIsNilPlacesNoLargestValue()
     QCOMPARE(s.force.positions[V], 0.0);
     VERIFY_CLOSE(s.deflection.maxima[v], f * p * std::pow(span, 3) / (48.0 * E * (inXZ ? Iz : Iy)), 1e-7, 1.0);
     QVERIFY(std::fabs(s.deflection.positions[v] - 0.5) <= d);
+}
+
+
+// Load sizes over eight decades, a load case each, all analysed at once.
+const double loadSizes[] = {1.0, 30.0, 1e4, 3e6, 5e8};
+
+void tst_Engine::zerosHoldAtEveryLoadSize_data()
+{
+    QTest::addColumn<int>("panels"); // 0: a king-post truss; 1: a plain beam
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("depth");
+    // Elimination loses digits to cancellation in a slender truss or one of
+    // stubby bars, and the member forces with them.
+    QTest::addColumn<double>("tol");
+    QTest::newRow("king-post truss") << 0 << 3.0 << 1.0 << exact;
+    QTest::newRow("simply supported beam") << 1 << 6.0 << 0.0 << exact;
+    QTest::newRow("Pratt truss of stubby bars") << 48 << 0.05 << 0.05 << 1e-4;
+    QTest::newRow("Pratt truss spanning 150 depths") << 200 << 0.3 << 0.39 << 1e-4;
+}
+
+// What is zero stays zero and what is not keeps its closed form, whatever
+// the size of the load: in a truss no member bends, a zero-force member
+// carries nothing, and every largest value keeps its place. A king-post
+// truss (a pin, a roller and the joint between them, a post above it, the
+// load P down at its top) carries P·w/2h in its chord and nothing in its
+// post by the method of joints; a Pratt truss under P at each inner bottom
+// joint carries M/h in its bottom chord, M = P·w·k(n − k)/2 at joint k, and
+// nothing in its middle vertical, where elimination leaves the most
+// rounding; a beam under P at its middle carries PL/4 there.
+void tst_Engine::zerosHoldAtEveryLoadSize()
+{
+    QFETCH(int, panels);
+    QFETCH(double, width);
+    QFETCH(double, depth);
+    QFETCH(double, tol);
+    TestDocument document;
+    QList<LoadCaseRef> cases;
+    for (double size : loadSizes) {
+        cases << VaroObject::make<Loading>(QString::number(size));
+        document.addLoadCase(cases.last());
+    }
+    const auto node = [&](double x, double y, int restraints) { return document.node(Vector3(x, y, 0), restraints); };
+    const auto member = [&](const NodeRef& a, const NodeRef& b, bool rigidA, bool rigidB) {
+        return document.member(a, b, !rigidA, !rigidB);
+    };
+    // The members, the one whose axial force is checked, its closed form
+    // for a unit load, and the total load of a unit load.
+    QList<MemberRef> members, zeroForce;
+    MemberRef checked;
+    double unitForce = 0.0, unitTotal = 0.0;
+    if (panels == 0) {
+        // Joints A, B, C along the bottom, D above B, each held by one rigid end.
+        const NodeRef a = node(0, 0, Dof::X | Dof::Y | Dof::Z), b = node(width, 0, Dof::Z);
+        const NodeRef c = node(2 * width, 0, Dof::Y | Dof::Z), d = node(width, depth, Dof::Z);
+        members << member(a, b, true, false) << member(b, c, false, false) << member(b, d, true, false)
+                << member(a, d, false, true) << member(d, c, false, true);
+        for (int i = 0; i < cases.size(); ++i)
+            document.load<PointLoad>(members[2], Vector3(0, 1, 0), {{1.0, -loadSizes[i]}}, cases[i]);
+        zeroForce << members[2];
+        checked = members[0];
+        unitForce = width / (2.0 * depth);
+        unitTotal = 1.0;
+    } else if (panels == 1) {
+        const NodeRef a = node(0, 0, Dof::X | Dof::Y | Dof::Z | Dof::Rx), b = node(width, 0, Dof::Y | Dof::Z);
+        members << member(a, b, true, true);
+        for (int i = 0; i < cases.size(); ++i)
+            document.load<PointLoad>(members[0], Vector3(0, 1, 0), {{0.5, -loadSizes[i]}}, cases[i]);
+        unitForce = width / 4.0;
+        unitTotal = 1.0;
+    } else {
+        const PrattTruss truss(panels, width, depth, node, member);
+        members << truss.bottomChord << truss.topChord << truss.verticals << truss.diagonals;
+        for (int i = 0; i < cases.size(); ++i)
+            for (int j = 1; j < panels; ++j)
+                document.load<PointLoad>(truss.bottomChord[j], Vector3(0, 1, 0), {{0.0, -loadSizes[i]}}, cases[i]);
+        // The middle vertical meets only the top chord at its top.
+        zeroForce << truss.verticals[panels / 2];
+        const int k = panels / 2 - 1;
+        checked = truss.bottomChord[k];
+        unitForce = width * k * (panels - k) / (2.0 * depth);
+        unitTotal = panels - 1;
+    }
+    Run run(document);
+    ANALYSE(run);
+
+    QVector<MemberStats> first;
+    for (int i = 0; i < cases.size(); ++i) {
+        const auto results = run.results(cases[i]);
+        QVERIFY2(results, qPrintable(run.model->published().status));
+        double reaction = 0.0;
+        for (const NodeRef& n : document.structure->nodes())
+            reaction += results->nodeReactions.value(n, Vector6::zeroed())[1];
+        const double P = reaction / unitTotal;
+        QVERIFY(P >= 1.3 * loadSizes[i] && P <= 1.795 * loadSizes[i]);
+        for (int m = 0; m < members.size(); ++m) {
+            const MemberStats s = results->memberStats.value(members[m]);
+            const QString which = QStringLiteral("member %1 at %2").arg(m).arg(loadSizes[i]);
+            if (panels == 1) {
+                VERIFY_CLOSE(s.force.maxima[5], P * unitForce, exact, 0.0);
+                QVERIFY2(std::fabs(s.force.positions[5] - 0.5) <= results->positionToleranceOf(members[m]),
+                         qPrintable(which));
+            } else {
+                // Nothing bends, twists or deflects, and the axial force is
+                // the same all along, kept at the start.
+                for (int k = 1; k < 6; ++k)
+                    QVERIFY2(s.force.maxima[k] == 0.0 && s.force.positions[k] == 0.0,
+                             qPrintable(QStringLiteral("%1, force %2").arg(which).arg(k)));
+                for (int k = 0; k < 4; ++k)
+                    QVERIFY2(s.deflection.maxima[k] == 0.0 && s.deflection.positions[k] == 0.0,
+                             qPrintable(QStringLiteral("%1, deflection %2").arg(which).arg(k)));
+                QVERIFY2(s.force.positions[0] == 0.0, qPrintable(which));
+                QVERIFY2(!zeroForce.contains(members[m]) || s.force.maxima[0] == 0.0, qPrintable(which));
+                QVERIFY2(!zeroForce.contains(members[m])
+                             || results->forceAtPositionOnMember(members[m], 0.5)[0] == 0.0,
+                         qPrintable(which));
+            }
+            if (members[m] == checked)
+                VERIFY_CLOSE(s.force.maxima[0], P * unitForce, tol, 0.0);
+            // Every largest value where it was at the first size.
+            if (i == 0) {
+                first.append(s);
+                continue;
+            }
+            QVERIFY2(s.displacement.position == first[m].displacement.position
+                         && s.stress.position == first[m].stress.position,
+                     qPrintable(which));
+        }
+        QVERIFY(!results->worstMomentMembers.isEmpty() == (panels == 1));
+        // Of the reactions only the vertical ones are more than rounding,
+        // equal at the king post's two supports: the first is the worst.
+        QVERIFY(panels != 0 || results->worstReactionNodes.size() == 1);
+    }
+}
+
+void tst_Engine::aFlexibleTieFollowsItsColumnsTurn_data()
+{
+    QTest::addColumn<double>("EI"); // of the tie
+    for (double EI : {1e-6, 1e-4, 1e-2, 1.0, 1e2})
+        QTest::addRow("tie's EI %g N·m²", EI) << EI;
+}
+
+// A 10 m column fixed at its foot, a 5 m tie rigid at its top and pinned at
+// a fixed support, P across at the top: the tie holds the top with EA/5
+// along it and 3EI/5 against turning, so the top moves u and turns θ by
+//   [12EI/h³ + EA/5, 6EI/h²; 6EI/h², 4EI/h + 3EIt/5]·(u, θ) = (P, 0).
+// The tie, turned θ at one end and pinned at the other, deflects from its
+// chord by θ·x(1 − x/L)(1 − x/2L), the most θL/(3√3) at x = L(1 − 1/√3),
+// however flexible it is.
+void tst_Engine::aFlexibleTieFollowsItsColumnsTurn()
+{
+    QFETCH(double, EI);
+    TestDocument document;
+    const CrossSectionRef round(new CrossSection(*document.section->crossSection()));
+    round->setIz(Iy);
+    document.section = VaroObject::make<SectionType>(round, document.section->material());
+    const NodeRef foot = document.node(Vector3(0, 0, 0), Dof::All), top = document.node(Vector3(0, 10, 0));
+    const NodeRef anchor = document.node(Vector3(5, 10, 0), Dof::All);
+    const MemberRef column = document.member(foot, top);
+    const CrossSectionRef thin(new CrossSection(*round));
+    thin->setIz(EI / E);
+    thin->setIy(EI / E);
+    document.section = VaroObject::make<SectionType>(thin, document.section->material());
+    const MemberRef tie = document.member(top, anchor, false, true);
+    const double P = 1e5;
+    document.load<PointLoad>(column, Vector3(1, 0, 0), {{1.0, P}});
+    Run run(document);
+    ANALYSE(run);
+    const auto results = run.results(document.loadingCase);
+    QVERIFY(results);
+    const double f = std::fabs(results->nodeReactions.value(foot)[0] + results->nodeReactions.value(anchor)[0]) / P;
+    const double h = 10.0, Lt = 5.0, EIc = E * Iy;
+    const double a = 12.0 * EIc / (h * h * h) + E * A / Lt, b = 6.0 * EIc / (h * h), c = 4.0 * EIc / h + 3.0 * EI / Lt;
+    const double theta = b * f * P / (a * c - b * b);
+    const MemberStats s = results->memberStats.value(tie);
+    VERIFY_CLOSE(s.deflection.maxima[3], theta * Lt / (3.0 * std::sqrt(3.0)), stubTolerance, 0.0);
+    QVERIFY(std::fabs(s.deflection.positions[3] - (1.0 - 1.0 / std::sqrt(3.0))) <= 1e-6);
+    QVERIFY(results->pointsOfInterestForDeflectionEnvelope(tie).contains(s.deflection.positions[3]));
+}
+
+void tst_Engine::thePeakUnderAPointLoadIsMarked_data()
+{
+    QTest::addColumn<double>("L1");
+    QTest::addColumn<double>("L2");
+    QTest::addColumn<double>("a"); // of the load from the middle support
+    QTest::addColumn<double>("P");
+    QTest::newRow("spans of 20 ft and 26 ft, 12 kip at 96 in") << 6.096 << 7.92 << 2.4384 << 12 * 4448.2216152605;
+    QTest::newRow("spans of a millimetre, 2 N") << 1e-3 << 1e-3 << 0.3e-3 << 2.0;
+}
+
+// A beam continuous over two spans, P at a in the second: the three-moment
+// equation gives the middle support M_B = −P·a·b·(L2 + b)/(2·L2·(L1 + L2)),
+// b = L2 − a, and under the load M = P·a·b/L2 + M_B·b/L2, the largest. The
+// moment's marked points hold its place, and read that value there; a
+// shear's hold both sides of its jump.
+void tst_Engine::thePeakUnderAPointLoadIsMarked()
+{
+    QFETCH(double, L1);
+    QFETCH(double, L2);
+    QFETCH(double, a);
+    QFETCH(double, P);
+    TestDocument document;
+    const NodeRef A = document.node(Vector3(0, 0, 0), Dof::X | Dof::Y | Dof::Z | Dof::Rx);
+    const NodeRef B = document.node(Vector3(L1, 0, 0), Dof::Y | Dof::Z);
+    const NodeRef C = document.node(Vector3(L1 + L2, 0, 0), Dof::Y | Dof::Z);
+    document.member(A, B);
+    const MemberRef span = document.member(B, C);
+    const double p = a / L2;
+    document.load<PointLoad>(span, Vector3(0, 1, 0), {{p, -P}});
+    Run run(document);
+    ANALYSE(run);
+    const auto results = run.results(document.loadingCase);
+    QVERIFY2(results, qPrintable(run.model->published().status));
+    double reaction = 0.0;
+    for (const NodeRef& n : {A, B, C})
+        reaction += results->nodeReactions.value(n)[1];
+    const double F = reaction, b = L2 - a;
+    const double MB = -F * a * b * (L2 + b) / (2.0 * L2 * (L1 + L2));
+    const double M = F * a * b / L2 + MB * b / L2;
+    VERIFY_CLOSE(results->maximumForceOnMember(span).maxima[5], M, 1e-9, 0.0);
+    // However small, the largest moment is the worst and sets the scale.
+    QVERIFY(results->worstMomentMembers.contains(span));
+    VERIFY_CLOSE(document.model->analysisOutput()->memberForceScales[5] * M, 1.0, 1e-9, 0.0);
+    const QVector<double> moments = results->pointsOfInterestForForceEnvelope(span, 5);
+    const auto peak = std::find_if(moments.cbegin(), moments.cend(),
+                                   [&](double t) { return std::fabs(t - p) <= 1e-12; });
+    QVERIFY2(peak != moments.cend(), qPrintable(QString::number(moments.size())));
+    VERIFY_CLOSE(std::fabs(results->forceAtPositionOnMember(span, *peak)[5]), M, 1e-9, 0.0);
+    for (double t : moments)
+        QVERIFY(t == *peak || std::fabs(t - p) >= results->positionToleranceOf(span) * 0.99);
+    // The shear drops by the load at p: F·b/L2 − M_B/L2 before it.
+    const QVector<double> shears = results->pointsOfInterestForForceEnvelope(span, 1);
+    const auto sideOf = [&](double sign) {
+        return std::count_if(shears.cbegin(), shears.cend(), [&](double t) { return (t - p) * sign > 0.0 && std::fabs(t - p) < 2.0 * results->positionToleranceOf(span); });
+    };
+    QVERIFY(sideOf(-1.0) == 1 && sideOf(1.0) == 1);
 }
 
 namespace {

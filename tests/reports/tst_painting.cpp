@@ -1,4 +1,5 @@
 #include "ReportTesting.h"
+#include "AnalysisTesting.h"
 #include "CloseTesting.h"
 
 #include "AnalysisLoadCase.h"
@@ -49,6 +50,8 @@ private slots:
     void trussPlatesKeepTheirRowsWhateverTheLoad_data();
     void trussPlatesKeepTheirRowsWhateverTheLoad();
     void eachBendingPlaneIsChartedInItsOwnColumn();
+    void prattTrussPlatesPrintTheSameRowsAtEverySize_data();
+    void prattTrussPlatesPrintTheSameRowsAtEverySize();
 };
 
 namespace {
@@ -666,6 +669,67 @@ void tst_Painting::eachBendingPlaneIsChartedInItsOwnColumn()
             QVERIFY(!box.isEmpty() && std::abs(box.left() - boxes[0].left()) <= 3
                     && std::abs(box.right() - boxes[0].right()) <= 3);
     QVERIFY(inks[0][0].right() < inks[1][0].left());
+}
+
+
+void tst_Painting::prattTrussPlatesPrintTheSameRowsAtEverySize_data()
+{
+    QTest::addColumn<int>("panels");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("depth");
+    QTest::newRow("48 panels of stubby bars") << 48 << 0.05 << 0.05;
+    QTest::newRow("200 panels, spanning 150 depths") << 200 << 0.3 << 0.39;
+}
+
+// A Pratt truss built as the help says, a load at every inner bottom joint,
+// in load cases over eight decades: no plate has a row of bending or a C
+// row, and each plate's longitudinal rows are the same at every size.
+void tst_Painting::prattTrussPlatesPrintTheSameRowsAtEverySize()
+{
+    QFETCH(int, panels);
+    QFETCH(double, width);
+    QFETCH(double, depth);
+    ReportDocument d;
+    const PrattTruss truss(
+        panels, width, depth, [&](double x, double y, int restraints) { return d.node(x, y, 0.0, restraints); },
+        [&](const NodeRef& a, const NodeRef& b, bool rigidA, bool rigidB) {
+            const MemberRef m = d.member(a, b);
+            m->setPinAtA(!rigidA);
+            m->setPinAtB(!rigidB);
+            return m;
+        });
+    const QList<double> sizes{1.0, 30.0, 1e4, 3e6, 5e8};
+    QList<LoadCaseRef> cases{d.loading};
+    for (int i = 1; i < sizes.size(); ++i) {
+        cases << VaroObject::make<Loading>(QString::number(sizes[i]));
+        d.document->libraries()->loadCaseLibrary()->append(cases.last());
+    }
+    QList<VaroObjectRef> loads;
+    for (int i = 0; i < cases.size(); ++i)
+        for (int j = 1; j < panels; ++j)
+            loads << pairsLoad(LoadRef(VaroObject::make<PointLoad>(truss.bottomChord[j])), {{0.0, sizes[i]}}, cases[i]);
+    d.document->structureModel()->appendObjects(loads);
+    QVERIFY(d.analyse());
+    const QSharedPointer<AnalysisOutput> output = d.document->analysisOutput();
+    QList<MemberRef> members;
+    members << truss.bottomChord << truss.topChord << truss.verticals << truss.diagonals;
+    QVector<ReportPainter::PlateRows> first;
+    for (int i = 0; i < cases.size(); ++i) {
+        const QSharedPointer<AnalysisResultCase> results = output->resultCases.value(cases[i]);
+        QVERIFY(results);
+        for (int m = 0; m < members.size(); ++m) {
+            const std::array<ReportPainter::PlateRows, 3> rows = ReportPainter::memberPlateRows(*results, members[m]);
+            const QString which = QStringLiteral("member %1 at %2").arg(m).arg(sizes[i]);
+            QVERIFY2(rows[0].positions == (QList<double>{0.0, 1.0}) && rows[1].positions == rows[0].positions,
+                     qPrintable(which));
+            QVERIFY2(!rows[2].letters.contains('C'), qPrintable(which));
+            if (i == 0)
+                first << rows[2];
+            else
+                QVERIFY2(rows[2].positions == first[m].positions && rows[2].letters == first[m].letters,
+                         qPrintable(which));
+        }
+    }
 }
 
 VARO_TEST_MAIN(tst_Painting)

@@ -175,6 +175,7 @@ private slots:
     void selectionFollowsTheRenderOrigin();
     void selectedMemberTick();
     void resultsAndLoads();
+    void aZeroForceMemberShowsNoWord();
     void farModelIsDrawnAsAtTheOrigin_data();
     void farModelIsDrawnAsAtTheOrigin();
     void cornerTriadShowsGroundFromLevelOrAbove_data();
@@ -625,6 +626,52 @@ void TestView::resultsAndLoads()
              qPrintable(QString::number(root.vector.y())));
     QCOMPARE(vertices[outline[2]].t, 1.0);
     QVERIFY(vertices[outline[2]].vector.length() < 1e-6 * std::fabs(root.vector.y()));
+}
+
+
+// The king-post truss: a pin, a roller and the joint between them, a post
+// above it and a load at its top. The post carries nothing, which rounding
+// leaves a hair from zero, and shows no word; a chord shows its own.
+void TestView::aZeroForceMemberShowsNoWord()
+{
+    ViewBench bench;
+    const NodeRef a = bench.node(-2.0, -0.5), b = bench.node(0.0, -0.5), c = bench.node(2.0, -0.5);
+    const NodeRef d = bench.node(0.0, 1.0);
+    const auto support = [](const NodeRef& n, int dof) { n->setSupport(VaroObject::make<Support>(QString(), Dof(dof))); };
+    support(a, Dof::X | Dof::Y | Dof::Z);
+    support(b, Dof::Z);
+    support(c, Dof::Y | Dof::Z);
+    support(d, Dof::Z);
+    // Every end pinned but one at each joint.
+    const auto member = [&](const NodeRef& from, const NodeRef& to, bool rigidAtFrom, bool rigidAtTo) {
+        const MemberRef m = bench.member(from, to);
+        m->setPinAtA(!rigidAtFrom);
+        m->setPinAtB(!rigidAtTo);
+        return m;
+    };
+    const MemberRef chord = member(a, b, true, false), post = member(b, d, true, false);
+    member(b, c, false, false);
+    member(a, d, false, true);
+    member(d, c, false, true);
+    const LoadCaseRef loading = bench.doc->loadCases().value(0);
+    const LoadRef load = PointLoad::makeDefault(loading);
+    load->setMember(post);
+    load->setPositionedForces({Load::PositionedForce(1.0, -1000.0)});
+    bench.structure()->appendObjects({load});
+    bench.state->setLoadCase(loading);
+    bench.state->setMode(CurrentState::Results);
+    bench.state->setResultMode(CurrentState::ShearForce);
+    QTRY_VERIFY_WITH_TIMEOUT(bench.doc->analysisOutput(), 20000);
+    // Black text in the strip at the top, where the word stands alone.
+    const auto wordInk = [&](const MemberRef& m, const QString& name) {
+        bench.state->setInterrogatorObject(m);
+        bench.frame();
+        const QImage image = bench.view->grabFrameBuffer();
+        keepForReview(image, QStringLiteral("king-post-%1.png").arg(name));
+        return pixelsNear(image.copy(0, 0, image.width(), 24), QColor(0, 0, 0), 60);
+    };
+    QCOMPARE(wordInk(post, QStringLiteral("post")), 0);
+    QVERIFY(wordInk(chord, QStringLiteral("chord")) > 20);
 }
 
 void TestView::farModelIsDrawnAsAtTheOrigin_data()
