@@ -11,8 +11,8 @@
 //
 //   files_bench                  the benchmark (files written to a temporary folder)
 //   files_bench --write FOLDER   writes grid300.varou, grid340.varou, grid600.varou and grid738.varou
-//   files_bench --open FILE      opens the file, prints its peak memory in kB and ends
-//                                (exit status 1 when the file does not open)
+//   files_bench --open FILE      opens the file, prints "opened" or "refused", then its
+//                                peak memory in kB, and ends
 //
 // Refusing files that hold a text far past the longest a model file may
 // hold: 300 MiB, 1 GiB, 2 GiB and the 4 GiB - 1 that the largest header
@@ -22,6 +22,10 @@
 // model's, and in one run (form 1). Each is refused in the benchmark's own
 // process, as the main window refuses it, and the time is that of the
 // refusal alone.
+//
+// Opening forged files, each of a few hundred kB at the real limits (the
+// kinds of FileLimitTesting.h): refused or opened, each in a process of its
+// own as a grid is, so that the time per byte on disk compares with a grid's.
 
 #include "BenchSections.h"
 #include "CurrentState.h"
@@ -119,16 +123,17 @@ bool writeGrids(const QString& folder)
 int openFile(const QString& path)
 {
     QByteArray text;
-    if (NativeContainer::readFile(path, &text) != NativeContainer::Status::Ok)
-        return 1;
-    DocumentModel* document = new DocumentModel(QSharedPointer<UnitSystem>(new UnitSystem));
-    ViewPoint viewPoint;
-    CurrentState state;
     QString error;
-    if (!DocumentXml::openContent(text, document, &viewPoint, &state, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
+    bool opened = NativeContainer::readFile(path, &text, &error) == NativeContainer::Status::Ok;
+    if (opened) {
+        DocumentModel* document = new DocumentModel(QSharedPointer<UnitSystem>(new UnitSystem));
+        ViewPoint viewPoint;
+        CurrentState state;
+        opened = DocumentXml::openContent(text, document, &viewPoint, &state, &error);
     }
+    if (!opened)
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+    std::printf(opened ? "opened\n" : "refused\n");
     // The peak of this program alone, not of the one that started it.
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly))
@@ -155,6 +160,12 @@ QByteArray runSelf(const QStringList& arguments)
     return process.readAllStandardOutput();
 }
 
+qint64 peakOf(const QByteArray& output)
+{
+    const int at = output.indexOf("peak ");
+    return at < 0 ? 0 : output.mid(at + 5).trimmed().toLongLong();
+}
+
 void BM_OpenGrid(benchmark::State& state)
 {
     if (!gridsWritten()) {
@@ -168,13 +179,14 @@ void BM_OpenGrid(benchmark::State& state)
         timer.start();
         const QByteArray output = runSelf({QStringLiteral("--open"), path});
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        if (!output.startsWith("peak ")) {
+        if (!output.startsWith("opened\npeak ")) {
             state.SkipWithError("the file did not open");
             break;
         }
-        peak = qMax(peak, output.mid(5).trimmed().toLongLong());
+        peak = qMax(peak, peakOf(output));
     }
     state.counters["text_MB"] = textSizes.value(int(state.range(0))) / 1e6;
+    state.counters["file_MB"] = QFileInfo(path).size() / 1e6;
     state.counters["peak_MB"] = peak / 1024.0;
 }
 BENCHMARK(BM_OpenGrid)
@@ -242,6 +254,42 @@ void BM_RefuseTooLong(benchmark::State& state)
 }
 BENCHMARK(BM_RefuseTooLong)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_OpenForged(benchmark::State& state)
+{
+    const ForgedKind& kind = forgedKinds[state.range(0)];
+    const QString path = QDir(folder).filePath(QStringLiteral("forged%1.varou").arg(state.range(0)));
+    if (!QFile::exists(path)) {
+        const QByteArray bytes = NativeContainer::packCompressed(forgedStream(kind.forgery));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            state.SkipWithError("the file was not written");
+            return;
+        }
+    }
+    state.SetLabel(kind.name);
+    qint64 peak = 0;
+    QByteArray output;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        output = runSelf({QStringLiteral("--open"), path});
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        if (output.isEmpty()) {
+            state.SkipWithError("the opening failed");
+            break;
+        }
+        peak = qMax(peak, peakOf(output));
+    }
+    state.counters["opened"] = output.startsWith("opened") ? 1 : 0;
+    state.counters["file_MB"] = QFileInfo(path).size() / 1e6;
+    state.counters["peak_MB"] = peak / 1024.0;
+}
+BENCHMARK(BM_OpenForged)
+    ->DenseRange(0, int(sizeof forgedKinds / sizeof forgedKinds[0]) - 1)
+    ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
