@@ -197,7 +197,11 @@ inline QByteArray forgedStream(Forgery forgery)
     const QByteArray end = "</Document></Content>";
     DeflatedText text;
     text.add(document);
-    const auto fill = [&](const QByteArray& part) { text.add(part, length / part.size()); };
+    // A share of the length in parts, so that the forgeries that compress
+    // least still take under 1 MB at the real limits.
+    const auto fill = [&](const QByteArray& part, int percent = 100) {
+        text.add(part, length / 100 * percent / part.size());
+    };
     switch (forgery) {
     case Forgery::RepeatedStructure: {
         // About as the program writes it: ten nodes in a row, nine members
@@ -214,7 +218,7 @@ inline QByteArray forgedStream(Forgery forgery)
                          + "</NodeB>\n\t\t\t</Member>\n";
         structure += "\t\t\t<PointLoad ref=\"50\">\n\t\t\t\t<Member>30</Member>\n\t\t\t\t"
                      "<Pair position=\"0.5\">-10000</Pair>\n\t\t\t</PointLoad>\n\t\t</Structure>\n";
-        fill(structure);
+        fill(structure, 60);
         break;
     }
     case Forgery::EmptyNodes:
@@ -235,7 +239,7 @@ inline QByteArray forgedStream(Forgery forgery)
         QByteArray element = "<a";
         for (int i = 0; i < 64; ++i)
             element += " a" + QByteArray::number(i) + "=\"\"";
-        fill(element + "/>");
+        fill(element + "/>", 80);
         break;
     }
     case Forgery::EmptyElements:
