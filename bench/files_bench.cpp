@@ -11,6 +11,10 @@
 //
 //   files_bench                  the benchmark (files written to a temporary folder)
 //   files_bench --write FOLDER   writes grid300.varou, grid340.varou, grid600.varou and grid738.varou
+//   files_bench --measure FILE...  prints, for each model file or model text (.xml), its
+//                                text and cost per byte of the compressed stream, the
+//                                writer's, then the same for a model of the most point
+//                                loads a file holds, all on one member
 //   files_bench --open FILE      opens the file, prints "opened" or "refused", then its
 //                                peak memory in kB, and ends
 //
@@ -40,6 +44,7 @@
 #include "NativeContainer.h"
 #include "Node.h"
 #include "PointLoad.h"
+#include "ReadingBudget.h"
 #include "SectionType.h"
 #include "StructureModel.h"
 #include "Support.h"
@@ -106,6 +111,59 @@ QByteArray gridText(int n)
     ViewPoint viewPoint;
     CurrentState state;
     return DocumentXml::writeContent(&document, &viewPoint, &state);
+}
+
+// The most point loads a model file holds, as the README has it, all alike
+// on one member: what the program writes that compresses best.
+QByteArray loadsText(int count)
+{
+    DocumentModel document(QSharedPointer<UnitSystem>(new UnitSystem));
+    const LoadingRef imposed(VaroObject::make<Loading>("Imposed"));
+    document.libraries()->loadCaseLibrary()->append(imposed);
+    const NodeRef a(VaroObject::make<Node>());
+    const NodeRef b(VaroObject::make<Node>());
+    b->setPosition(Vector3(3.0, 0.0, 0.0));
+    const MemberRef member(VaroObject::make<Member>(a, b));
+    QList<VaroObjectRef> objects{a, b, member};
+    for (int i = 0; i < count; ++i) {
+        const LoadRef load(VaroObject::make<PointLoad>(member));
+        load->setLoadCase(imposed);
+        load->setPositionedForces({{0.5, -10e3}});
+        objects << load;
+    }
+    document.structureModel()->appendObjects(objects);
+    ViewPoint viewPoint;
+    CurrentState state;
+    return DocumentXml::writeContent(&document, &viewPoint, &state);
+}
+
+void printMeasures(const QString& name, const QByteArray& text)
+{
+    const qint64 compressed = qCompress(text, 9).size();
+    XmlTextBudget budget;
+    budget.take(text);
+    std::printf("%s: %lld bytes compressed, %lld of text (%.1f a byte), cost %lld (%.2f a byte)\n",
+                qPrintable(name), compressed, qint64(text.size()), double(text.size()) / compressed, budget.cost(),
+                double(budget.cost()) / compressed);
+}
+
+int measure(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        QByteArray text;
+        if (path.endsWith(QLatin1String(".xml"))) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                text = file.readAll();
+        } else if (NativeContainer::readFile(path, &text) != NativeContainer::Status::Ok) {
+            text.clear();
+        }
+        if (text.isEmpty())
+            return 1;
+        printMeasures(QFileInfo(path).fileName(), text);
+    }
+    printMeasures(QStringLiteral("1.3 million point loads"), loadsText(1300000));
+    return 0;
 }
 
 bool writeGrids(const QString& folder)
@@ -301,6 +359,8 @@ int main(int argc, char** argv)
     const QStringList arguments = application.arguments();
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--open"))
         return openFile(arguments.at(2));
+    if (arguments.size() > 2 && arguments.at(1) == QLatin1String("--measure"))
+        return measure(arguments.mid(2));
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--write"))
         return writeGrids(arguments.at(2)) ? 0 : 1;
     QTemporaryDir temporary;
