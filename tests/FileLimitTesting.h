@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QtEndian>
 
+#include <random>
+
 #include <zlib.h>
 
 // The program's file limits, each divided by `scale`: in the same proportion
@@ -20,6 +22,9 @@ inline FileLimits scaledFileLimits(qint64 scale = 128)
     limits.textRun = real.textRun / scale;
     limits.transferTextSize = real.transferTextSize / scale;
     limits.transferRecords = real.transferRecords / scale;
+    // What a byte of a file may hold stays as it is.
+    limits.unheldText = real.unheldText / scale;
+    limits.unheldCost = real.unheldCost / scale;
     return limits;
 }
 
@@ -38,18 +43,49 @@ inline qint64 inProportion(qint64 count)
     return count * FileLimits::current().modelTextSize / FileLimits().modelTextSize;
 }
 
-// A model text of `length` bytes, blanks between unknown elements, within
-// every limit of a model file but its length.
+// `count` bytes of white space, one in 64 a tab or a line end at random,
+// so that they compress about as far as the program's own texts that
+// compress best, 40 to 1, and as fast.
+inline QByteArray blanksLikeAModel(qint64 count, std::mt19937& random)
+{
+    QByteArray blanks(int(count), ' ');
+    for (int at = 0; at < blanks.size(); at += 64) {
+        const quint32 r = random();
+        const int offset = int(r % 64);
+        if (at + offset < blanks.size())
+            blanks[at + offset] = "\t\n\r"[(r >> 6) % 3];
+    }
+    return blanks;
+}
+
+// A model text of `length` bytes, white space between unknown elements,
+// within every limit of a model file but its length, and compressing as a
+// model's does.
 inline QByteArray modelTextOfLength(qint64 length)
 {
     const QByteArray head = "<Content><Document>";
     const QByteArray end = "</Document></Content>";
-    const QByteArray stretch = "<a>" + QByteArray(1017, ' ') + "</a>";
+    std::mt19937 random(105);
     QByteArray text = head;
     text.reserve(int(length));
-    while (text.size() + stretch.size() + end.size() <= length)
-        text += stretch;
-    return text + QByteArray(int(length - text.size() - end.size()), ' ') + end;
+    while (text.size() + 1024 + end.size() <= length)
+        text += "<a>" + blanksLikeAModel(1017, random) + "</a>";
+    return text + blanksLikeAModel(length - text.size() - end.size(), random) + end;
+}
+
+// `count` nodes, each holding a value (thirteen units) in an element named
+// by one of sixteen letters at random, so that the text compresses about as
+// far as a model's, 18 to 1, and costs 14 units a byte of its file: within
+// what a file's size allows.
+inline QByteArray nodesWithValues(qint64 count)
+{
+    std::mt19937 random(109);
+    QByteArray text(int(count) * 17, Qt::Uninitialized);
+    for (int at = 0; at < text.size(); at += 17) {
+        text.replace(at, 17, "<Node><x/></Node>");
+        text[at + 7] = char('a' + random() % 16);
+    }
+    return text;
 }
 
 // The largest a model file can be: the longest model text within zlib's
