@@ -40,9 +40,9 @@ struct FileLimits
     // the bounds leave them four times as much, the grids eight.
     qint64 textPerByte = 160;
     qint64 costPerByte = 24;
-    // Up to these a text is not held to its file's size: a model of a few
-    // hundred nodes with a note that compresses well still opens, and no file
-    // costs more than a moment for being small.
+    // Up to these a text is not held to its file's size, however far it
+    // compresses: a model of some ten thousand nodes, or a small one with
+    // notes of a letter repeated, opens, and reading no more costs a moment.
     qint64 unheldText = qint64(8) << 20;
     qint64 unheldCost = 1000000;
 
