@@ -550,10 +550,12 @@ bool XmlTextBudget::take(const char* bytes, qint64 size)
                     break;
                 }
                 closing = c == '/';
-                if (isSpaceOrMark(c))
+                if (isSpaceOrMark(c)) {
                     nameCharacters = 0;
-                else if (beginsCharacter(c) && ++nameCharacters > ReadingBudget::longestName)
+                } else if (beginsCharacter(c) && ++nameCharacters > ReadingBudget::longestName) {
                     exceed(Limit::Name);
+                    break;
+                }
             }
             break;
         case InQuote: {
