@@ -5,7 +5,8 @@
 // about 28, 36, 115 and 174 MB for 300, 340, 600 and 738 nodes a side.
 //
 // Each opening runs in a process of its own, as a user's does: the time is
-// the whole process's, and the peak memory the largest any opening reached,
+// that of the opening, as the process measures it (its start would weigh most
+// in a small file's time), and the peak memory the largest any opening reached,
 // as the process reports it before it ends. The files are written by a
 // process of their own too, so that the benchmark stays small to start them.
 //
@@ -15,8 +16,8 @@
 //                                text and cost per byte of the compressed stream, the
 //                                writer's, then the same for a model of the most point
 //                                loads a file holds, all on one member
-//   files_bench --open FILE      opens the file, prints "opened" or "refused", then its
-//                                peak memory in kB, and ends
+//   files_bench --open FILE      opens the file, prints "opened" or "refused", the
+//                                opening's time in ns and its peak memory in kB, and ends
 //
 // Refusing files that hold a text far past the longest a model file may
 // hold: 300 MiB, 1 GiB, 2 GiB and the 4 GiB - 1 that the largest header
@@ -180,6 +181,8 @@ bool writeGrids(const QString& folder)
 // Opens as the main window does, and ends at once.
 int openFile(const QString& path)
 {
+    QElapsedTimer timer;
+    timer.start();
     QByteArray text;
     QString error;
     bool opened = NativeContainer::readFile(path, &text, &error) == NativeContainer::Status::Ok;
@@ -189,9 +192,11 @@ int openFile(const QString& path)
         CurrentState state;
         opened = DocumentXml::openContent(text, document, &viewPoint, &state, &error);
     }
+    const qint64 elapsed = timer.nsecsElapsed();
     if (!opened)
         std::fprintf(stderr, "%s\n", qPrintable(error));
     std::printf(opened ? "opened\n" : "refused\n");
+    std::printf("ns %lld\n", elapsed);
     // The peak of this program alone, not of the one that started it.
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly))
@@ -218,10 +223,11 @@ QByteArray runSelf(const QStringList& arguments)
     return process.readAllStandardOutput();
 }
 
-qint64 peakOf(const QByteArray& output)
+// The figure after "key " in an opening's output; 0 without one.
+qint64 figureOf(const QByteArray& output, const QByteArray& key)
 {
-    const int at = output.indexOf("peak ");
-    return at < 0 ? 0 : output.mid(at + 5).trimmed().toLongLong();
+    const int at = output.indexOf(key + ' ');
+    return at < 0 ? 0 : output.mid(at + key.size() + 1).split('\n').first().trimmed().toLongLong();
 }
 
 void BM_OpenGrid(benchmark::State& state)
@@ -233,15 +239,13 @@ void BM_OpenGrid(benchmark::State& state)
     const QString path = gridFile(folder, int(state.range(0)));
     qint64 peak = 0;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
         const QByteArray output = runSelf({QStringLiteral("--open"), path});
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        if (!output.startsWith("opened\npeak ")) {
+        state.SetIterationTime(figureOf(output, "ns") / 1e9);
+        if (!output.startsWith("opened\n")) {
             state.SkipWithError("the file did not open");
             break;
         }
-        peak = qMax(peak, peakOf(output));
+        peak = qMax(peak, figureOf(output, "peak"));
     }
     state.counters["text_MB"] = textSizes.value(int(state.range(0))) / 1e6;
     state.counters["file_MB"] = QFileInfo(path).size() / 1e6;
@@ -331,15 +335,13 @@ void BM_OpenForged(benchmark::State& state)
     qint64 peak = 0;
     QByteArray output;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
         output = runSelf({QStringLiteral("--open"), path});
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        state.SetIterationTime(figureOf(output, "ns") / 1e9);
         if (output.isEmpty()) {
             state.SkipWithError("the opening failed");
             break;
         }
-        peak = qMax(peak, peakOf(output));
+        peak = qMax(peak, figureOf(output, "peak"));
     }
     state.counters["opened"] = output.startsWith("opened") ? 1 : 0;
     state.counters["file_MB"] = QFileInfo(path).size() / 1e6;

@@ -815,9 +815,9 @@ QString ReadingBudget::textPastItsFile(qint64 bytes)
 QString ReadingBudget::costPastItsFile(qint64 bytes)
 {
     return QCoreApplication::translate("XmlTextBudget",
-                                       "its parts cost more to read than %L1 units for each byte of its %L2 KB of "
+                                       "its parts take longer to read than %L1 nodes for each KB of its %L2 KB of "
                                        "compressed data")
-        .arg(FileLimits::current().costPerByte)
+        .arg(FileLimits::current().costPerByte * 1024 / ReadingBudget::nodeCost)
         .arg(kilobytesAbove(bytes));
 }
 

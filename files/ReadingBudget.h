@@ -27,6 +27,7 @@ namespace ReadingBudget {
 // long to read as 650. So the cost of a file says what reading it takes,
 // whatever it holds. The most a file may cost, the longest stretch without
 // markup and the length of a text are FileLimits.
+constexpr int nodeCost = 13;
 
 // The most attributes an element may have: the program writes at most two on
 // any element, and the XML reader compares each with every one before it.

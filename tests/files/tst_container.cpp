@@ -362,7 +362,7 @@ void TestContainer::whatCannotBeReadIsNotWritten_data()
     QVERIFY(varied.size() < 160 * variedSize && 2 * limits.unheldCost > 24 * variedSize);
     QTest::newRow("cost past what its file allows")
         << varied
-        << tooCostly(QString("its parts cost more to read than 24 units for each byte of its %1 KB of compressed data")
+        << tooCostly(QString("its parts take longer to read than 1,890 nodes for each KB of its %1 KB of compressed data")
                          .arg(kilobytesOf(variedSize)));
 }
 
@@ -833,7 +833,7 @@ void TestContainer::forgedFilesCostWhatTheirSizeAllows()
         const QString byText = ReadingBudget::tooCostlyToRead(
             QString("its text is more than 160 times as long as its %1 KB of compressed data").arg(kilobytesOf(size)));
         const QString byCost = ReadingBudget::tooCostlyToRead(
-            QString("its parts cost more to read than 24 units for each byte of its %1 KB of compressed data")
+            QString("its parts take longer to read than 1,890 nodes for each KB of its %1 KB of compressed data")
                 .arg(kilobytesOf(size)));
         QVERIFY2(why == byText || why == byCost, qPrintable(why));
     } else {
