@@ -79,8 +79,9 @@ public:
     // The chosen path; empty when cancelled or when it names no regular file.
     QString getFileName(const QString& startPath, const QStringList& filters, bool open);
 
-    // Empty, with the message shown, when the file is refused.
-    QByteArray readNativeFile(const QString& path, FileStamp* read = nullptr);
+    // Empty, with the message shown, when the file is refused; else
+    // *compressedSize is the size of the stream the text came from.
+    QByteArray readNativeFile(const QString& path, FileStamp* read = nullptr, qint64* compressedSize = nullptr);
     // False, with the warning shown, when nothing was written; an existing
     // file at the path is then left as it was.
     bool writeNativeFile(const QString& path, FileStamp* written = nullptr);
@@ -89,10 +90,13 @@ public:
     // Fills the three objects, which the caller made new, the document with
     // the default load cases where it lacks them; false on an XML error or a
     // broken reference, and when memory ran out (*outOfMemory). For a sound
-    // model too large to open or save, *tooLarge says so.
+    // model too large to open or save, *tooLarge says so; *whyNot says why
+    // any text was refused. Given the size of the compressed stream the text
+    // came from, checking it costs no more than that allows.
     bool readXMLDocumentFile(const QByteArray& text, QSharedPointer<DocumentModel>& document,
                              QSharedPointer<ViewPoint>& viewPoint, QSharedPointer<CurrentState>& currentState,
-                             bool* outOfMemory = nullptr, QString* tooLarge = nullptr);
+                             bool* outOfMemory = nullptr, QString* tooLarge = nullptr, QString* whyNot = nullptr,
+                             qint64 compressedSize = -1);
     // The document is left untouched, and the message shown, when the text is refused.
     bool readTransferFile(const QString& path, QSharedPointer<DocumentModel>& document);
 

@@ -139,18 +139,21 @@ bool MainWindow::openFile(QString path, bool untitled)
     QSharedPointer<ViewPoint> newViewPoint(new ViewPoint);
     QSharedPointer<CurrentState> newCurrentState(new CurrentState);
     if (_nativeFileSuffixes.contains(suffix, Qt::CaseInsensitive)) {
-        const QByteArray text = readNativeFile(path, &stamp);
+        qint64 compressedSize = -1;
+        const QByteArray text = readNativeFile(path, &stamp, &compressedSize);
         if (text.isEmpty())
             return false;
         bool outOfMemory = false;
         QString tooLarge;
-        if (!readXMLDocumentFile(text, newDocument, newViewPoint, newCurrentState, &outOfMemory, &tooLarge)) {
-            // A sound container around damaged XML is as corrupt as a bad checksum.
+        QString error;
+        if (!readXMLDocumentFile(text, newDocument, newViewPoint, newCurrentState, &outOfMemory, &tooLarge, &error,
+                                 compressedSize)) {
+            // A sound container around damaged XML is as corrupt as a bad checksum; the reader says where.
             displayInformationMessage(
                 outOfMemory         ? withReason(NativeContainer::messageFor(NativeContainer::Status::OutOfMemory),
                                                  describeFileError(ENOMEM, path))
                 : !tooLarge.isEmpty() ? tooLarge
-                                      : NativeContainer::messageFor(NativeContainer::Status::Corrupt));
+                                      : withReason(NativeContainer::messageFor(NativeContainer::Status::Corrupt), error));
             return false;
         }
     } else if (suffix.compare(transferFileSuffix, Qt::CaseInsensitive) == 0) {
@@ -207,11 +210,11 @@ bool MainWindow::newFile()
     return openFile(templateModel, true);
 }
 
-QByteArray MainWindow::readNativeFile(const QString& path, FileStamp* read)
+QByteArray MainWindow::readNativeFile(const QString& path, FileStamp* read, qint64* compressedSize)
 {
     QByteArray text;
     QString reason;
-    const NativeContainer::Status status = NativeContainer::readFile(path, &text, &reason, read);
+    const NativeContainer::Status status = NativeContainer::readFile(path, &text, &reason, read, compressedSize);
     if (status != NativeContainer::Status::Ok) {
         // Too large, the reason is the whole message: what is too large, and by how much.
         displayInformationMessage(status == NativeContainer::Status::TooLarge && !reason.isEmpty()
@@ -224,15 +227,18 @@ QByteArray MainWindow::readNativeFile(const QString& path, FileStamp* read)
 
 bool MainWindow::readXMLDocumentFile(const QByteArray& text, QSharedPointer<DocumentModel>& document,
                                      QSharedPointer<ViewPoint>& viewPoint, QSharedPointer<CurrentState>& currentState,
-                                     bool* outOfMemory, QString* tooLarge)
+                                     bool* outOfMemory, QString* tooLarge, QString* whyNot,
+                                     qint64 compressedSize)
 {
     QString error;
     bool over = false;
     // With the defaults that opening gives a model, held to the save's limits with them.
     const bool read = DocumentXml::openContent(text, document.data(), viewPoint.data(), currentState.data(), &error,
-                                               outOfMemory, &over);
+                                               outOfMemory, &over, compressedSize);
     if (over && tooLarge)
         *tooLarge = error;
+    if (whyNot)
+        *whyNot = error;
     return read;
 }
 

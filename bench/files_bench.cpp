@@ -5,14 +5,19 @@
 // about 28, 36, 115 and 174 MB for 300, 340, 600 and 738 nodes a side.
 //
 // Each opening runs in a process of its own, as a user's does: the time is
-// the whole process's, and the peak memory the largest any opening reached,
+// that of the opening, as the process measures it (its start would weigh most
+// in a small file's time), and the peak memory the largest any opening reached,
 // as the process reports it before it ends. The files are written by a
 // process of their own too, so that the benchmark stays small to start them.
 //
 //   files_bench                  the benchmark (files written to a temporary folder)
 //   files_bench --write FOLDER   writes grid300.varou, grid340.varou, grid600.varou and grid738.varou
-//   files_bench --open FILE      opens the file, prints its peak memory in kB and ends
-//                                (exit status 1 when the file does not open)
+//   files_bench --measure FILE...  prints, for each model file or model text (.xml), its
+//                                text and cost per byte of the compressed stream, the
+//                                writer's, then the same for a model of the most point
+//                                loads a file holds, all on one member
+//   files_bench --open FILE      opens the file, prints "opened" or "refused", the
+//                                opening's time in ns and its peak memory in kB, and ends
 //
 // Refusing files that hold a text far past the longest a model file may
 // hold: 300 MiB, 1 GiB, 2 GiB and the 4 GiB - 1 that the largest header
@@ -22,6 +27,10 @@
 // model's, and in one run (form 1). Each is refused in the benchmark's own
 // process, as the main window refuses it, and the time is that of the
 // refusal alone.
+//
+// Opening forged files, each of a few hundred kB at the real limits (the
+// kinds of FileLimitTesting.h): refused or opened, each in a process of its
+// own as a grid is, so that the time per byte on disk compares with a grid's.
 
 #include "BenchSections.h"
 #include "CurrentState.h"
@@ -36,6 +45,7 @@
 #include "NativeContainer.h"
 #include "Node.h"
 #include "PointLoad.h"
+#include "ReadingBudget.h"
 #include "SectionType.h"
 #include "StructureModel.h"
 #include "Support.h"
@@ -104,6 +114,59 @@ QByteArray gridText(int n)
     return DocumentXml::writeContent(&document, &viewPoint, &state);
 }
 
+// The most point loads a model file holds, as the README has it, all alike
+// on one member: what the program writes that compresses best.
+QByteArray loadsText(int count)
+{
+    DocumentModel document(QSharedPointer<UnitSystem>(new UnitSystem));
+    const LoadingRef imposed(VaroObject::make<Loading>("Imposed"));
+    document.libraries()->loadCaseLibrary()->append(imposed);
+    const NodeRef a(VaroObject::make<Node>());
+    const NodeRef b(VaroObject::make<Node>());
+    b->setPosition(Vector3(3.0, 0.0, 0.0));
+    const MemberRef member(VaroObject::make<Member>(a, b));
+    QList<VaroObjectRef> objects{a, b, member};
+    for (int i = 0; i < count; ++i) {
+        const LoadRef load(VaroObject::make<PointLoad>(member));
+        load->setLoadCase(imposed);
+        load->setPositionedForces({{0.5, -10e3}});
+        objects << load;
+    }
+    document.structureModel()->appendObjects(objects);
+    ViewPoint viewPoint;
+    CurrentState state;
+    return DocumentXml::writeContent(&document, &viewPoint, &state);
+}
+
+void printMeasures(const QString& name, const QByteArray& text)
+{
+    const qint64 compressed = qCompress(text, 9).size();
+    XmlTextBudget budget;
+    budget.take(text);
+    std::printf("%s: %lld bytes compressed, %lld of text (%.1f a byte), cost %lld (%.2f a byte)\n",
+                qPrintable(name), compressed, qint64(text.size()), double(text.size()) / compressed, budget.cost(),
+                double(budget.cost()) / compressed);
+}
+
+int measure(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        QByteArray text;
+        if (path.endsWith(QLatin1String(".xml"))) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                text = file.readAll();
+        } else if (NativeContainer::readFile(path, &text) != NativeContainer::Status::Ok) {
+            text.clear();
+        }
+        if (text.isEmpty())
+            return 1;
+        printMeasures(QFileInfo(path).fileName(), text);
+    }
+    printMeasures(QStringLiteral("1.3 million point loads"), loadsText(1300000));
+    return 0;
+}
+
 bool writeGrids(const QString& folder)
 {
     for (const int n : sides) {
@@ -118,17 +181,22 @@ bool writeGrids(const QString& folder)
 // Opens as the main window does, and ends at once.
 int openFile(const QString& path)
 {
+    QElapsedTimer timer;
+    timer.start();
     QByteArray text;
-    if (NativeContainer::readFile(path, &text) != NativeContainer::Status::Ok)
-        return 1;
-    DocumentModel* document = new DocumentModel(QSharedPointer<UnitSystem>(new UnitSystem));
-    ViewPoint viewPoint;
-    CurrentState state;
     QString error;
-    if (!DocumentXml::openContent(text, document, &viewPoint, &state, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
+    bool opened = NativeContainer::readFile(path, &text, &error) == NativeContainer::Status::Ok;
+    if (opened) {
+        DocumentModel* document = new DocumentModel(QSharedPointer<UnitSystem>(new UnitSystem));
+        ViewPoint viewPoint;
+        CurrentState state;
+        opened = DocumentXml::openContent(text, document, &viewPoint, &state, &error);
     }
+    const qint64 elapsed = timer.nsecsElapsed();
+    if (!opened)
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+    std::printf(opened ? "opened\n" : "refused\n");
+    std::printf("ns %lld\n", elapsed);
     // The peak of this program alone, not of the one that started it.
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly))
@@ -155,6 +223,13 @@ QByteArray runSelf(const QStringList& arguments)
     return process.readAllStandardOutput();
 }
 
+// The figure after "key " in an opening's output; 0 without one.
+qint64 figureOf(const QByteArray& output, const QByteArray& key)
+{
+    const int at = output.indexOf(key + ' ');
+    return at < 0 ? 0 : output.mid(at + key.size() + 1).split('\n').first().trimmed().toLongLong();
+}
+
 void BM_OpenGrid(benchmark::State& state)
 {
     if (!gridsWritten()) {
@@ -164,17 +239,16 @@ void BM_OpenGrid(benchmark::State& state)
     const QString path = gridFile(folder, int(state.range(0)));
     qint64 peak = 0;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
         const QByteArray output = runSelf({QStringLiteral("--open"), path});
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        if (!output.startsWith("peak ")) {
+        state.SetIterationTime(figureOf(output, "ns") / 1e9);
+        if (!output.startsWith("opened\n")) {
             state.SkipWithError("the file did not open");
             break;
         }
-        peak = qMax(peak, output.mid(5).trimmed().toLongLong());
+        peak = qMax(peak, figureOf(output, "peak"));
     }
     state.counters["text_MB"] = textSizes.value(int(state.range(0))) / 1e6;
+    state.counters["file_MB"] = QFileInfo(path).size() / 1e6;
     state.counters["peak_MB"] = peak / 1024.0;
 }
 BENCHMARK(BM_OpenGrid)
@@ -245,6 +319,40 @@ BENCHMARK(BM_RefuseTooLong)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
+void BM_OpenForged(benchmark::State& state)
+{
+    const ForgedKind& kind = forgedKinds[state.range(0)];
+    const QString path = QDir(folder).filePath(QStringLiteral("forged%1.varou").arg(state.range(0)));
+    if (!QFile::exists(path)) {
+        const QByteArray bytes = NativeContainer::packCompressed(forgedStream(kind.forgery));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            state.SkipWithError("the file was not written");
+            return;
+        }
+    }
+    state.SetLabel(kind.name);
+    qint64 peak = 0;
+    QByteArray output;
+    for (auto _ : state) {
+        output = runSelf({QStringLiteral("--open"), path});
+        state.SetIterationTime(figureOf(output, "ns") / 1e9);
+        if (output.isEmpty()) {
+            state.SkipWithError("the opening failed");
+            break;
+        }
+        peak = qMax(peak, figureOf(output, "peak"));
+    }
+    state.counters["opened"] = output.startsWith("opened") ? 1 : 0;
+    state.counters["file_MB"] = QFileInfo(path).size() / 1e6;
+    state.counters["peak_MB"] = peak / 1024.0;
+}
+BENCHMARK(BM_OpenForged)
+    ->DenseRange(0, int(sizeof forgedKinds / sizeof forgedKinds[0]) - 1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -253,6 +361,8 @@ int main(int argc, char** argv)
     const QStringList arguments = application.arguments();
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--open"))
         return openFile(arguments.at(2));
+    if (arguments.size() > 2 && arguments.at(1) == QLatin1String("--measure"))
+        return measure(arguments.mid(2));
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--write"))
         return writeGrids(arguments.at(2)) ? 0 : 1;
     QTemporaryDir temporary;

@@ -102,8 +102,11 @@ namespace {
 class BoundedText : public QIODevice
 {
 public:
-    // Keeps the text in `text`, or hands it to `budget` a piece at a time, or only counts it.
-    explicit BoundedText(QByteArray* text = nullptr, XmlTextBudget* budget = nullptr) : text(text), budget(budget)
+    // Keeps the text in `text`, or hands it to `budget` a piece at a time, or
+    // only counts it, up to `limit` bytes.
+    explicit BoundedText(QByteArray* text = nullptr, XmlTextBudget* budget = nullptr,
+                         qint64 limit = FileLimits::current().modelTextSize)
+        : text(text), budget(budget), limit(limit)
     {
         open(QIODevice::WriteOnly);
     }
@@ -141,7 +144,7 @@ private:
     QByteArray* text;
     XmlTextBudget* budget;
     QByteArray piece;
-    const qint64 limit = FileLimits::current().modelTextSize;
+    const qint64 limit;
     qint64 count = 0;
     bool overflowed = false;
 };
@@ -247,18 +250,28 @@ qint64 longestSavedText(const XmlTextBudget& budget, const DocumentModel& docume
 }
 
 QString whyNotSavable(const DocumentModel& document, const ViewPoint* viewPoint, const CurrentState* currentState,
-                      bool onlyLength, bool* tooLarge)
+                      bool onlyLength, bool* tooLarge, qint64 compressedSize, bool* tooCostly)
 {
+    // Held to what the file read allows, the text written costs no more than that file's own.
+    const FileLimits limits = FileLimits::current();
+    const bool held = compressedSize >= 0 && limits.textFor(compressedSize) < limits.modelTextSize;
     XmlTextBudget budget(true);
-    BoundedText text(nullptr, onlyLength ? nullptr : &budget);
+    if (compressedSize >= 0)
+        budget.holdToFileOf(compressedSize);
+    BoundedText text(nullptr, onlyLength ? nullptr : &budget,
+                     held ? limits.textFor(compressedSize) : limits.modelTextSize);
     writeContentTo(&text, document, viewPoint, currentState);
     if (tooLarge)
         *tooLarge = true;
+    if (tooCostly)
+        *tooCostly = held && text.isOverflowed();
     if (text.isOverflowed())
-        return ReadingBudget::savedTextTooLong();
+        return held ? ReadingBudget::textPastItsFile(compressedSize) : ReadingBudget::savedTextTooLong();
     text.finish();
     if (tooLarge)
         *tooLarge = budget.isTooLarge();
+    if (tooCostly)
+        *tooCostly = budget.exceededLimit() == XmlTextBudget::Limit::FileCost;
     return budget.describeExcess();
 }
 
@@ -294,7 +307,7 @@ bool isUtf8Start(const QByteArray& text)
 }
 
 QString readContentParts(const QByteArray& text, DocumentModel* document, ViewPoint* viewPoint,
-                         CurrentState* currentState, bool withDefaults, bool* tooLarge)
+                         CurrentState* currentState, bool withDefaults, bool* tooLarge, qint64 compressedSize)
 {
     // Before anything is built: a text that asks for more than any model holds.
     XmlTextBudget budget(true);
@@ -344,8 +357,13 @@ QString readContentParts(const QByteArray& text, DocumentModel* document, ViewPo
         if (reader.isEndElement() && --depth == 0)
             break;
     }
-    if (reader.hasError())
-        return reader.errorString();
+    // The reader's own reason, said as the budget says why it refuses a text.
+    if (reader.hasError()) {
+        QString why = reader.errorString();
+        if (why.endsWith(QLatin1Char('.')))
+            why.chop(1);
+        return ReadingBudget::refusedToOpen(why, false);
+    }
     // Text without a model in it (a bare root, or nothing but white space) is no model file.
     if (document && !documentRead)
         return QStringLiteral("The text holds no document.");
@@ -360,10 +378,11 @@ QString readContentParts(const QByteArray& text, DocumentModel* document, ViewPo
     const SavedTextBound bound =
         document ? boundOfSavedText(budget, *document, viewPoint, currentState, added) : SavedTextBound();
     if (bound.passesALimit()) {
-        const QString why =
-            whyNotSavable(*document, viewPoint, currentState, bound.withinAllButLength(), tooLarge);
+        bool tooCostly = false;
+        const QString why = whyNotSavable(*document, viewPoint, currentState, bound.withinAllButLength(), tooLarge,
+                                          compressedSize, &tooCostly);
         if (!why.isEmpty())
-            return ReadingBudget::refusedToOpen(why, *tooLarge);
+            return tooCostly ? ReadingBudget::tooCostlyToRead(why) : ReadingBudget::refusedToOpen(why, *tooLarge);
         *tooLarge = false;
     }
     return QString();
@@ -374,7 +393,7 @@ QString readContentParts(const QByteArray& text, DocumentModel* document, ViewPo
 namespace {
 
 bool readContentOf(const QByteArray& text, DocumentModel* document, ViewPoint* viewPoint, CurrentState* currentState,
-                   bool withDefaults, QString* errorText, bool* outOfMemory, bool* tooLarge)
+                   bool withDefaults, QString* errorText, bool* outOfMemory, bool* tooLarge, qint64 compressedSize)
 {
     QString error;
     bool memoryRanOut = false;
@@ -382,7 +401,7 @@ bool readContentOf(const QByteArray& text, DocumentModel* document, ViewPoint* v
     try {
         if (AllocationTesting::failsNow(AllocationTesting::Stage::DocumentRead))
             throw std::bad_alloc();
-        error = readContentParts(text, document, viewPoint, currentState, withDefaults, &over);
+        error = readContentParts(text, document, viewPoint, currentState, withDefaults, &over, compressedSize);
     } catch (const std::bad_alloc&) {
         error = QStringLiteral("There is not enough memory to read the text.");
         memoryRanOut = true;
@@ -401,13 +420,14 @@ bool readContentOf(const QByteArray& text, DocumentModel* document, ViewPoint* v
 bool readContent(const QByteArray& text, DocumentModel* document, ViewPoint* viewPoint, CurrentState* currentState,
                  QString* errorText, bool* outOfMemory, bool* tooLarge)
 {
-    return readContentOf(text, document, viewPoint, currentState, false, errorText, outOfMemory, tooLarge);
+    return readContentOf(text, document, viewPoint, currentState, false, errorText, outOfMemory, tooLarge, -1);
 }
 
 bool openContent(const QByteArray& text, DocumentModel* document, ViewPoint* viewPoint, CurrentState* currentState,
-                 QString* errorText, bool* outOfMemory, bool* tooLarge)
+                 QString* errorText, bool* outOfMemory, bool* tooLarge, qint64 compressedSize)
 {
-    return readContentOf(text, document, viewPoint, currentState, true, errorText, outOfMemory, tooLarge);
+    return readContentOf(text, document, viewPoint, currentState, true, errorText, outOfMemory, tooLarge,
+                         compressedSize);
 }
 
 void writeDocument(QXmlStreamWriter& writer, const DocumentModel& document)

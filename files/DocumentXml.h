@@ -73,8 +73,12 @@ bool readContent(const QByteArray& text, DocumentModel* document, ViewPoint* vie
 // As readContent, the way a model opens: one that lacks them gains the
 // default load cases (DocumentModel::incorporateDefaults) before it is held to
 // what a model file may hold, so that what opens with them can be saved.
+// Given the size of the compressed stream the text came from, what it is
+// written again to be checked is held to what that size allows, as the
+// reading was (FileLimits::textFor): a model too costly so is refused as such.
 bool openContent(const QByteArray& text, DocumentModel* document, ViewPoint* viewPoint, CurrentState* currentState,
-                 QString* errorText = nullptr, bool* outOfMemory = nullptr, bool* tooLarge = nullptr);
+                 QString* errorText = nullptr, bool* outOfMemory = nullptr, bool* tooLarge = nullptr,
+                 qint64 compressedSize = -1);
 // The most that the text of a model just read can be, cost and nest as when
 // it is saved, given the budget that followed its text, told to bound it: a
 // model that opens is written and counted only where one of these passes a
@@ -100,8 +104,12 @@ qint64 longestSavedText(const XmlTextBudget& budget, const DocumentModel& docume
 // can be saved. The text is written and counted, not kept, and read by the
 // budget unless only its length is in question. *tooLarge says whether the
 // limit is one of size (XmlTextBudget::isTooLarge).
+// Given `compressedSize`, the text is written no further, nor counted past
+// more, than a stream of that size allows, and *tooCostly says whether it
+// passes that.
 QString whyNotSavable(const DocumentModel& document, const ViewPoint* viewPoint, const CurrentState* currentState,
-                      bool onlyLength, bool* tooLarge = nullptr);
+                      bool onlyLength, bool* tooLarge = nullptr, qint64 compressedSize = -1,
+                      bool* tooCostly = nullptr);
 
 void writeDocument(QXmlStreamWriter& writer, const DocumentModel& document);
 void readDocument(QXmlStreamReader& reader, DocumentModel& document, IdMap* idMap);

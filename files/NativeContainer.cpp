@@ -73,6 +73,7 @@ qint64 largestFileSize()
 // What the last unpacking inflated, and the blocks of zlib's state not yet
 // given back, for InflationTesting.
 std::atomic<qint64> inflated{0};
+std::atomic<qint64> charged{0};
 std::atomic<int> zlibBlocks{0};
 
 voidpf allocateCounted(voidpf, uInt items, uInt size)
@@ -90,32 +91,38 @@ void freeCounted(voidpf, voidpf block)
 }
 
 // Inflates Qt's layout (a 32-bit stated size, then a zlib stream). The
-// stated size is only a hint, as for qUncompress, and the output never grows
-// past the longest model text, so a forged stream cannot ask for more. The
-// text is held to the reading budget as it comes out, so a stream that would
-// build more than a model may stops before the rest of it is built. Over the
-// budget's cost, the rest of a text that may be whole is inflated into one
-// piece again and again, and only counted, so that the user learns how large
-// the model is. A text stated longer than a model text is only counted, and
-// no further than a piece past that longest text, whatever its file states:
-// one that ends where it states within that is too long by as much, one
-// that goes on is longer than the limit and no more is known, and any other
-// is damaged. *why says what is too large, or why a text the budget refused
-// for another limit is none that a model file holds.
+// stated size is the text's, which the writer states: a stream that gives
+// more or less is damaged. The output never grows past what the stream's
+// size allows (FileLimits::textFor), nor past the longest model text, so a
+// forged stream cannot ask for more. The text is held to the reading budget,
+// and to what the stream's size allows it to cost, as it comes out, so a
+// stream that would build more than a model may stops before the rest of it
+// is built. Over the budget's cost, the rest of a text that may be whole is
+// inflated into one piece again and again, and only counted, so that the
+// user learns how large the model is. A text stated longer than a model
+// text is only counted, and no further than a piece past that longest text,
+// whatever its file states: one that ends where it states within that is
+// too long by as much, one that goes on is longer than the limit and no more
+// is known, and any other is damaged. *why says what is too large or too
+// costly, or why a text the budget refused for another limit is none that a
+// model file holds.
 Status inflateBounded(const QByteArray& compressed, QByteArray* text, QString* why)
 {
-    const qint64 maximumTextSize = FileLimits::current().modelTextSize;
+    const FileLimits limits = FileLimits::current();
+    const qint64 maximumTextSize = limits.modelTextSize;
     const quint32 statedSize = qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(compressed.constData()));
     if (statedSize == 0 || qint64(statedSize) > compressed.size() * maximumExpansion)
         return Status::Corrupt;
     const bool tooLong = statedSize > maximumTextSize;
+    const qint64 allowed = limits.textFor(compressed.size());
     // A byte past what may be kept tells a stream that gives more than it
     // may; the piece past the longest text says that a text is too long.
-    const qint64 most = tooLong ? qMin<qint64>(qint64(statedSize) + 1, maximumTextSize + outputPiece)
-                                : maximumTextSize + 1;
+    const qint64 most = qMin(allowed + 1, tooLong ? qMin<qint64>(qint64(statedSize) + 1, maximumTextSize + outputPiece)
+                                                  : qint64(statedSize) + 1);
     // Only a text that may be whole is counted past the cost, by the kinds
     // of its objects.
     XmlTextBudget budget(!tooLong);
+    budget.holdToFileOf(compressed.size());
 
     z_stream stream = {};
     stream.zalloc = allocateCounted;
@@ -125,24 +132,29 @@ Status inflateBounded(const QByteArray& compressed, QByteArray* text, QString* w
     struct End
     {
         z_stream* stream;
+        const XmlTextBudget* budget;
         ~End()
         {
             inflated.store(qint64(stream->total_out), std::memory_order_relaxed);
+            charged.store(budget->cost(), std::memory_order_relaxed);
             inflateEnd(stream);
         }
-    } end{&stream};
+    } end{&stream, &budget};
 
     // Room for the size stated, which only the pages written take from
     // memory; the budget sees the text a piece at a time as it comes out.
     QByteArray out;
     if (!tooLong)
-        out.reserve(int(statedSize) + 1);
+        out.reserve(int(most));
     QByteArray counted;
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData() + 4));
     stream.avail_in = uInt(compressed.size() - 4);
     bool ended = false;
     while (qint64(stream.total_out) < most) {
         const qint64 before = qint64(stream.total_out);
+        // A piece ends where the file's size allows no more, so that the
+        // budget has seen all the text within it before the next byte passes it.
+        const qint64 room = qMin(qMin(outputPiece, most - before), before < allowed ? allowed - before : most);
         char* piece = nullptr;
         if (tooLong || budget.isExceeded()) {
             if (counted.isEmpty()) {
@@ -150,12 +162,11 @@ Status inflateBounded(const QByteArray& compressed, QByteArray* text, QString* w
                 counted.resize(int(outputPiece));
             }
             piece = counted.data();
-            stream.avail_out = uInt(qMin<qint64>(outputPiece, most - before));
         } else {
-            out.resize(int(qMin<qint64>(before + outputPiece, most)));
+            out.resize(int(before + room));
             piece = out.data() + before;
-            stream.avail_out = uInt(out.size() - before);
         }
+        stream.avail_out = uInt(room);
         stream.next_out = reinterpret_cast<Bytef*>(piece);
         const int result = inflate(&stream, Z_NO_FLUSH);
         budget.take(piece, qint64(stream.total_out) - before);
@@ -174,24 +185,32 @@ Status inflateBounded(const QByteArray& compressed, QByteArray* text, QString* w
             return Status::Corrupt; // the input ended inside the stream
     }
     const qint64 total = qint64(stream.total_out);
+    const auto tooCostly = [why](const QString& what) {
+        if (why)
+            *why = ReadingBudget::tooCostlyToRead(what);
+        return Status::TooLarge;
+    };
+    // Past what its file allows, nothing else about the text is known.
+    if (!ended && total > allowed)
+        return tooCostly(ReadingBudget::textPastItsFile(compressed.size()));
+    if (budget.exceededLimit() == XmlTextBudget::Limit::FileCost)
+        return tooCostly(budget.describeExcess());
+    // A stream that gives more or less than it states is damaged, whatever it holds.
+    if (ended ? total != qint64(statedSize) : total > qint64(statedSize))
+        return Status::Corrupt;
     // Past the limit, the length is what is said, as far as it is known.
     if (tooLong && (ended || total > maximumTextSize)) {
-        if (ended ? total != qint64(statedSize) : total > qint64(statedSize))
-            return Status::Corrupt;
         if (why)
             *why = ReadingBudget::tooLargeToOpen(ended ? overTheLength(total, false)
                                                        : overTheLengthAsStated(statedSize));
         return Status::TooLarge;
     }
     if (budget.isExceeded()) {
-        // A stream that gives more than it states is damaged, whatever it holds.
-        if (total > qint64(statedSize))
-            return Status::Corrupt;
         if (why)
             *why = budget.refusalToOpen();
         return budget.isTooLarge() ? Status::TooLarge : Status::Corrupt;
     }
-    if (total == 0 || total > maximumTextSize)
+    if (!ended || total > maximumTextSize)
         return Status::Corrupt;
     out.truncate(int(total));
     *text = out;
@@ -229,7 +248,7 @@ bool takeLengthAndBytes(const QByteArray& in, int* offset, QByteArray* bytes)
 } // namespace
 
 namespace {
-Status unpackBytes(const QByteArray& fileBytes, QByteArray* xmlText, QString* why);
+Status unpackBytes(const QByteArray& fileBytes, QByteArray* xmlText, QString* why, qint64* compressedSize);
 } // namespace
 
 QString messageFor(Status status)
@@ -249,7 +268,9 @@ QString messageFor(Status status)
                           "It cannot be loaded.");
 }
 
-QByteArray pack(const QByteArray& xmlText)
+namespace {
+
+QByteArray compress(const QByteArray& xmlText)
 {
     QByteArray compressed = qCompress(xmlText, 9);
     // qCompress tells of a lack of memory only by an empty result, around
@@ -258,7 +279,14 @@ QByteArray pack(const QByteArray& xmlText)
         compressed.clear();
     if (compressed.isEmpty())
         throw std::bad_alloc();
-    return packCompressed(compressed);
+    return compressed;
+}
+
+} // namespace
+
+QByteArray pack(const QByteArray& xmlText)
+{
+    return packCompressed(compress(xmlText));
 }
 
 QByteArray packCompressed(const QByteArray& compressed)
@@ -271,13 +299,14 @@ QByteArray packCompressed(const QByteArray& compressed)
     return out;
 }
 
-Status unpack(const QByteArray& fileBytes, QByteArray* xmlText, QString* why)
+Status unpack(const QByteArray& fileBytes, QByteArray* xmlText, QString* why, qint64* compressedSize)
 {
     inflated.store(0, std::memory_order_relaxed);
+    charged.store(0, std::memory_order_relaxed);
     try {
         if (AllocationTesting::failsNow(AllocationTesting::Stage::FileRead))
             throw std::bad_alloc();
-        return unpackBytes(fileBytes, xmlText, why);
+        return unpackBytes(fileBytes, xmlText, why, compressedSize);
     } catch (const std::bad_alloc&) {
         return Status::OutOfMemory;
     }
@@ -285,12 +314,16 @@ Status unpack(const QByteArray& fileBytes, QByteArray* xmlText, QString* why)
 
 namespace {
 
-Status unpackBytes(const QByteArray& fileBytes, QByteArray* xmlText, QString* why)
+Status unpackBytes(const QByteArray& fileBytes, QByteArray* xmlText, QString* why, qint64* compressedSize)
 {
     if (fileBytes.isEmpty())
         return Status::Corrupt;
-    if (fileBytes.at(0) == '<')
+    if (fileBytes.at(0) == '<') {
+        // A model's text saved as it is, by hand or by another program.
+        if (why)
+            *why = tr("It holds plain XML text, where a model file holds its text compressed.");
         return Status::CannotLoad;
+    }
 
     int offset = 2;
     QByteArray body;
@@ -310,14 +343,17 @@ Status unpackBytes(const QByteArray& fileBytes, QByteArray* xmlText, QString* wh
 
     QByteArray text;
     const Status status = inflateBounded(compressed, &text, why);
-    if (status == Status::Ok)
+    if (status == Status::Ok) {
         *xmlText = text;
+        if (compressedSize)
+            *compressedSize = compressed.size();
+    }
     return status;
 }
 
 } // namespace
 
-Status readFile(const QString& path, QByteArray* xmlText, QString* reason, FileStamp* read)
+Status readFile(const QString& path, QByteArray* xmlText, QString* reason, FileStamp* read, qint64* compressedSize)
 {
     const auto refuse = [&](Status status, int error) {
         if (reason)
@@ -349,7 +385,7 @@ Status readFile(const QString& path, QByteArray* xmlText, QString* reason, FileS
     file.close();
     if (readFailed || bytes.size() != size)
         return refuse(Status::CannotLoad, FileError::unreadable);
-    const Status status = unpack(bytes, xmlText, reason);
+    const Status status = unpack(bytes, xmlText, reason, compressedSize);
     return status == Status::OutOfMemory ? refuse(status, ENOMEM) : status;
 }
 
@@ -358,12 +394,21 @@ qint64 InflationTesting::lastInflated()
     return inflated.load(std::memory_order_relaxed);
 }
 
+qint64 InflationTesting::lastCharged()
+{
+    return charged.load(std::memory_order_relaxed);
+}
+
 int InflationTesting::zlibBlocksHeld()
 {
     return zlibBlocks.load();
 }
 
-QString whyUnreadable(const QByteArray& xmlText)
+namespace {
+
+// Why a text cannot be read back, whatever it is compressed to; *cost is
+// what it costs to read.
+QString whyNotReadable(const QByteArray& xmlText, qint64* cost)
 {
     const auto tooLarge = [](const QString& why) { return tr("The model is too large to save: %1.").arg(why); };
     // A container of no text reads as damaged.
@@ -372,22 +417,52 @@ QString whyUnreadable(const QByteArray& xmlText)
     if (xmlText.size() > FileLimits::current().modelTextSize)
         return tooLarge(overTheLength(xmlText.size(), false));
     XmlTextBudget budget(true);
-    if (budget.take(xmlText))
+    const bool within = budget.take(xmlText);
+    *cost = budget.cost();
+    if (within)
         return QString();
     return budget.isTooLarge() ? tooLarge(budget.describeExcess())
                                : tr("The model cannot be saved: %1.").arg(budget.describeExcess());
 }
 
+// Why a text of `size` that costs `cost` to read is more than the
+// compressed stream it is written as allows.
+QString whyTooCostly(qint64 size, qint64 cost, qint64 compressedSize)
+{
+    const FileLimits limits = FileLimits::current();
+    const QString why = size > limits.textFor(compressedSize) ? ReadingBudget::textPastItsFile(compressedSize)
+                        : cost > limits.costFor(compressedSize) ? ReadingBudget::costPastItsFile(compressedSize)
+                                                                 : QString();
+    return why.isEmpty() ? why : tr("The model cannot be saved, as it would be too costly to read: %1.").arg(why);
+}
+
+} // namespace
+
+QString whyUnreadable(const QByteArray& xmlText, qint64 compressedSize)
+{
+    qint64 cost = 0;
+    const QString why = whyNotReadable(xmlText, &cost);
+    return why.isEmpty() && compressedSize >= 0 ? whyTooCostly(xmlText.size(), cost, compressedSize) : why;
+}
+
 bool writeFile(const QString& path, const QByteArray& xmlText, QString* reason, FileStamp* written)
 {
-    // What the reader would refuse is not saved: the file on disk stays a model that opens.
-    const QString unreadable = whyUnreadable(xmlText);
+    // What the reader would refuse is not saved: the file on disk stays a
+    // model that opens. Whether it costs more than its file allows is known
+    // only once it is compressed, which a text refused before is not.
+    qint64 cost = 0;
+    QString unreadable = whyNotReadable(xmlText, &cost);
+    QByteArray compressed;
+    if (unreadable.isEmpty()) {
+        compressed = compress(xmlText);
+        unreadable = whyTooCostly(xmlText.size(), cost, compressed.size());
+    }
     if (!unreadable.isEmpty()) {
         if (reason)
             *reason = unreadable;
         return false;
     }
-    return writeQByteArrayToFileAtomically(pack(xmlText), path, reason, written);
+    return writeQByteArrayToFileAtomically(packCompressed(compressed), path, reason, written);
 }
 
 } // namespace NativeContainer

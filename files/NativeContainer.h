@@ -31,31 +31,40 @@ QByteArray pack(const QByteArray& xmlText);
 // The container around bytes already compressed in qCompress's layout.
 QByteArray packCompressed(const QByteArray& compressed);
 // Fills *xmlText only for Ok. However long a text the bytes state, no more
-// of it is inflated than the longest model text and a MiB. For TooLarge,
-// *why is the message that says what is too large; for a text that the reading budget refused as none that
-// a model file holds (a document type, too many attributes, too deep a
-// nesting), Corrupt, and *why says which.
-Status unpack(const QByteArray& fileBytes, QByteArray* xmlText, QString* why = nullptr);
+// of it is inflated than the longest model text and a MiB, nor than the
+// compressed stream's size allows (FileLimits::textFor). For TooLarge, *why
+// is the message that says what is too large or too costly; for a text that
+// the reading budget refused as none that a model file holds (a document
+// type, too many attributes, too deep a nesting, too long a name), Corrupt,
+// and *why says which; for plain XML, CannotLoad, and *why says so. For Ok,
+// *compressedSize is the size of the stream the text came from.
+Status unpack(const QByteArray& fileBytes, QByteArray* xmlText, QString* why = nullptr,
+              qint64* compressedSize = nullptr);
 
 // Files are opened through QFile, so any path Qt can name works, resources
 // included; only regular files are read, and none larger than a container
 // of the longest model text, which is TooLarge. For CannotLoad and
 // OutOfMemory, *reason says why, with the path; for TooLarge and Corrupt, as
 // for unpack. Given `read`, the stamp of the file whose bytes were read.
-Status readFile(const QString& path, QByteArray* xmlText, QString* reason = nullptr, FileStamp* read = nullptr);
+Status readFile(const QString& path, QByteArray* xmlText, QString* reason = nullptr, FileStamp* read = nullptr,
+                qint64* compressedSize = nullptr);
 
 // The work of a refusal is bounded by what it inflates, which a test counts.
 namespace InflationTesting {
-// The bytes of text that the last unpacking inflated, kept or only counted;
-// a file that is read is unpacked.
+// The bytes of text that the last unpacking inflated, kept or only counted,
+// and the units of the reading budget it charged for them; a file that is
+// read is unpacked.
 qint64 lastInflated();
+qint64 lastCharged();
 // The blocks of zlib's state that inflating holds: none once it is over.
 int zlibBlocksHeld();
 }
 
 // Why a text cannot be read back: empty, longer than a model text may be, or
-// over the reading budget. Empty for a text that reads.
-QString whyUnreadable(const QByteArray& xmlText);
+// over the reading budget; given the size it is compressed to, also longer
+// or costlier than that allows (FileLimits::textFor). Empty for a text that
+// reads.
+QString whyUnreadable(const QByteArray& xmlText, qint64 compressedSize = -1);
 // Goes through the atomic writer: on failure an existing file stays as it
 // was. A text that could not be read back is not written. *reason says why a
 // write failed, and `written` stamps the file written. Running out of

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -56,6 +57,18 @@ struct NameEnds
 };
 constexpr NameEnds nameEnds;
 
+// Whether a byte begins a character of UTF-8, as the reader counts them in a name.
+inline bool beginsCharacter(char c)
+{
+    return (uchar(c) & 0xC0) != 0x80;
+}
+
+// The bytes that end an attribute's name, or an instruction's target.
+inline bool isSpaceOrMark(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '=' || c == '/' || c == '?' || c == '>';
+}
+
 // Each byte of a text the reader takes whole, unread by the budget: what the
 // writer may make of it, a number from each and six bytes for each
 // character, and the start of a part.
@@ -87,9 +100,55 @@ XmlTextBudget::XmlTextBudget(bool countPastTheCostLimit)
 
 void XmlTextBudget::exceed(Limit limit)
 {
-    // Counting on past the cost, what stops the count says more than the cost so far.
-    if (exceeded == Limit::None || exceeded == Limit::Cost)
+    // Counting on past the cost, what stops the count says more than the cost
+    // so far, but for the length written again, which so many objects pass
+    // too and which says less than their number.
+    if (exceeded == Limit::None || (exceeded == Limit::Cost && limit != Limit::SavedSize))
         exceeded = limit;
+}
+
+inline void XmlTextBudget::charge(qint64 units)
+{
+    costs[size_t(owners[depth])] += units;
+    total += units;
+    if (total > limits.cost)
+        exceed(Limit::Cost);
+    if (total > fileCost)
+        exceed(Limit::FileCost);
+}
+
+bool XmlTextBudget::takeName(const char* p, const char* end, const char* stops, const char** at, int* characters)
+{
+    for (; p < end; ++p) {
+        if (std::strchr(stops, *p)) {
+            *at = p;
+            return true;
+        }
+        if (beginsCharacter(*p) && ++*characters > ReadingBudget::longestName) {
+            exceed(Limit::Name);
+            break;
+        }
+    }
+    *at = p;
+    return false;
+}
+
+void XmlTextBudget::takeReferences(const char* p, const char* end)
+{
+    static const char referenceEnds[] = ";&<>\"' \t\n\r";
+    for (;;) {
+        if (referenceCharacters >= 0) {
+            if (!takeName(p, end, referenceEnds, &p, &referenceCharacters))
+                return;
+            referenceCharacters = -1;
+        }
+        p = p < end ? static_cast<const char*>(std::memchr(p, '&', size_t(end - p))) : nullptr;
+        if (!p)
+            return;
+        charge(ReadingBudget::tokenCost);
+        referenceCharacters = 0;
+        ++p;
+    }
 }
 
 void XmlTextBudget::takeNameCharacter(char c)
@@ -201,9 +260,13 @@ inline void XmlTextBudget::startElement(quint16 entryId, bool hasChildren)
     total += cost;
     if (total > limits.cost)
         exceed(Limit::Cost);
+    if (total > fileCost)
+        exceed(Limit::FileCost);
     // Written again, a start tag stands on a line of its own, indented by its depth.
     const qint64 tagStart = saved - lastStretch;
     holdsElements[depth] = true;
+    if (!entry.written)
+        addUnwritten(lastStretch + depth + 3);
     addSaved(depth + 3);
     most += lineShift;
     blankText = true;
@@ -261,6 +324,8 @@ void XmlTextBudget::endElement()
     const int closed = depth;
     if (depth > 0)
         --depth;
+    if (closed > 0 && !layout.entries[entries[closed]].written)
+        addUnwritten(lastStretch + (onItsOwnLine ? depth + 3 : 2));
     addSaved(onItsOwnLine ? depth + 3 : 2);
     if (onItsOwnLine)
         most += lineShift;
@@ -395,6 +460,9 @@ bool XmlTextBudget::take(const char* bytes, qint64 size)
             for (;;) {
                 const char* const from = p;
                 const bool found = *p == '<' || passTo('<');
+                takeReferences(from, p);
+                if (found)
+                    referenceCharacters = -1;
                 if (blankText)
                     blankText = isBlank(from, p);
                 if (values[depth] != Value::None) {
@@ -420,12 +488,14 @@ bool XmlTextBudget::take(const char* bytes, qint64 size)
             attributes = 0;
             attributesRead = 0;
             tagGrowth = 0;
+            nameCharacters = 0;
+            instructionTarget = false;
             if (*p == '/')
                 state = EndName;
             else if (*p == '!')
                 state = Bang;
             else if (*p == '?')
-                state = Instruction;
+                state = Instruction, instructionTarget = true;
             else
                 break; // the first character of a name
             ++p;
@@ -442,10 +512,15 @@ bool XmlTextBudget::take(const char* bytes, qint64 size)
                 ++p;
                 if (++run > limits.textRun)
                     break;
+                if (beginsCharacter(c) && ++nameCharacters > ReadingBudget::longestName) {
+                    exceed(Limit::Name);
+                    break;
+                }
             }
             if (p < end) {
                 state = InTag;
                 closing = 0;
+                nameCharacters = 0;
             }
             break;
         case InTag:
@@ -471,20 +546,30 @@ bool XmlTextBudget::take(const char* bytes, qint64 size)
                     state = InQuote;
                     quote = c;
                     ++attributes;
+                    nameCharacters = -1;
                     break;
                 }
                 closing = c == '/';
+                if (isSpaceOrMark(c)) {
+                    nameCharacters = 0;
+                } else if (beginsCharacter(c) && ++nameCharacters > ReadingBudget::longestName) {
+                    exceed(Limit::Name);
+                    break;
+                }
             }
             break;
         case InQuote: {
             const char* const from = p;
             const bool found = passTo(quote);
             quoted += p - from;
+            takeReferences(from, p);
             if (found) {
+                referenceCharacters = -1;
                 ++p;
                 ++run;
                 state = InTag;
                 closing = 0;
+                nameCharacters = 0;
                 most += unread(quoted);
                 tagGrowth += unread(quoted);
                 quoted = 0;
@@ -503,9 +588,18 @@ bool XmlTextBudget::take(const char* bytes, qint64 size)
             ++run;
             takeBang(*p++);
             break;
+        case Instruction:
+            if (instructionTarget) {
+                static const char targetEnds[] = " \t\n\r?>";
+                const char* const from = p;
+                instructionTarget = !takeName(p, end, targetEnds, &p, &nameCharacters) && !isExceeded();
+                addStretch(from, p - from);
+                if (instructionTarget || isExceeded())
+                    break;
+            }
+            Q_FALLTHROUGH();
         case Comment:
-        case CData:
-        case Instruction: {
+        case CData: {
             // "-->" ends a comment, "]]>" character data and "?>" an instruction;
             // `closing` counts the marks that stood last before this piece.
             const char mark = state == Comment ? '-' : state == CData ? ']' : '?';
@@ -529,8 +623,13 @@ bool XmlTextBudget::take(const char* bytes, qint64 size)
                     valueRuns[depth] += unread(ended + run + 1);
             }
             endRun();
-            if (before == marks)
+            // Written again by no writer, and each a token the reader reads.
+            if (state != CData)
+                addUnwritten(lastStretch);
+            if (before == marks) {
+                charge(ReadingBudget::tokenCost);
                 state = Text;
+            }
             break;
         }
         }
@@ -561,7 +660,10 @@ const char* XmlTextBudget::takeWholeTag(const char* p, const char* end)
             local = q + 1;
         ++q;
     }
-    if (q == end)
+    // A tag longer than the longest name may hold one longer, which only the
+    // byte by byte reading counts.
+    const qint64 longest = qMin<qint64>(limits.textRun, ReadingBudget::longestName);
+    if (q == end || q - p > longest)
         return p;
     takeLocalName(local, q - local);
     const quint16 entry = entryOfName();
@@ -569,11 +671,14 @@ const char* XmlTextBudget::takeWholeTag(const char* p, const char* end)
     attributes = 0;
     attributesRead = 0;
     qint64 growth = 0;
+    int references = 0;
     bool slash = false;
-    while (q < end && q - p < limits.textRun) {
+    while (q < end && q - p < longest) {
         const char c = *q++;
         if (c == '>') {
             takeStretch(q - 1 - p, false);
+            if (references > 0)
+                charge(qint64(references) * ReadingBudget::tokenCost);
             if (bounding && element.written) {
                 most += growth;
                 growStretch(q - 1 - p + growth + layout.contexts[element.context].attributesMost);
@@ -586,6 +691,7 @@ const char* XmlTextBudget::takeWholeTag(const char* p, const char* end)
             const char* close = find(q, end, c);
             if (!close)
                 break;
+            references += int(std::count(q, close, '&'));
             if (bounding)
                 growth += takeAttribute(layout.contexts[element.context], p, q - 1, close);
             q = close + 1;
@@ -674,6 +780,47 @@ qint64 ReadingBudget::longestRunOf(const QByteArray& text)
     return longest;
 }
 
+QString XmlTextBudget::refusalToOpen() const
+{
+    // Past what its file allows, or by parts that no model has, a text costs
+    // more to read than any model would: it is no model too large.
+    if (exceeded == Limit::FileCost || (exceeded == Limit::SavedSize && saved - unwritten <= limits.modelTextSize))
+        return ReadingBudget::tooCostlyToRead(describeExcess());
+    return ReadingBudget::refusedToOpen(describeExcess(), isTooLarge());
+}
+
+QString ReadingBudget::tooCostlyToRead(const QString& why)
+{
+    return QCoreApplication::translate("XmlTextBudget", "The model is too costly to read: %1.").arg(why);
+}
+
+namespace {
+
+// A compressed stream's size for a message: in KB, rounded up.
+qint64 kilobytesAbove(qint64 bytes)
+{
+    return (bytes + 1023) / 1024;
+}
+
+} // namespace
+
+QString ReadingBudget::textPastItsFile(qint64 bytes)
+{
+    return QCoreApplication::translate("XmlTextBudget",
+                                       "its text is more than %L1 times as long as its %L2 KB of compressed data")
+        .arg(FileLimits::current().textPerByte)
+        .arg(kilobytesAbove(bytes));
+}
+
+QString ReadingBudget::costPastItsFile(qint64 bytes)
+{
+    return QCoreApplication::translate("XmlTextBudget",
+                                       "its parts take longer to read than %L1 nodes for each KB of its %L2 KB of "
+                                       "compressed data")
+        .arg(FileLimits::current().costPerByte * 1024 / ReadingBudget::nodeCost)
+        .arg(kilobytesAbove(bytes));
+}
+
 QString ReadingBudget::savedTextTooLong()
 {
     return QCoreApplication::translate("XmlTextBudget",
@@ -699,7 +846,15 @@ QString XmlTextBudget::describeExcess() const
         return tr("an element has more than %L1 attributes, which no model file has")
             .arg(ReadingBudget::maximumAttributes);
     case Limit::SavedSize:
+        // Elements or comments that the writer drops cannot make the text it writes too long.
+        if (saved - unwritten <= limits.modelTextSize)
+            return tr("it holds more parts that no model has than a model file may hold");
         return ReadingBudget::savedTextTooLong();
+    case Limit::Name:
+        return tr("it holds a name of more than %L1 characters, which no model file has")
+            .arg(ReadingBudget::longestName);
+    case Limit::FileCost:
+        return ReadingBudget::costPastItsFile(fileBytes);
     }
     // Read only up to the limit, the counts say nothing of the whole.
     if (!countPastTheCostLimit)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <limits>
+
 namespace XmlForm {
 struct Element;
 }
@@ -25,6 +27,7 @@ namespace ReadingBudget {
 // long to read as 650. So the cost of a file says what reading it takes,
 // whatever it holds. The most a file may cost, the longest stretch without
 // markup and the length of a text are FileLimits.
+constexpr int nodeCost = 13;
 
 // The most attributes an element may have: the program writes at most two on
 // any element, and the XML reader compares each with every one before it.
@@ -47,6 +50,15 @@ constexpr qint64 charactersCost(qint64 characters)
 // readers that recurse (report blocks) must not run out of stack.
 constexpr int maximumDepth = 256;
 
+// What the least element costs, and so each comment, processing
+// instruction, character data section and entity or character reference:
+// each is a token that the XML reader reads and resolves as it reads one.
+constexpr int tokenCost = 2;
+
+// The longest name the XML reader reads, of an element, an attribute, an
+// instruction or an entity: it refuses a longer one.
+constexpr int longestName = 4096;
+
 // The message for a sound model larger than this version reads: `why`
 // says what is too large.
 QString tooLargeToOpen(const QString& why);
@@ -57,6 +69,13 @@ QString refusedToOpen(const QString& why, bool tooLarge);
 // Why a model whose text, saved, would pass the longest a model file may hold
 // is too large.
 QString savedTextTooLong();
+// The message for a file that holds more than its size on disk allows:
+// `why` says what.
+QString tooCostlyToRead(const QString& why);
+// Why a text is more than its compressed stream of `bytes` may hold, and
+// why its parts cost more to read than it may.
+QString textPastItsFile(qint64 bytes);
+QString costPastItsFile(qint64 bytes);
 
 // The longest stretch of a text without markup ('<' or '>').
 qint64 longestRunOf(const QByteArray& text);
@@ -77,7 +96,7 @@ qint64 longestRunOf(const QByteArray& text);
 class XmlTextBudget
 {
 public:
-    enum class Limit { None, Cost, TextRun, Depth, DocumentType, Attributes, SavedSize };
+    enum class Limit { None, Cost, TextRun, Depth, DocumentType, Attributes, SavedSize, Name, FileCost };
 
     // Past the limit of cost the budget normally stops; the writer, which
     // tells the user how far over a model is, has it count on.
@@ -86,6 +105,14 @@ public:
     // and the rest), which only the reader of a whole model needs, at some
     // cost. Before any text.
     void boundSavedText() { bounding = true; }
+    // Holds the text to what its compressed stream of `bytes` may cost
+    // (FileLimits::costFor): past that it stops, however it counts. Before
+    // any text.
+    void holdToFileOf(qint64 bytes)
+    {
+        fileBytes = bytes;
+        fileCost = limits.costFor(bytes);
+    }
 
     // False once the text so far is over the budget; it stays so.
     bool take(const char* bytes, qint64 size);
@@ -96,7 +123,8 @@ public:
     // nesting) a text is none that a model file holds, however small.
     bool isTooLarge() const
     {
-        return exceeded == Limit::Cost || exceeded == Limit::SavedSize || exceeded == Limit::TextRun;
+        return exceeded == Limit::Cost || exceeded == Limit::SavedSize || exceeded == Limit::TextRun
+               || exceeded == Limit::FileCost;
     }
     Limit exceededLimit() const { return exceeded; }
     qint64 cost() const { return total; }
@@ -136,7 +164,7 @@ public:
     // most, how many the model has and how many a file may hold beside the rest.
     QString describeExcess() const;
     // The message for a text over the budget as it opens.
-    QString refusalToOpen() const { return ReadingBudget::refusedToOpen(describeExcess(), isTooLarge()); }
+    QString refusalToOpen() const;
 
     // The objects of a kind, counted as a user counts them.
     qint64 count(const XmlForm::Element& kind) const;
@@ -218,6 +246,17 @@ private:
     enum State : quint8 { Text, TagOpen, StartName, EndName, InTag, InQuote, Bang, Comment, CData, Instruction };
 
     void exceed(Limit limit);
+    // Units that the open element's object, or the rest, costs.
+    void charge(qint64 units);
+    // The entity and character references in [p, end) of a text or a
+    // quoted value: each costs a token; a name too long is refused.
+    void takeReferences(const char* p, const char* end);
+    // The characters of a name from p, counted on in *characters, up to the
+    // first of `stops`, which ends it (and returns true, *at on it); one too
+    // long is refused.
+    bool takeName(const char* p, const char* end, const char* stops, const char** at, int* characters);
+    // Markup the writer never writes, of `bytes` in the saved text.
+    void addUnwritten(qint64 bytes) { unwritten += bytes; }
     void addStretch(const char* bytes, qint64 length);
     // At '<' or '>': the run so far must not have passed the limit. A run
     // of text that is blank is indentation, which the writer makes anew.
@@ -334,6 +373,16 @@ private:
     std::vector<qint64> counts;
     std::vector<qint64> costs;
     bool documentSeen = false;
+    // The characters of the name being read, or -1 outside one, and whether
+    // the instruction being read is still at its target.
+    int nameCharacters = -1;
+    bool instructionTarget = false;
+    // The same for the entity or character reference being read.
+    int referenceCharacters = -1;
+    // What of the saved size is markup that the writer never writes.
+    qint64 unwritten = 0;
+    qint64 fileBytes = 0;
+    qint64 fileCost = std::numeric_limits<qint64>::max();
     bool countPastTheCostLimit = false;
     bool bounding = false;
     Limit exceeded = Limit::None;

@@ -29,7 +29,9 @@ FileLimits FileLimits::current()
 bool FileLimits::operator==(const FileLimits& other) const
 {
     return modelTextSize == other.modelTextSize && cost == other.cost && textRun == other.textRun
-           && transferTextSize == other.transferTextSize && transferRecords == other.transferRecords;
+           && transferTextSize == other.transferTextSize && transferRecords == other.transferRecords
+           && textPerByte == other.textPerByte && costPerByte == other.costPerByte && unheldText == other.unheldText
+           && unheldCost == other.unheldCost;
 }
 
 FileLimits::Scope::Scope(const FileLimits& limits) : previous(exchange(limits))

@@ -31,6 +31,25 @@ struct FileLimits
     qint64 transferTextSize = qint64(64) << 20;
     // The records of a transfer text, which are simpler than a model's objects.
     qint64 transferRecords = 4000000;
+    // What a model text may be, and cost to read, for each byte of the
+    // compressed stream it comes from, so that a file costs what its size on
+    // disk allows. The program's own files hold 2 to 7 bytes of text and at
+    // most 1.3 units a byte (the examples), the grids of 300 and 738 nodes a
+    // side 19 and 20 bytes and 3 units; 1.3 million point loads alike on one
+    // member, which compress best of what it writes, 41 bytes and 6 units:
+    // the bounds leave them four times as much, the grids eight.
+    qint64 textPerByte = 160;
+    qint64 costPerByte = 24;
+    // Up to these a text is not held to its file's size, however far it
+    // compresses: a model of some ten thousand nodes, or a small one with
+    // notes of a letter repeated, opens, and reading no more costs a moment.
+    qint64 unheldText = qint64(8) << 20;
+    qint64 unheldCost = 1000000;
+
+    // The longest text, and the most it may cost, that a compressed stream
+    // of `bytes` may hold.
+    qint64 textFor(qint64 bytes) const { return qMax(unheldText, textPerByte * bytes); }
+    qint64 costFor(qint64 bytes) const { return qMax(unheldCost, costPerByte * bytes); }
 
     // The limits in force.
     static FileLimits current();

@@ -4,9 +4,13 @@
 
 #include <QByteArray>
 
+#include <random>
+
 // A model text of unknown elements, with a node holding a value where the
 // cost is odd, that costs exactly `cost` to read; saved, it stays well
-// within what a file may hold.
+// within what a file may hold. The elements are "a" or "b" at random, so
+// that the text compresses about as far as a model's, 21 to 1, and costs 10
+// units a byte of its file: within what a file's size allows.
 inline QByteArray textCosting(qint64 cost)
 {
     const auto costOf = [](const QByteArray& before, const QByteArray& structure) {
@@ -21,8 +25,12 @@ inline QByteArray textCosting(qint64 cost)
     qint64 left = cost - frame;
     const int valued = left % other != 0 ? 1 : 0;
     left -= valued * valuedNode;
-    return "<Content><Document>" + QByteArray("<a/>").repeated(int(left / other)) + "<Structure>"
-           + QByteArray("<Node><x/></Node>").repeated(valued) + "</Structure></Document></Content>";
+    std::mt19937 random(109);
+    QByteArray elements(int(left / other) * 4, Qt::Uninitialized);
+    for (int at = 0; at < elements.size(); at += 4)
+        elements.replace(at, 4, random() % 2 ? "<a/>" : "<b/>");
+    return "<Content><Document>" + elements + "<Structure>" + QByteArray("<Node><x/></Node>").repeated(valued)
+           + "</Structure></Document></Content>";
 }
 
 // What a text costs to read.

@@ -36,6 +36,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <random>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -304,7 +306,10 @@ void TestMainWindow::corruptFileIsRefused_data()
     };
 
     QTest::newRow("empty") << QByteArray() << corruptMessage;
-    QTest::newRow("plain XML") << text << cannotLoadMessage;
+    // A model's text saved as it is, not packed: said as such.
+    QTest::newRow("plain XML") << text
+                               << cannotLoadMessage + "\nIt holds plain XML text, where a model file holds its text "
+                                                      "compressed.";
     QTest::newRow("wrong checksum") << changed(good.size() - 1, char(good.at(good.size() - 1) ^ 0x01))
                                     << corruptMessage;
     QTest::newRow("flipped body byte") << changed(good.size() / 2, char(~good.at(good.size() / 2)))
@@ -313,12 +318,14 @@ void TestMainWindow::corruptFileIsRefused_data()
     QTest::newRow("null body length") << withLength(2, 0xFFFFFFFFu) << corruptMessage;
     QTest::newRow("huge checksum length") << withLength(good.size() - 24, 0x7FFFFFF0u) << corruptMessage;
 
-    // Sound containers around text that is no model.
-    QTest::newRow("XML error") << NativeContainer::pack("<Content><Document><Titles>") << corruptMessage;
+    // Sound containers around text that is no model, with the reader's own reason.
+    const QString unread = corruptMessage + "\nThe text cannot be read: %1.";
+    QTest::newRow("XML error") << NativeContainer::pack("<Content><Document><Titles>")
+                               << unread.arg("Premature end of document");
     QTest::newRow("undefined reference")
         << NativeContainer::pack("<Content><Document><Structure><Member ref=\"1\"><NodeA>99</NodeA>"
                                  "<NodeB>98</NodeB></Member></Structure></Document></Content>")
-        << corruptMessage;
+        << unread.arg("Reference to an unknown object \"99\"");
 
     // Sound containers around text that would build more than any model holds:
     // too many objects are no damage, and said as what they are. At the
@@ -328,8 +335,7 @@ void TestMainWindow::corruptFileIsRefused_data()
         // Nodes of thirteen units with their value.
         const qint64 nodes = FileLimits::current().cost / 13 + 1;
         QTest::newRow("objects past the budget")
-            << NativeContainer::pack("<Content><Document><Structure>"
-                                     + QByteArray("<Node><x/></Node>").repeated(int(nodes))
+            << NativeContainer::pack("<Content><Document><Structure>" + nodesWithValues(nodes)
                                      + "</Structure></Document></Content>")
             << QString("The model is too large to open: it has %1 nodes, more than the %2 that a model file may hold "
                        "beside its other objects.")
@@ -337,12 +343,18 @@ void TestMainWindow::corruptFileIsRefused_data()
         // Written again, blocks and items nesting 240 deep below each report stand on lines
         // indented by 2 x (4 + 5 + ... + 244) = 59,768 tabs and new lines: one report more
         // than the longest text holds of them passes it by their indentation alone.
-        const QByteArray report = "<Report><Block>" + QByteArray("<Item><Block>").repeated(120)
-                                  + QByteArray("</Block></Item>").repeated(120) + "</Block></Report>";
+        // Each item's chapter at random, so that the file's size allows the text.
+        std::mt19937 random(109);
         const int reports = int(FileLimits::current().modelTextSize / 59768) + 1;
+        QByteArray reportTexts;
+        for (int i = 0; i < reports; ++i) {
+            reportTexts += "<Report><Block>";
+            for (int item = 0; item < 120; ++item)
+                reportTexts += "<Item chapter=\"" + QByteArray::number(uint(random() % 65536), 16) + "\"><Block>";
+            reportTexts += QByteArray("</Block></Item>").repeated(120) + "</Block></Report>";
+        }
         QTest::newRow("text too long to save")
-            << NativeContainer::pack("<Content><Document><Reports>" + report.repeated(reports)
-                                     + "</Reports></Document></Content>")
+            << NativeContainer::pack("<Content><Document><Reports>" + reportTexts + "</Reports></Document></Content>")
             << QString("The model is too large to open: written out, its text would pass the %1 MB that a model "
                        "file may hold.")
                    .arg(QLocale().toString(inMegabytes(FileLimits::current().modelTextSize)));
@@ -366,10 +378,20 @@ void TestMainWindow::corruptFileIsRefused_data()
                    .arg(QLocale().toString(1024));
         QTest::newRow("file larger than any model file")
             << good + QByteArray(int(largestModelFileSize() + 1 - good.size()), 'j') << over.arg("file", "3");
+        // Empty elements between blanks too short to cost, two units every
+        // 64 bytes: the text passes the 160 to 1 that its file may hold, past
+        // the unheld length, long before its cost passes 24 units a byte.
+        const QByteArray cheap = "<Content><Document>"
+                                 + ("<a/>" + QByteArray(60, ' ')).repeated(int(FileLimits::current().unheldText / 32))
+                                 + "</Document></Content>";
+        QTest::newRow("text past what its file allows")
+            << NativeContainer::pack(cheap)
+            << QString("The model is too costly to read: its text is more than 160 times as long as its %1 KB of "
+                       "compressed data.")
+                   .arg(QLocale().toString((qCompress(cheap, 9).size() + 1023) / 1024));
     }
 
     // Sound containers around text that no model file has, however small: damaged.
-    const QString unread = corruptMessage + "\nThe text cannot be read: %1.";
     QTest::newRow("document type") << NativeContainer::pack("<!DOCTYPE Content><Content><Document/></Content>")
                                    << unread.arg("it declares a document type, which no model file has");
     QTest::newRow("nesting too deep") << NativeContainer::pack(QByteArray("<a>").repeated(257)

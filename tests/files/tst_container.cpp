@@ -9,6 +9,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <iterator>
 #include <random>
 
 #include <sys/stat.h>
@@ -90,6 +91,24 @@ QByteArray shortElements(qint64 count)
     return QByteArray("<a>" + QByteArray(57, ' ') + "</a>").repeated(int(count));
 }
 
+// Empty unknown elements, one in `sparse` at random named otherwise: a text
+// that costs two units every four bytes, and compresses far, but not as far
+// as the same element again and again.
+QByteArray sparselyVariedElements(int count, int sparse)
+{
+    std::mt19937 random(109);
+    QByteArray elements(count * 4, Qt::Uninitialized);
+    for (int at = 0; at < elements.size(); at += 4)
+        elements.replace(at, 4, random() % sparse ? "<a/>" : "<b/>");
+    return "<Content><Document>" + elements + "</Document></Content>";
+}
+
+// A size in KB of compressed data as a message gives it, rounded up.
+QString kilobytesOf(qint64 bytes)
+{
+    return QLocale().toString((bytes + 1023) / 1024);
+}
+
 // A size in MB as a message gives it.
 QString megabytes(qint64 bytes)
 {
@@ -130,6 +149,10 @@ private slots:
     void budgetOfManyElements_data();
     void budgetOfManyElements();
     void forgedStreamsHoldWhatTheyAreAskedFor();
+    void forgedFilesCostWhatTheirSizeAllows_data();
+    void forgedFilesCostWhatTheirSizeAllows();
+    void namesPastTheReadersLongestAreRefused_data();
+    void namesPastTheReadersLongestAreRefused();
 };
 
 void TestContainer::packedLayoutAndBothChecksumTexts()
@@ -191,6 +214,11 @@ void TestContainer::refusesDamage_data()
     emptyStream.truncate(int(streamSize));
     QTest::newRow("no text, stating a byte") << container(lengthBytes(1) + emptyStream, writtenText)
                                              << Status::Corrupt;
+    // The writer states the text's size, so any other is damage.
+    QTest::newRow("stating a byte more than it holds")
+        << container(compressedStating(sampleText, quint32(sampleText.size() + 1)), writtenText) << Status::Corrupt;
+    QTest::newRow("stating a byte less than it holds")
+        << container(compressedStating(sampleText, quint32(sampleText.size() - 1)), writtenText) << Status::Corrupt;
     const qint64 limit = FileLimits::current().modelTextSize;
     QTest::newRow("a byte past the limit, stating the limit")
         << container(compressedStating(modelTextOfLength(limit + 1), quint32(limit)), writtenText)
@@ -315,6 +343,27 @@ void TestContainer::whatCannotBeReadIsNotWritten_data()
         << "<Content><Document>" + manyAttributes() + "</Document></Content>"
         << cannotBeSaved("an element has more than 64 attributes, which no model file has");
     QTest::newRow("nesting too deep") << tooDeep() << cannotBeSaved("its parts nest more than 256 deep");
+    // What the reader would refuse for what it costs beside its file's size:
+    // blank stretches past the unheld length, some thousand to one, and
+    // elements a little varied, about 90 to 1 at two units each four bytes.
+    const FileLimits limits = FileLimits::current();
+    const auto tooCostly = [](const QString& why) {
+        return "The model cannot be saved, as it would be too costly to read: " + why + ".";
+    };
+    const QByteArray blanks = "<Content><Document>"
+                        + ("<a>" + QByteArray(1017, ' ') + "</a>").repeated(int(limits.unheldText / 1024) + 1)
+                        + "</Document></Content>";
+    QTest::newRow("text past what its file allows")
+        << blanks
+        << tooCostly(QString("its text is more than 160 times as long as its %1 KB of compressed data")
+                         .arg(kilobytesOf(qCompress(blanks, 9).size())));
+    const QByteArray varied = sparselyVariedElements(int(limits.unheldCost), 32);
+    const qint64 variedSize = qCompress(varied, 9).size();
+    QVERIFY(varied.size() < 160 * variedSize && 2 * limits.unheldCost > 24 * variedSize);
+    QTest::newRow("cost past what its file allows")
+        << varied
+        << tooCostly(QString("its parts take longer to read than 1,890 nodes for each KB of its %1 KB of compressed data")
+                         .arg(kilobytesOf(variedSize)));
 }
 
 // A model is saved only when it opens again; else the file on disk stays as it was.
@@ -376,6 +425,46 @@ void TestContainer::openingSaysWhyAModelIsRefused_data()
         << cannotBeRead("an element has more than 64 attributes, which no model file has");
     QTest::newRow("nesting too deep") << NativeContainer::pack(tooDeep()) << Status::Corrupt
                                       << cannotBeRead("its parts nest more than 256 deep");
+    QTest::newRow("name longer than the reader reads")
+        << NativeContainer::pack("<Content><Document><a " + QByteArray(4097, 'n') + "=\"\"/></Document></Content>")
+        << Status::Corrupt << cannotBeRead("it holds a name of more than 4,096 characters, which no model file has");
+    // A model's text saved as it is, not compressed.
+    QTest::newRow("plain XML") << sampleText << Status::CannotLoad
+                               << "It holds plain XML text, where a model file holds its text compressed.";
+    // Elements that no model has, past what the text written again may hold
+    // however far it may be, are no model too large: "<a b="xx" c=""/>",
+    // sixteen bytes that count nineteen written again with their line, "xx"
+    // at random so that the file allows the text.
+    std::mt19937 random(109);
+    QByteArray parts;
+    for (qint64 count = 0; count < limit / 16 - 4096; ++count)
+        parts += "<a b=\"" + QByteArray::number(uint(random() % 256), 16).rightJustified(2, '0') + "\" c=\"\"/>";
+    QTest::newRow("parts that no model has past the longest text")
+        << NativeContainer::pack("<Content><Document>" + parts + "</Document></Content>") << Status::TooLarge
+        << "The model is too costly to read: it holds more parts that no model has than a model file may hold.";
+    // So too parts nested 250 deep, 1,750 bytes whose start and end tags
+    // would stand on lines indented by 2 x (2 + 3 + ... + 251) = 63,500 tabs
+    // and line ends, if they were written: 34 of them pass the longest text.
+    // Each is named by one of sixteen letters at random.
+    QByteArray nested;
+    for (qint64 group = 0; group <= limit / 63500; ++group) {
+        QByteArray names;
+        for (int level = 0; level < 250; ++level)
+            names += char('a' + random() % 16);
+        for (int level = 0; level < 250; ++level)
+            nested += QByteArray("<") + names.at(level) + ">";
+        for (int level = 249; level >= 0; --level)
+            nested += QByteArray("</") + names.at(level) + ">";
+    }
+    QTest::newRow("nested parts that no model has past the longest text")
+        << NativeContainer::pack("<Content><Document>" + nested + "</Document></Content>")
+        << Status::TooLarge
+        << "The model is too costly to read: it holds more parts that no model has than a model file may hold.";
+    // Past the cost, what passes the longest text after it does not hide
+    // how many they are.
+    QTest::newRow("parts past the cost, then past the longest text")
+        << NativeContainer::pack(sparselyVariedElements(int(limit / 4 - 1024), 2)) << Status::TooLarge
+        << "The model is too large to open: its other parts are more than a model file may hold.";
 }
 
 // What is too large is said with its size beside the limit; a text that no
@@ -471,7 +560,8 @@ void TestContainer::tooLongATextCostsNoMoreThanTheLimit()
 
 // zlib gives at most about 1032 bytes a byte, so a size stated past 1100
 // times the compressed bytes, or a size of nothing, is damage that costs no
-// inflating; up to that, the stated size is only a hint.
+// inflating; up to that, the stream is inflated, and must give what it
+// states.
 void TestContainer::statedSizeNoStreamGivesIsRefusedUninflated()
 {
     QByteArray compressed = qCompress(sampleText, 9);
@@ -480,8 +570,12 @@ void TestContainer::statedSizeNoStreamGivesIsRefusedUninflated()
         return NativeContainer::unpack(container(compressed, writtenText), text);
     };
     QByteArray text;
-    QCOMPARE(unpackStating(quint32(compressed.size()) * 1100, &text), Status::Ok);
+    QCOMPARE(unpackStating(quint32(sampleText.size()), &text), Status::Ok);
     QCOMPARE(text, sampleText);
+    text = "untouched";
+    QCOMPARE(unpackStating(quint32(compressed.size()) * 1100, &text), Status::Corrupt);
+    QCOMPARE(text, QByteArray("untouched"));
+    QCOMPARE(NativeContainer::InflationTesting::lastInflated(), sampleText.size());
     for (const quint32 statedSize : {quint32(compressed.size()) * 1100 + 1, 0u}) {
         text = "untouched";
         QCOMPARE(unpackStating(statedSize, &text), Status::Corrupt);
@@ -530,10 +624,12 @@ void TestContainer::budgetCountsWhatTheTextBuilds_data()
     row("unknown elements keep their list", "<Content><Document><Structure><Group><Node/></Group></Structure>", 18);
     row("namespace prefixes", "<Content><Document><Structure><x:Node/><y1:node></y1:node></Structure>", 26);
     row("names outside ASCII", "<Content><Document><Structure><Nod\xc3\xa9/><\xe2\x84\xaaNode/></Structure>", 5 * 2);
+    // A comment, character data or an instruction is a token, as dear as an element.
     row("markup in comments, data, instructions and values",
         "<Content><Document><Structure><!-- <Node> --><![CDATA[<Node>]]><?pi <Node>?>"
         "<Node a=\"/>\" b='>'/></Structure>",
-        16);
+        16 + 3 * 2);
+    row("entity and character references", "<a>x&lt;y&#65;&amp;</a><b c=\"&quot;\" d='&apos;&gt;'/>", 2 * 2 + 6 * 2);
     row("end tags close their element", "<Content><Document><Structure><Node></Node></Structure><Member/>", 18);
     row("longest names and longer ones",
         "<Content><Document><Structure><trapezoidload/><trapezoidloads/><viewpointmemory/></Structure>", 25);
@@ -591,8 +687,10 @@ void TestContainer::budgetCountsWhatTheTextBuilds_data()
         return "<a>" + ("<!--" + QByteArray(1019, 'c') + "-->").repeated(comments) + "<!--"
                + QByteArray(int(lastComment - 5), 'c') + "--></a>";
     };
-    row("saved as long as a model text may be", commented(last), 2 + (comments * (1024 - 64) + last - 64) / 6);
-    row("a byte longer", commented(last + 1), 2 + (comments * (1024 - 64) + last + 1 - 64) / 6, false);
+    row("saved as long as a model text may be", commented(last),
+        2 + (comments * (1024 - 64) + last - 64) / 6 + 2 * (comments + 1));
+    row("a byte longer", commented(last + 1), 2 + (comments * (1024 - 64) + last + 1 - 64) / 6 + 2 * (comments + 1),
+        false);
 }
 
 // However the text is cut into pieces, as an inflating stream hands them
@@ -695,6 +793,94 @@ void TestContainer::forgedStreamsHoldWhatTheyAreAskedFor()
     QCOMPARE(qFromBigEndian<quint32>(stating.constData()), 1u << 30);
     QVERIFY(qint64(stating.size()) * 1032 >= qint64(1) << 30);
     QCOMPARE(inflated(stating, sampleText.size() + 1), sampleText);
+}
+
+void TestContainer::forgedFilesCostWhatTheirSizeAllows_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<Status>("expected");
+    QTest::addColumn<QString>("message");
+    const QString cannotBeRead = "The text cannot be read: it holds a name of more than 4,096 characters, which no "
+                                 "model file has.";
+    for (int kind = 0; kind < int(std::size(forgedKinds)); ++kind) {
+        const Forgery forgery = forgedKinds[kind].forgery;
+        // Too costly unless damaged: whichever of its text or its cost passes first.
+        QTest::newRow(forgedKinds[kind].name)
+            << kind
+            << (forgery == Forgery::UnderstatedHeader || forgery == Forgery::LongNames ? Status::Corrupt
+                                                                                        : Status::TooLarge)
+            << (forgery == Forgery::LongNames ? cannotBeRead : QString());
+    }
+}
+
+// A file forged to cost far more than its size is refused after inflating
+// no more text, and charging no more units, than its compressed stream
+// allows: the most one step charges past that is a stretch of the longest
+// run, or an element's own units and attributes.
+void TestContainer::forgedFilesCostWhatTheirSizeAllows()
+{
+    QFETCH(int, kind);
+    QFETCH(Status, expected);
+    QFETCH(QString, message);
+    const FileLimits limits = FileLimits::current();
+    const QByteArray compressed = forgedStream(forgedKinds[kind].forgery);
+    const qint64 size = compressed.size();
+    QByteArray text = "untouched";
+    QString why;
+    QCOMPARE(NativeContainer::unpack(NativeContainer::packCompressed(compressed), &text, &why), expected);
+    QCOMPARE(text, QByteArray("untouched"));
+    if (expected == Status::TooLarge) {
+        const QString byText = ReadingBudget::tooCostlyToRead(
+            QString("its text is more than 160 times as long as its %1 KB of compressed data").arg(kilobytesOf(size)));
+        const QString byCost = ReadingBudget::tooCostlyToRead(
+            QString("its parts take longer to read than 1,890 nodes for each KB of its %1 KB of compressed data")
+                .arg(kilobytesOf(size)));
+        QVERIFY2(why == byText || why == byCost, qPrintable(why));
+    } else {
+        QCOMPARE(why, message);
+    }
+    const qint64 inflated = NativeContainer::InflationTesting::lastInflated();
+    const qint64 charged = NativeContainer::InflationTesting::lastCharged();
+    QVERIFY2(inflated <= limits.textFor(size) + 1, qPrintable(QString::number(inflated)));
+    QVERIFY2(charged <= limits.costFor(size) + limits.textRun / ReadingBudget::charactersPerUnit + 255
+                            + ReadingBudget::maximumAttributes,
+             qPrintable(QString::number(charged)));
+    // Far short of the text it holds: every forgery states a text past a
+    // hundred times what its file allows, but the one that states too little.
+    const quint32 stated = qFromBigEndian<quint32>(compressed.constData());
+    QVERIFY(stated == 1000 || stated > 100 * limits.textFor(size) / 160);
+    QCOMPARE(NativeContainer::InflationTesting::zlibBlocksHeld(), 0);
+}
+
+void TestContainer::namesPastTheReadersLongestAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addRow("element") << QByteArray("<") << QByteArray("/>");
+    QTest::addRow("attribute") << QByteArray("<a ") << QByteArray("=\"\"/>");
+    QTest::addRow("instruction") << QByteArray("<?") << QByteArray("?>");
+    QTest::addRow("entity") << QByteArray("<a>&") << QByteArray(";</a>");
+}
+
+// The XML reader reads no name past 4,096 characters: the budget refuses it
+// at once, before the rest of a text is inflated, however it is cut.
+void TestContainer::namesPastTheReadersLongestAreRefused()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, tail);
+    for (const int piece : {1, 7, 1 << 16}) {
+        for (const int length : {4096, 4097}) {
+            // Two-byte characters count once each.
+            for (const QByteArray& character : {QByteArray("n"), QByteArray("\xc3\xa9")}) {
+                const QByteArray text = head + character.repeated(length) + tail;
+                XmlTextBudget budget;
+                for (int at = 0; at < text.size(); at += piece)
+                    budget.take(text.constData() + at, qMin(piece, text.size() - at));
+                QCOMPARE(budget.isExceeded(), length > 4096);
+                QCOMPARE(budget.exceededLimit() == XmlTextBudget::Limit::Name, length > 4096);
+            }
+        }
+    }
 }
 
 #include "tst_container.moc"

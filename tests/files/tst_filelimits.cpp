@@ -86,7 +86,7 @@ void TestFileLimits::cost()
     const QByteArray head = "<Content><Document><Structure>";
     const QByteArray end = "</Structure></Document></Content>";
     const QByteArray node = "<Node><x/></Node>";
-    QByteArray text = head + node.repeated(int(nodes)) + end;
+    QByteArray text = head + nodesWithValues(nodes) + end;
     QCOMPARE(costOf(text), FileLimits::current().cost);
     QCOMPARE(written(text), QString());
 
@@ -104,18 +104,20 @@ void TestFileLimits::cost()
 
 // A text of blanks between unknown elements, in stretches of a megabyte:
 // at a unit for every six bytes it costs just under the limit of cost, and
-// nothing of it is written again but itself.
+// nothing of it is written again but itself. It compresses as a model's
+// text does, so that its file's size allows it.
 void TestFileLimits::modelTextSize()
 {
     const qint64 limit = FileLimits::current().modelTextSize;
     const QByteArray head = "<Content><Document>";
     const QByteArray end = "</Document></Content>";
-    const QByteArray stretch = "<a>" + QByteArray((1 << 20) - 7, ' ') + "</a>";
+    std::mt19937 random(109);
+    const QByteArray stretch = "<a>" + blanksLikeAModel((1 << 20) - 7, random) + "</a>";
     QByteArray text = head;
     text.reserve(int(limit) + 1);
     while (text.size() + stretch.size() + end.size() <= limit)
         text += stretch;
-    text += "<a>" + QByteArray(int(limit - text.size() - end.size() - 7), ' ') + "</a>" + end;
+    text += "<a>" + blanksLikeAModel(limit - text.size() - end.size() - 7, random) + "</a>" + end;
     QCOMPARE(text.size(), int(limit));
     QVERIFY(costOf(text) < FileLimits::current().cost);
     QCOMPARE(written(text), QString());

@@ -604,6 +604,16 @@ QByteArray numbered(const QByteArray& head, const QByteArray& record, int count)
     return text;
 }
 
+// The scaled limits with four times the cost, for the section types below:
+// each escaped ampersand is a reference, which costs what an element does,
+// so that their text meets the length limit only where the cost is higher.
+FileLimits lengthFirst()
+{
+    FileLimits limits = scaledFileLimits();
+    limits.cost *= 4;
+    return limits;
+}
+
 // A section type whose two lists of seven names are each 254 ampersands,
 // which the writer escapes in five bytes, and a member that uses it.
 QByteArray escapedSectionTypes(int count)
@@ -811,6 +821,7 @@ void TestTransfer::importsAtALimitAsTheWindowSavesThem_data()
     // Six more characters of the loading's name, a unit more.
     QTest::newRow("members a unit past it")
         << QByteArray(members).insert(members.indexOf("nnn"), "nnnnnn") << true << 1;
+    const FileLimits::Scope escaped(lengthFirst());
     const QByteArray sectionTypes = sectionTypesWrittenIn(FileLimits::current().modelTextSize);
     QTest::newRow("section types at the length limit") << sectionTypes << false << 0;
     QTest::newRow("section types a byte past it")
@@ -825,7 +836,7 @@ void TestTransfer::importsAtALimitAsTheWindowSavesThem()
     QFETCH(QByteArray, text);
     QFETCH(bool, byCost);
     QFETCH(int, past);
-    const ScaledFileLimits scaled;
+    const FileLimits::Scope scaled(byCost ? scaledFileLimits() : lengthFirst());
     const FileLimits limits = FileLimits::current();
     const qint64 limit = byCost ? limits.cost : limits.modelTextSize;
     QCOMPARE(savedMeasure(text, byCost), limit + past);
@@ -873,27 +884,33 @@ void TestTransfer::whatImportsCanBeSaved_data()
     QTest::addColumn<QByteArray>("text");
     // What the model is too large for, or nothing for one that imports and saves.
     QTest::addColumn<QString>("why");
+    // Whether the row is held to the limits with a higher cost (lengthFirst).
+    QTest::addColumn<bool>("escaped");
     const ScaledFileLimits scaled;
     const qint64 length = FileLimits::current().modelTextSize;
     // Each section type with its member adds its own length: as many as pass the
     // length limit, and fewer that stay under it.
-    const int passing = pastTheLimit(length, [](int count) { return savedLengthOf(escapedSectionTypes(count)); });
-    QTest::newRow("section types with escaped names") << escapedSectionTypes(passing)
-                                                      << ReadingBudget::savedTextTooLong();
-    QTest::newRow("fewer of them") << escapedSectionTypes(passing - 3) << QString();
+    {
+        const FileLimits::Scope escaped(lengthFirst());
+        const int passing =
+            pastTheLimit(length, [](int count) { return savedLengthOf(escapedSectionTypes(count)); });
+        QTest::newRow("section types with escaped names")
+            << escapedSectionTypes(passing) << ReadingBudget::savedTextTooLong() << true;
+        QTest::newRow("fewer of them") << escapedSectionTypes(passing - 3) << QString() << true;
+    }
     // 211 bytes a node written: each coordinate in 22 figures, a support and a group.
     const auto nodes = [](int count) {
         return numbered("V:3 1 \"t\"\nS:1 1 \"s\" 63\nQ:1 1 \"q\" 1 0 1\n", "N:# (1e-38 1e-38 1e-38) 1 1 1\n", count);
     };
     QTest::newRow("nodes past the length limit")
         << nodes(pastTheLimit(length, [&nodes](int count) { return savedLengthOf(nodes(count)); }))
-        << ReadingBudget::savedTextTooLong();
+        << ReadingBudget::savedTextTooLong() << false;
     const auto members = [](int count) { return numbered("N:1 (0 0 0) 0\nN:2 (1 0 0) 0\n", "M:# 1-2RR0 0\n", count); };
     const int count = pastTheLimit(FileLimits::current().cost, [&members](int count) {
         return costOf(savedAfterImporting(members(count), false));
     });
     QTest::newRow("members between two nodes past the cost limit")
-        << members(count) << QString("it has %1 members, more than the").arg(QLocale().toString(count));
+        << members(count) << QString("it has %1 members, more than the").arg(QLocale().toString(count)) << false;
 }
 
 // A transfer text whose model the save would refuse is refused as it is
@@ -902,7 +919,8 @@ void TestTransfer::whatImportsCanBeSaved()
 {
     QFETCH(QByteArray, text);
     QFETCH(QString, why);
-    const ScaledFileLimits scaled;
+    QFETCH(bool, escaped);
+    const FileLimits::Scope scaled(escaped ? lengthFirst() : scaledFileLimits());
     DocumentModel document(QSharedPointer<UnitSystem>::create());
     QString message;
     const bool read = imported(text, &document, &message);

@@ -60,6 +60,8 @@ private slots:
     void whatTheWindowShowsCanBeSaved_data();
     void whatTheWindowShowsCanBeSaved();
     void textAsLongAsAFileHoldsIsWritten();
+    void writingAgainAtOpeningCostsNoMoreThanTheFileAllows_data();
+    void writingAgainAtOpeningCostsNoMoreThanTheFileAllows();
 };
 
 namespace {
@@ -631,8 +633,10 @@ QByteArray writtenAfterReading(const QByteArray& text, bool withDefaults, bool s
 // A model text opened as a window opens one, into objects of its own.
 struct OpenedText
 {
-    explicit OpenedText(const QByteArray& text)
-        : opened(DocumentXml::openContent(text, &document, &viewPoint, &state, &error, nullptr, &tooLarge))
+    // Given the size of the compressed stream the text came from.
+    explicit OpenedText(const QByteArray& text, qint64 compressedSize = -1)
+        : opened(DocumentXml::openContent(text, &document, &viewPoint, &state, &error, nullptr, &tooLarge,
+                                          compressedSize))
     {
     }
     DocumentModel document{QSharedPointer<UnitSystem>(new UnitSystem)};
@@ -643,29 +647,31 @@ struct OpenedText
     const bool opened;
 };
 
-// A model whose titles, rows of quotation marks written as six bytes each
-// and a note of plain letters, bring its text, written without the defaults
-// that opening adds, to `length`; `plain` is that of the model without rows.
+// A model whose titles, rows of letters and a note, bring its text, written
+// without the defaults that opening adds, to `length`; `plain` is that of the
+// model without rows. (Escaped characters would be written longer, but each
+// is a reference that costs what an element does: the text would pass the
+// cost before its length.)
 QByteArray titlesWrittenAs(qint64 length, qint64 plain)
 {
-    // Once written, a fortieth short of the longest stretch without markup.
-    const qint64 marks = FileLimits::current().textRun / 6 * 39 / 40;
+    // A fortieth short of the longest stretch without markup.
+    const qint64 letters = FileLimits::current().textRun / 6 * 39 / 40 * 6;
     // "<Row>", "<First>" and "<Second>" with their end tags, each on a line
     // indented three or four tabs deep.
     const qint64 rowTags = 9 + 20 + 22 + 10;
-    const QByteArray full(int(marks), '"');
+    const QByteArray full(int(letters), 'r');
     QByteArray rows;
     qint64 room = length - plain;
-    while (room >= rowTags + 12 * marks) {
+    while (room >= rowTags + 2 * letters) {
         rows += "<Row><First>" + full + "</First><Second>" + full + "</Second></Row>";
-        room -= rowTags + 12 * marks;
+        room -= rowTags + 2 * letters;
     }
-    if (room >= rowTags + 12) {
-        const qint64 rest = (room - rowTags) / 6;
-        const qint64 first = qMin(rest - 1, marks);
-        rows += "<Row><First>" + QByteArray(int(first), '"') + "</First><Second>" + QByteArray(int(rest - first), '"')
+    if (room >= rowTags + 2) {
+        const qint64 rest = room - rowTags;
+        const qint64 first = qMin(rest - 1, letters);
+        rows += "<Row><First>" + QByteArray(int(first), 'r') + "</First><Second>" + QByteArray(int(rest - first), 'r')
                 + "</Second></Row>";
-        room -= rowTags + 6 * rest;
+        room -= rowTags + rest;
     }
     return "<Content><Document><Titles>" + rows + "<Note>" + QByteArray(int(room), 'n')
            + "</Note></Titles></Document></Content>";
@@ -806,6 +812,34 @@ void TestWrittenForms::textAsLongAsAFileHoldsIsWritten()
     QCOMPARE(error, QStringLiteral("The model is too large to save: its text is over the %L1 MB that a model file "
                                    "may hold.")
                         .arg(inMegabytes(limit)));
+}
+
+void TestWrittenForms::writingAgainAtOpeningCostsNoMoreThanTheFileAllows_data()
+{
+    QTest::addColumn<qint64>("compressedSize");
+    QTest::addColumn<bool>("opens");
+    const qint64 limit = FileLimits::current().modelTextSize;
+    QTest::newRow("from no file") << qint64(-1) << true;
+    QTest::newRow("from a file that allows it") << limit / 40 << true;
+    QTest::newRow("from a file that allows half of it") << limit / 2 / 160 << false;
+}
+
+// A model whose text, written again, may pass the longest a file holds is
+// written again at opening to be counted, but no further than the file it
+// came from allows its text to be, and refused as too costly past that.
+void TestWrittenForms::writingAgainAtOpeningCostsNoMoreThanTheFileAllows()
+{
+    QFETCH(qint64, compressedSize);
+    QFETCH(bool, opens);
+    const qint64 limit = FileLimits::current().modelTextSize;
+    const qint64 plain = writtenAfterReading(titlesWrittenAs(0, 0), false).size();
+    const QByteArray text = titlesWrittenAs(limit - 4096, plain);
+    OpenedText model(text, compressedSize);
+    QVERIFY2(model.opened == opens, qPrintable(model.error));
+    if (!opens)
+        QCOMPARE(model.error, QString("The model is too costly to read: its text is more than 160 times as long as "
+                                      "its %1 KB of compressed data.")
+                                  .arg(QLocale().toString((compressedSize + 1023) / 1024)));
 }
 
 VARO_TEST_MAIN(TestWrittenForms)
