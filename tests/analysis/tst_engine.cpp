@@ -1643,7 +1643,9 @@ void tst_Engine::thePeakUnderAPointLoadIsMarked()
     // The shear drops by the load at p: F·b/L2 − M_B/L2 before it.
     const QVector<double> shears = results->pointsOfInterestForForceEnvelope(span, 1);
     const auto sideOf = [&](double sign) {
-        return std::count_if(shears.cbegin(), shears.cend(), [&](double t) { return (t - p) * sign > 0.0 && std::fabs(t - p) < 2.0 * results->positionToleranceOf(span); });
+        return std::count_if(shears.cbegin(), shears.cend(), [&](double t) {
+            return (t - p) * sign > 0.0 && std::fabs(t - p) < 2.0 * results->positionToleranceOf(span);
+        });
     };
     QVERIFY(sideOf(-1.0) == 1 && sideOf(1.0) == 1);
 }

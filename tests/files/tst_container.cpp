@@ -362,7 +362,8 @@ void TestContainer::whatCannotBeReadIsNotWritten_data()
     QVERIFY(varied.size() < 160 * variedSize && 2 * limits.unheldCost > 24 * variedSize);
     QTest::newRow("cost past what its file allows")
         << varied
-        << tooCostly(QString("its parts take longer to read than 1,890 nodes for each KB of its %1 KB of compressed data")
+        << tooCostly(QString("its parts take longer to read than 1,890 nodes for each KB of its %1 KB of "
+                             "compressed data")
                          .arg(kilobytesOf(variedSize)));
 }
 
