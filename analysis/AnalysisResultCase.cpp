@@ -373,6 +373,22 @@ void AnalysisResultCase::roundingOfStatistics(const MemberRef& member, double* r
     rounding[Stress] = e->forceRounding[0] / s.area + e->forceRounding[4] / s.Zy + e->forceRounding[5] / s.Zz;
 }
 
+namespace {
+
+// The largest value of a statistic of a member.
+double largestOf(const MemberStats& stats, int statistic)
+{
+    if (statistic < AnalysisResultCase::DisplacementMagnitude)
+        return stats.deflection.maxima[statistic - AnalysisResultCase::DeflectionX];
+    if (statistic == AnalysisResultCase::DisplacementMagnitude)
+        return stats.displacement.maximum;
+    if (statistic < AnalysisResultCase::Stress)
+        return stats.force.maxima[statistic - AnalysisResultCase::Force0];
+    return stats.stress.maximum;
+}
+
+} // namespace
+
 bool AnalysisResultCase::isNilOnMember(const MemberRef& member, int statistic) const
 {
     const auto stats = memberStats.constFind(member);
@@ -380,16 +396,7 @@ bool AnalysisResultCase::isNilOnMember(const MemberRef& member, int statistic) c
         return true;
     double rounding[NumberOfStatistics];
     roundingOfStatistics(member, rounding);
-    double largest = 0.0;
-    if (statistic < DisplacementMagnitude)
-        largest = stats->deflection.maxima[statistic - DeflectionX];
-    else if (statistic == DisplacementMagnitude)
-        largest = stats->displacement.maximum;
-    else if (statistic < Stress)
-        largest = stats->force.maxima[statistic - Force0];
-    else
-        largest = stats->stress.maximum;
-    return !(largest > rounding[statistic]);
+    return !(largestOf(*stats, statistic) > rounding[statistic]);
 }
 
 namespace {
@@ -859,17 +866,21 @@ void AnalysisResultCase::deriveWorstCases()
     for (int k = 0; k < 3; ++k)
         displacement[k] = Candidate<NodeRef>{solutionRounding * largestMove};
 
-    const MemberStats none;
     for (auto it = sourceMembers.cbegin(); it != sourceMembers.cend(); ++it) {
         const auto found = memberStats.constFind(it.key());
-        const MemberStats& stats = found != memberStats.cend() ? *found : none;
+        if (found == memberStats.cend())
+            continue;
+        double rounding[NumberOfStatistics];
+        roundingOfStatistics(it.key(), rounding);
+        const auto offer = [&](auto* candidate, int statistic) {
+            const double largest = largestOf(*found, statistic);
+            if (largest > rounding[statistic])
+                candidate->offer(largest, it.key());
+        };
         for (int k = 0; k < 6; ++k)
-            if (!isNilOnMember(it.key(), Force0 + k))
-                force[k].offer(stats.force.maxima[k], it.key());
-        if (!isNilOnMember(it.key(), Stress))
-            stress.offer(stats.stress.maximum, it.key());
-        if (!isNilOnMember(it.key(), DeflectionMagnitude))
-            deflection.offer(stats.deflection.maxima[3], it.key());
+            offer(&force[k], Force0 + k);
+        offer(&stress, Stress);
+        offer(&deflection, DeflectionMagnitude);
     }
     for (auto it = sourceNodes.cbegin(); it != sourceNodes.cend(); ++it) {
         const auto reacted = nodeReactions.constFind(it.key());
@@ -902,7 +913,8 @@ void AnalysisResultCase::deriveWorstCases()
     addMember(&worstDeflectionMembers, deflection);
 }
 
-QVector<double> AnalysisResultCase::uniqueSortedPositions(const QVector<double>& sorted, double tolerance)
+QVector<double> AnalysisResultCase::uniqueSortedPositions(const QVector<double>& sorted, double tolerance,
+                                                          double keep)
 {
     QVector<double> unique;
     if (sorted.isEmpty())
@@ -913,15 +925,17 @@ QVector<double> AnalysisResultCase::uniqueSortedPositions(const QVector<double>&
     for (double p : sorted)
         if (last + tolerance <= p)
             unique.append(last = p);
+        else if (p == keep)
+            unique.last() = last = p;
     return unique;
 }
 
 namespace {
 
-QVector<double> sortedUnique(QVector<double> positions, double d)
+QVector<double> sortedUnique(QVector<double> positions, double d, double keep = -1.0)
 {
     std::sort(positions.begin(), positions.end());
-    return AnalysisResultCase::uniqueSortedPositions(positions, d);
+    return AnalysisResultCase::uniqueSortedPositions(positions, d, keep);
 }
 
 } // namespace
@@ -979,25 +993,6 @@ QVector<double> AnalysisResultCase::pointsOfInterestForDeflectionEnvelope(const 
     return sortedUnique(positions, positionToleranceOf(member));
 }
 
-namespace {
-
-// Sorted, and a tolerance apart; of two closer than that the place of the
-// largest value stays, else the first.
-QVector<double> apartKeeping(QVector<double> positions, double largest, double tolerance)
-{
-    std::sort(positions.begin(), positions.end());
-    QVector<double> apart;
-    for (double p : qAsConst(positions)) {
-        if (apart.isEmpty() || apart.last() + tolerance <= p)
-            apart.append(p);
-        else if (p == largest)
-            apart.last() = p;
-    }
-    return apart;
-}
-
-} // namespace
-
 QVector<double> AnalysisResultCase::pointsOfInterestForForceEnvelope(const MemberRef& member, int component) const
 {
     const auto stats = memberStats.find(member);
@@ -1008,7 +1003,7 @@ QVector<double> AnalysisResultCase::pointsOfInterestForForceEnvelope(const Membe
     // Differences and values within rounding are nil: no jump, peak or
     // point is made of them.
     const double nil = rounding[Force0 + component];
-    if (isNilOnMember(member, Force0 + component))
+    if (!(largestOf(*stats, Force0 + component) > nil))
         return {};
     const double d = positionToleranceOf(member);
     const auto F = [&](double p) { return forceAtPositionOnMember(member, p)[component]; };
@@ -1052,7 +1047,7 @@ QVector<double> AnalysisResultCase::pointsOfInterestForForceEnvelope(const Membe
     for (double p : qAsConst(candidates))
         if (std::fabs(F(p)) > nil)
             kept.append(p);
-    return apartKeeping(kept, largest, d);
+    return sortedUnique(kept, d, largest);
 }
 
 QVector<AnalysisResultCase::EnvelopeVector3>

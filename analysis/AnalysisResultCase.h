@@ -123,7 +123,9 @@ public:
 
     // Sample positions and points of interest of member diagrams; n equal
     // steps (n < 1 adds no grid).
-    static QVector<double> uniqueSortedPositions(const QVector<double>& sorted, double tolerance);
+    // Of positions closer than the tolerance the first stays, or `keep`
+    // where it is one of them (the place of a largest value).
+    static QVector<double> uniqueSortedPositions(const QVector<double>& sorted, double tolerance, double keep = -1.0);
     QVector<double> pointsOfInterestForDeflectionEnvelope(const MemberRef& member) const;
     QVector<double> pointsOfInterestForForceEnvelope(const MemberRef& member, int component) const;
     QVector<double> positionsForDeflectionEnvelope(const MemberRef& member, int n) const;
