@@ -11,6 +11,7 @@
 #include "AnalysisTrapezoidLoad.h"
 #include "Member.h"
 #include "MemberAxes.h"
+#include "MemberDeformation.h"
 #include "Node.h"
 #include "PoolWork.h"
 #include "StopChecks.h"
@@ -24,6 +25,7 @@
 #include <QWriteLocker>
 
 #include <algorithm>
+#include <cfloat>
 
 std::function<void(AnalysisModel::Phase)> AnalysisModel::_atStopCheck;
 
@@ -283,7 +285,9 @@ void AnalysisModel::releaseHoldings()
 {
     const AnalysisDisposal::Freeing freeing;
     stiffness.release() && AnalysisDisposal::releaseEach(loadVectors)
-        && AnalysisDisposal::releaseEach(displacementVectors) && input.release() && source.release();
+        && AnalysisDisposal::releaseEach(displacementVectors) && AnalysisDisposal::releaseEach(correctionVectors)
+        && AnalysisDisposal::releaseEach(nextCorrectionVectors) && AnalysisDisposal::releaseEach(floorVectors)
+        && input.release() && source.release();
 }
 
 namespace {
@@ -428,11 +432,6 @@ bool AnalysisModel::eliminate()
     });
     if (outcome.status == BandedSystem::Singular)
         throw ExceptionAnalysisFault(QStringLiteral("Ill-conditioning involving node"), nodeOfRow(outcome.row));
-    // The solution's rounding grows with what elimination lost to
-    // cancellation, which bounds it from above and reaches the end forces
-    // far less than in full: the square root holds, with room, from compact
-    // frames to trusses of stubby bars and of long thin spans.
-    solutionRounding = AnalysisResultCase::leastRounding * std::sqrt(stiffness.cancellation());
     return outcome.status == BandedSystem::Completed;
 }
 
@@ -458,7 +457,9 @@ void AnalysisModel::computeMemberLocalStiffnessMatrix(const QSharedPointer<Analy
 
 bool AnalysisModel::buildLoadCases()
 {
-    if (!AnalysisDisposal::releaseEach(loadVectors) || !AnalysisDisposal::releaseEach(displacementVectors))
+    if (!AnalysisDisposal::releaseEach(loadVectors) || !AnalysisDisposal::releaseEach(displacementVectors)
+        || !AnalysisDisposal::releaseEach(correctionVectors) || !AnalysisDisposal::releaseEach(nextCorrectionVectors)
+        || !AnalysisDisposal::releaseEach(floorVectors))
         return false;
     const QList<QSharedPointer<AnalysisLoadCase>> loadCases = source.loadCases();
     for (const QSharedPointer<AnalysisLoadCase>& loadCase : loadCases) {
@@ -523,8 +524,150 @@ bool AnalysisModel::solveLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCa
     if (outcome.status == BandedSystem::Singular)
         throw ExceptionAnalysisFault(QStringLiteral("Ill-conditioning involving node"), nodeOfRow(outcome.row));
     std::fill(x.begin() + F, x.end(), 0.0);
+    QVector<double> correction, next, floor;
+    if (!refineSolution(loadVectors.value(loadCase), x, &correction, &next, &floor))
+        return false;
     displacementVectors.insert(loadCase, x);
+    correctionVectors.insert(loadCase, correction);
+    nextCorrectionVectors.insert(loadCase, next);
+    floorVectors.insert(loadCase, floor);
     return true;
+}
+
+namespace {
+
+using MemberDeformation::Extended;
+
+// The rows of a piece's twelve freedoms.
+void rowsOfPiece(const QVector<int>& rows, const AnalysisNode& a, const AnalysisNode& b, int idx[12])
+{
+    for (int d = 0; d < 6; ++d) {
+        idx[d] = rows[6 * a.number + d];
+        idx[6 + d] = rows[6 * b.number + d];
+    }
+}
+
+// The deformation of a piece between the given ends from x + c.
+MemberDeformation::Deformation deformationOf(const AnalysisMember& m, const int idx[12], int F, const double* x,
+                                             const double* c)
+{
+    MemberDeformation::EndMovement a, b;
+    MemberDeformation::endMovement(idx, F, x, c, a);
+    MemberDeformation::endMovement(idx + 6, F, x, c, b);
+    return MemberDeformation::deformationOf(m.axes, m.length, m.isMainPiece(), a, b);
+}
+
+// Signs of no pattern, one for each row, the same on every run.
+double signOfRow(int row)
+{
+    return (quint64(row + 1) * 0x9E3779B97F4A7C15ull) >> 63 ? 1.0 : -1.0;
+}
+
+} // namespace
+
+bool AnalysisModel::residualOf(const QVector<double>& P, const QVector<double>& x, const double* c,
+                               QVector<double>* r, QVector<double>* bound) const
+{
+    const QList<QSharedPointer<AnalysisMember>> pieces = input.members();
+    const int n = pieces.size();
+    // Each piece's global end forces side by side, then summed on this
+    // thread in the pieces' order: the same to the last bit whatever the
+    // threads.
+    std::vector<Extended> forces(size_t(n) * 12);
+    std::vector<double> sizes(bound ? size_t(n) * 12 : 0);
+    const int ranges = std::min(n, 4 * QThreadPool::globalInstance()->maxThreadCount());
+    shareWithPool(ranges, [&](int range) {
+        if (!isLoadingValid())
+            return;
+        for (int i = n * range / ranges; i < n * (range + 1) / ranges; ++i) {
+            const AnalysisMember& m = *pieces[i];
+            int idx[12];
+            rowsOfPiece(rows, *m.nodeA, *m.nodeB, idx);
+            Matrix12x12 k;
+            computeMemberLocalStiffnessMatrix(pieces[i], &k);
+            const MemberDeformation::Deformation d = deformationOf(m, idx, F, x.data(), c);
+            Extended f[12];
+            MemberDeformation::forcesOf(k, d, f);
+            MemberDeformation::toGlobal(m.axes, f, &forces[size_t(i) * 12]);
+            if (!bound)
+                continue;
+            double local[12];
+            MemberDeformation::termSizes(k, d, local);
+            for (int q = 0; q < 12; q += 3)
+                for (int j = 0; j < 3; ++j)
+                    sizes[size_t(i) * 12 + q + j] = std::fabs(m.axes[0][j]) * local[q]
+                                                    + std::fabs(m.axes[1][j]) * local[q + 1]
+                                                    + std::fabs(m.axes[2][j]) * local[q + 2];
+        }
+    });
+    if (!isLoadingValid())
+        return false;
+    std::vector<Extended> sum(size_t(F), 0.0L);
+    std::vector<double> size(bound ? size_t(F) : 0, 0.0);
+    std::vector<int> terms(bound ? size_t(F) : 0, 0);
+    for (int i = 0; i < n; ++i) {
+        int idx[12];
+        rowsOfPiece(rows, *pieces[i]->nodeA, *pieces[i]->nodeB, idx);
+        for (int j = 0; j < 12; ++j) {
+            if (idx[j] >= F)
+                continue;
+            sum[size_t(idx[j])] += forces[size_t(i) * 12 + j];
+            if (bound) {
+                size[size_t(idx[j])] += sizes[size_t(i) * 12 + j];
+                ++terms[size_t(idx[j])];
+            }
+        }
+    }
+    r->fill(0.0, F + R);
+    if (bound)
+        bound->fill(0.0, F + R);
+    for (int row = 0; row < F; ++row) {
+        (*r)[row] = double(Extended(P[row]) - sum[size_t(row)]);
+        // Each term of the row's sum was formed in a few dozen extended
+        // operations, and the sum adds one rounding a term.
+        if (bound)
+            (*bound)[row] = LDBL_EPSILON * (terms[size_t(row)] + 16) * (std::fabs(P[row]) + size[size_t(row)]);
+    }
+    return true;
+}
+
+// The solution x of the double factors is refined as iterative refinement
+// with error bounds does it: the residual P − K·x is formed more precisely
+// than the solve (member by member in extended precision, from the same
+// stiffnesses that give the end forces, so the band need not be kept) and
+// solved with the same factors for the correction c; x + c is kept, read in
+// extended precision where a member's deformation needs it.
+//
+// What error remains is measured, not assumed:
+// - the next correction, solved from the residual of x + c, is that error,
+//   signed: a member's forces from its deformation hold the error that
+//   reaches them, and the two ends' errors cancel in a short member as they
+//   do in its force;
+// - below it lies what the residual's own rounding leaves, which no
+//   correction can see past. Each row's rounding is bounded by its terms
+//   (`bound`); what such a residual leaves of the solution is estimated as
+//   condition estimators estimate |K⁻¹|·w, by solving once for w with signs
+//   of no pattern. The bound is the worst case of each row while rounding
+//   adds with random signs, so the sample lies well above what rounding
+//   leaves, and it is an estimate, not a bound;
+// - the rounding of each value's own arithmetic is added where the value
+//   is formed (MemberDeformation).
+bool AnalysisModel::refineSolution(const QVector<double>& P, const QVector<double>& x, QVector<double>* correction,
+                                   QVector<double>* next, QVector<double>* floor)
+{
+    const auto solved = [this](QVector<double>* v) {
+        const BandedSystem::Outcome outcome = stiffness.solve(v->data(), [this] { return isLoadingValid(); });
+        if (outcome.status == BandedSystem::Singular)
+            throw ExceptionAnalysisFault(QStringLiteral("Ill-conditioning involving node"), nodeOfRow(outcome.row));
+        return outcome.status == BandedSystem::Completed;
+    };
+    if (!residualOf(P, x, nullptr, correction, floor))
+        return false;
+    for (int row = 0; row < F; ++row)
+        (*floor)[row] *= signOfRow(row);
+    if (!solved(correction) || !solved(floor))
+        return false;
+    return residualOf(P, x, correction->data(), next, nullptr) && solved(next);
 }
 
 Vector6 AnalysisModel::displacementOf(const AnalysisNode& node, const QVector<double>& displacements) const
@@ -546,16 +689,6 @@ Vector12 AnalysisModel::localEndDisplacements(const Matrix3x3& axes, const Analy
         u[6 + d] = u2[d];
     }
     return u;
-}
-
-void AnalysisModel::computeLocalEndForcesDueToEndDisplacement(const QSharedPointer<AnalysisMember>& member,
-                                                              const QVector<double>& displacements,
-                                                              Vector12* endForces) const
-{
-    const Vector12 u = localEndDisplacements(member->axes, *member->nodeA, *member->nodeB, displacements);
-    Matrix12x12 k;
-    computeMemberLocalStiffnessMatrix(member, &k);
-    *endForces = k * u;
 }
 
 void AnalysisModel::compileFirstOrderResults()
@@ -621,69 +754,118 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
 {
     if (!isLoadingWanted() || !displacementVectors.contains(loadCase) || !loadVectors.contains(loadCase))
         return QSharedPointer<AnalysisResultCase>();
-    const QVector<double> displacements = displacementVectors.value(loadCase);
+    const QVector<double> x = displacementVectors.value(loadCase);
+    const QVector<double> c = correctionVectors.value(loadCase);
+    const QVector<double> next = nextCorrectionVectors.value(loadCase);
+    const QVector<double> floor = floorVectors.value(loadCase);
+    if (c.size() != x.size() || next.size() != x.size() || floor.size() != x.size())
+        return QSharedPointer<AnalysisResultCase>();
     QVector<double> residual = loadVectors.value(loadCase);
-    QSharedPointer<AnalysisResultCase> result(new AnalysisResultCase(loadCase, solutionRounding));
+    QSharedPointer<AnalysisResultCase> result(new AnalysisResultCase(loadCase));
 
+    // The solution kept is x + c. What may be wrong in a node's translation:
+    // the next correction's, the residual rounding's sample and the rounding
+    // of x + c itself.
+    const auto movementError = [&](const AnalysisNode& node) {
+        double e = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const int row = rows[6 * node.number + k];
+            if (row < F)
+                e += std::fabs(next[row]) + std::fabs(floor[row]) + DBL_EPSILON * std::fabs(x[row] + c[row]);
+        }
+        return e;
+    };
     for (const QSharedPointer<AnalysisSourceNode>& sn : nodes) {
-        result->nodeDisplacements.insert(sn->node, displacementOf(*sn->analysisNode, displacements));
+        Vector6 d;
+        for (int k = 0; k < 6; ++k) {
+            const int row = rows[6 * sn->analysisNode->number + k];
+            d[k] = row < F ? x[row] + c[row] : 0.0;
+        }
+        result->nodeDisplacements.insert(sn->node, d);
         result->sourceNodes.insert(sn->node, sn);
+        result->displacementRounding = std::max(result->displacementRounding, movementError(*sn->analysisNode));
     }
 
     // The members in ranges shared with the thread pool: end forces of the
-    // main pieces, the pieces' share of the support reactions, then the
-    // statistics; the maps are filled between the two on this thread.
+    // main pieces and their errors, the pieces' share of the support
+    // reactions, then the statistics; the maps are filled between the two on
+    // this thread.
     const int n = members.size();
     const int ranges = std::min(n, 4 * QThreadPool::globalInstance()->maxThreadCount());
     const auto rangeOf = [n, ranges](int range) { return std::make_pair(n * range / ranges, n * (range + 1) / ranges); };
 
-    QVector<Vector12> endForces(n), endTerms(n);
-    QVector<QVector<QPair<int, double>>> reactionShares(ranges);
+    struct Share
+    {
+        int row;
+        double force, error;
+    };
+    QVector<AnalysisResultCase::MemberEnds> ends(n);
+    QVector<QVector<Share>> reactionShares(ranges);
     // Each range asks whether the pass is still wanted, so that a stop or
     // an edit ends the work on a large model soon.
     shareWithPool(ranges, [&](int range) {
         if (!isLoadingValid())
             return;
         for (int i = rangeOf(range).first; i < rangeOf(range).second; ++i) {
-            // End forces of the main piece from its end displacements alone;
-            // a release lies in the stub beyond the bridge node.
             const AnalysisSourceMember& sm = *members[i];
-            const Vector12 u = localEndDisplacements(sm.axes, *sm.innerNodeA, *sm.innerNodeB, displacements);
+            // A piece's end forces from its deformation of x + c, and the
+            // forces that the deformations of the next correction and of the
+            // rounding's sample make, signed; each at most double precision
+            // but for x + c.
+            const auto piece = [&](const AnalysisMember& m, const Matrix12x12& k, const int idx[12], Extended f[12],
+                                   AnalysisResultCase::EndErrors* errors) {
+                const MemberDeformation::Deformation d = deformationOf(m, idx, F, x.data(), c.data());
+                MemberDeformation::forcesOf(k, d, f);
+                MemberDeformation::arithmeticRounding(k, d, errors->arithmetic.data());
+                Extended e[12];
+                MemberDeformation::forcesOf(k, deformationOf(m, idx, F, next.data(), nullptr), e);
+                for (int r = 0; r < 12; ++r)
+                    errors->solution[r] = double(e[r]);
+                MemberDeformation::forcesOf(k, deformationOf(m, idx, F, floor.data(), nullptr), e);
+                for (int r = 0; r < 12; ++r)
+                    errors->floor[r] = double(e[r]);
+            };
+            // The main piece, a beam rigid at both ends between its inner nodes.
+            AnalysisMember main;
+            main.nodeA = sm.innerNodeA;
+            main.nodeB = sm.innerNodeB;
+            main.length = sm.length;
+            main.axes = sm.axes;
+            int idx[12];
+            rowsOfPiece(rows, *sm.innerNodeA, *sm.innerNodeB, idx);
             const AnalysisSection& s = *sm.section;
             Matrix12x12 k;
             AnalysisMember::makeLocalStiffnessMatrix(sm.length, s.E, s.G, s.area, s.Iz, s.Iy, s.J, 63, 63, &k);
-            endForces[i] = k * u;
-            // The sizes of the terms summed, of which rounding leaves a
-            // share; each movement is taken as at least the length of its
-            // kind's vector at its end, since a zero beside it holds a share
-            // of that length.
-            double length[4];
-            for (int q = 0; q < 4; ++q)
-                length[q] = std::sqrt(u[3 * q] * u[3 * q] + u[3 * q + 1] * u[3 * q + 1] + u[3 * q + 2] * u[3 * q + 2]);
-            for (int r = 0; r < 12; ++r) {
-                double sum = 0.0;
-                for (int c = 0; c < 12; ++c)
-                    sum += std::fabs(k[r][c]) * length[c / 3];
-                endTerms[i][r] = sum;
-            }
+            Extended f[12];
+            AnalysisResultCase::EndErrors errors;
+            piece(main, k, idx, f, &errors);
+            errors.movement[0] = movementError(*sm.innerNodeA);
+            errors.movement[1] = movementError(*sm.innerNodeB);
+            Vector12 endForces;
+            for (int r = 0; r < 12; ++r)
+                endForces[r] = double(f[r]);
+            ends[i] = result->judgeMemberEnds(members[i], endForces, errors);
 
-            // K·d of every piece at the restrained rows, which the residual
-            // P − K·d turns into reactions.
+            // The pieces' end forces at the restrained rows, which the
+            // residual P − K·d turns into reactions, and their errors.
             for (const QSharedPointer<AnalysisMember>& m : sm.analysisMembers) {
-                Vector12 f;
-                computeLocalEndForcesDueToEndDisplacement(m, displacements, &f);
-                Vector6 f1, f2;
-                for (int d = 0; d < 6; ++d) {
-                    f1[d] = f[d];
-                    f2[d] = f[6 + d];
-                }
-                const Vector6 g1 = toGlobal(m->axes, f1), g2 = toGlobal(m->axes, f2);
-                for (int d = 0; d < 6; ++d) {
-                    const int rowA = rows[6 * m->nodeA->number + d], rowB = rows[6 * m->nodeB->number + d];
-                    if (rowA >= F)
-                        reactionShares[range].append(qMakePair(rowA, g1[d]));
-                    if (rowB >= F)
-                        reactionShares[range].append(qMakePair(rowB, g2[d]));
+                rowsOfPiece(rows, *m->nodeA, *m->nodeB, idx);
+                if (std::all_of(idx, idx + 12, [this](int row) { return row < F; }))
+                    continue;
+                computeMemberLocalStiffnessMatrix(m, &k);
+                piece(*m, k, idx, f, &errors);
+                Extended g[12];
+                MemberDeformation::toGlobal(m->axes, f, g);
+                for (int q = 0; q < 12; ++q) {
+                    if (idx[q] < F)
+                        continue;
+                    const int first = q - q % 3;
+                    double error = 0.0;
+                    for (int l = 0; l < 3; ++l)
+                        error += std::fabs(m->axes[l][q % 3])
+                                 * (std::fabs(errors.solution[first + l]) + std::fabs(errors.floor[first + l])
+                                    + errors.arithmetic[first + l]);
+                    reactionShares[range].append(Share{idx[q], double(g[q]), error});
                 }
             }
         }
@@ -691,20 +873,26 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     if (!isLoadingValid())
         return QSharedPointer<AnalysisResultCase>();
     for (int i = 0; i < n; ++i)
-        result->setMemberEnds(members[i], endForces[i], endTerms[i]);
-    for (const QVector<QPair<int, double>>& shares : qAsConst(reactionShares))
-        for (const QPair<int, double>& share : shares)
-            residual[share.first] -= share.second;
+        result->setMemberEnds(members[i], ends[i]);
+    ends = QVector<AnalysisResultCase::MemberEnds>();
+    QVector<double> reactionError(F + R, 0.0);
+    for (const QVector<Share>& shares : qAsConst(reactionShares))
+        for (const Share& share : shares) {
+            residual[share.row] -= share.force;
+            reactionError[share.row] += share.error;
+        }
     for (const QSharedPointer<AnalysisSourceNode>& sn : nodes) {
         const AnalysisNode& node = *sn->analysisNode;
         if (node.restraints == 0)
             continue;
-        Vector6 reaction;
+        Vector6 reaction, error;
         for (int k = 0; k < 6; ++k) {
             const int row = rows[6 * node.number + k];
             reaction[k] = row >= F ? -residual[row] : 0.0;
+            error[k] = row >= F ? reactionError[row] : 0.0;
         }
         result->nodeReactions.insert(sn->node, reaction);
+        result->reactionRounding.insert(sn->node, error);
     }
 
     QVector<MemberStats> stats(n);
@@ -717,7 +905,7 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     if (!isLoadingValid())
         return QSharedPointer<AnalysisResultCase>();
     for (int i = 0; i < n; ++i)
-        result->memberStats.insert(members[i]->member, stats[i]);
+        result->setMemberStats(members[i]->member, stats[i]);
     result->deriveWorstCases();
     return result;
 }

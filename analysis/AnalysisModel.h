@@ -96,14 +96,17 @@ public:
                                     const Vector6& end2, QVector<double>* p) const;
     bool solveForDisplacements();
     bool solveLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCase);
+    // Refines the solution x of load P (see the .cpp): the correction kept
+    // with it, the next correction, and a sample of what the residual's own
+    // rounding leaves, each F + R entries. False when abandoned.
+    bool refineSolution(const QVector<double>& P, const QVector<double>& x, QVector<double>* correction,
+                        QVector<double>* next, QVector<double>* floor);
 
     void compileFirstOrderResults();
     QSharedPointer<AnalysisResultCase>
     compileResultsForFirstOrderLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCase,
                                         const QList<QSharedPointer<AnalysisSourceNode>>& nodes,
                                         const QList<QSharedPointer<AnalysisSourceMember>>& members) const;
-    void computeLocalEndForcesDueToEndDisplacement(const QSharedPointer<AnalysisMember>& member,
-                                                   const QVector<double>& displacements, Vector12* endForces) const;
 
 signals:
     void OperatingStateChanged();
@@ -137,6 +140,11 @@ private:
     // The twelve end displacements of a member in its axes.
     Vector12 localEndDisplacements(const Matrix3x3& axes, const AnalysisNode& end1, const AnalysisNode& end2,
                                    const QVector<double>& displacements) const;
+    // P − K·(x + c) at the free rows, member by member in extended
+    // precision from the pieces' deformations (c may be null); with `bound`,
+    // also what the rounding of each row's sum may be.
+    bool residualOf(const QVector<double>& P, const QVector<double>& x, const double* c, QVector<double>* r,
+                    QVector<double>* bound) const;
 
     mutable QMutex flagMutex;
     bool stopRequested = false;
@@ -145,15 +153,16 @@ private:
     QWaitCondition wakeUp;
     QMutex waitMutex;
     BandedSystem stiffness;
-    // The share of its terms that rounding may leave of an end force, which
-    // the elimination's cancellation sets.
-    double solutionRounding = 0.0;
     OperatingState state = NoResults;
     QSharedPointer<AnalysisOutput> outputValue;
     std::array<int, 3> outputSums{}; // read only beside an output, which sets them
     mutable QReadWriteLock stateLock;
     QMap<QSharedPointer<AnalysisLoadCase>, QVector<double>> loadVectors;
     QMap<QSharedPointer<AnalysisLoadCase>, QVector<double>> displacementVectors;
+    // Per load case, what refineSolution gives beside the solution.
+    QMap<QSharedPointer<AnalysisLoadCase>, QVector<double>> correctionVectors;
+    QMap<QSharedPointer<AnalysisLoadCase>, QVector<double>> nextCorrectionVectors;
+    QMap<QSharedPointer<AnalysisLoadCase>, QVector<double>> floorVectors;
     AnalysisSource source;
     QString message = QStringLiteral("Not analysed");
     VaroObjectRef object;

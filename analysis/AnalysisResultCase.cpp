@@ -16,12 +16,10 @@
 #include <algorithm>
 #include <cmath>
 
-AnalysisResultCase::AnalysisResultCase(const QSharedPointer<AnalysisLoadCase>& analysisLoadCase,
-                                       double solutionRounding)
+AnalysisResultCase::AnalysisResultCase(const QSharedPointer<AnalysisLoadCase>& analysisLoadCase)
     : loadCase(analysisLoadCase->loadCase),
       memberPointLoads(analysisLoadCase->memberPointLoads),
-      memberTrapezoidLoads(analysisLoadCase->memberTrapezoidLoads),
-      solutionRounding(std::max(solutionRounding, leastRounding))
+      memberTrapezoidLoads(analysisLoadCase->memberTrapezoidLoads)
 {
     for (const QSharedPointer<AnalysisSourcePointLoad>& p : analysisLoadCase->pointLoads)
         if (p->analysisLoad && p->analysisLoad->isOnMember())
@@ -108,22 +106,16 @@ const AnalysisResultCase::MemberEnds* AnalysisResultCase::endsOf(const MemberRef
 
 void AnalysisResultCase::MemberEnds::clear(Vector3* deflection) const
 {
-    if (zero & BendingInY)
-        (*deflection)[1] = 0.0;
-    if (zero & BendingInZ)
-        (*deflection)[2] = 0.0;
+    for (int k = 0; k < 3; ++k)
+        if (cleared & (1 << (DeflectionX + k)))
+            (*deflection)[k] = 0.0;
 }
 
 void AnalysisResultCase::MemberEnds::clear(Vector6* force) const
 {
-    if (zero & Axial)
-        (*force)[0] = 0.0;
-    if (zero & Torsion)
-        (*force)[3] = 0.0;
-    if (zero & BendingInY)
-        (*force)[1] = (*force)[5] = 0.0;
-    if (zero & BendingInZ)
-        (*force)[2] = (*force)[4] = 0.0;
+    for (int k = 0; k < 6; ++k)
+        if (cleared & (1 << (Force0 + k)))
+            (*force)[k] = 0.0;
 }
 
 // By reference: the queries along a member ask for it at every position.
@@ -273,130 +265,6 @@ double AnalysisResultCase::positionToleranceOf(const MemberRef& member) const
     const QSharedPointer<AnalysisSourceMember>& sm = sourceMemberOf(member);
     const double L = sm ? sm->length : 0.0;
     return 1.0 / ((std::floor(L) + 1.0) * 1024.0);
-}
-
-void AnalysisResultCase::setMemberEnds(const QSharedPointer<AnalysisSourceMember>& source, const Vector12& endForces,
-                                       const Vector12& terms)
-{
-    const MemberRef& member = source->member;
-    sourceMembers.insert(member, source);
-    MemberEnds e;
-    e.forces = endForces;
-    Vector12& n = e.endRounding;
-    for (int k = 0; k < 12; ++k)
-        n[k] = solutionRounding * terms[k];
-
-    // The loads in the span, each component judged against its load's own
-    // size: less is what turning the load into member axes left of a zero.
-    // What rounding leaves of their parts along the member grows with their
-    // sizes.
-    bool driven[6] = {false, false, false, false, false, false};
-    double forces = 0.0, couples = 0.0;
-    const double L = source->length;
-    // Components from..to of a load, judged against their largest.
-    const auto drives = [&](const double* size, int from, int to) {
-        const double largest = *std::max_element(size + from, size + to);
-        for (int k = from; k < to; ++k)
-            driven[k] = driven[k] || size[k] > leastRounding * largest;
-        return largest;
-    };
-    forMemberLoads(
-        *this, member,
-        [&](const AnalysisPointLoad& p) {
-            double size[6];
-            for (int k = 0; k < 6; ++k)
-                size[k] = std::fabs(p.force[k]);
-            forces += drives(size, 0, 3);
-            couples += drives(size, 3, 6);
-        },
-        [&](const AnalysisTrapezoidLoad& q) {
-            double size[3];
-            for (int k = 0; k < 3; ++k)
-                size[k] = std::max(std::fabs(q.startIntensity[k]), std::fabs(q.endIntensity[k]));
-            forces += drives(size, 0, 3) * (q.end - q.start) * L;
-        });
-    // The loads' parts are worked out from the loads alone.
-    const double loadForce = leastRounding * forces, loadMoment = leastRounding * (forces * L + couples);
-
-    // Along the member each force is a share of its end values, or their
-    // sum over L for the shears.
-    e.forceRounding[0] = std::max(n[0], n[6]) + loadForce;
-    e.forceRounding[1] = (n[5] + n[11]) / L + loadForce;
-    e.forceRounding[2] = (n[4] + n[10]) / L + loadForce;
-    e.forceRounding[3] = std::max(n[3], n[9]) + loadMoment;
-    e.forceRounding[4] = std::max(n[4], n[10]) + loadMoment;
-    e.forceRounding[5] = std::max(n[5], n[11]) + loadMoment;
-    // A movement from the moments: the end moments' deflection is at most
-    // M·L²/(9√3·EI) of each, and the span loads' of the order of M·L²/EI.
-    const AnalysisSection& s = *source->section;
-    const double endShare = L * L / (9.0 * std::sqrt(3.0) * s.E);
-    e.deflectionRounding[1] = (n[5] + n[11]) * endShare / s.Iz + loadMoment * L * L / (s.E * s.Iz);
-    e.deflectionRounding[2] = (n[4] + n[10]) * endShare / s.Iy + loadMoment * L * L / (s.E * s.Iy);
-    const auto translation = [this](const QSharedPointer<AnalysisSourceNode>& node) {
-        const Vector6 d = nodeDisplacements.value(node->node, Vector6::zeroed());
-        return Vector3(d[0], d[1], d[2]).length();
-    };
-    e.displacementRounding = solutionRounding * (translation(source->nodeA) + translation(source->nodeB))
-                             + e.deflectionRounding[1] + e.deflectionRounding[2];
-
-    // A part that no load drives and whose end forces are rounding, or
-    // released, is zero all along.
-    const auto nil = [&](int k) { return std::fabs(endForces[k]) <= n[k]; };
-    const auto nilOrReleased = [&](int end, int k, int bit) {
-        return !((end ? source->releaseB : source->releaseA) & bit) || nil(6 * end + k);
-    };
-    if (!driven[0] && nil(0) && nil(6))
-        e.zero |= MemberEnds::Axial;
-    if (!driven[3] && nil(3) && nil(9))
-        e.zero |= MemberEnds::Torsion;
-    if (!driven[1] && !driven[5] && nilOrReleased(0, 5, Dof::Rz) && nilOrReleased(1, 5, Dof::Rz))
-        e.zero |= MemberEnds::BendingInY;
-    if (!driven[2] && !driven[4] && nilOrReleased(0, 4, Dof::Ry) && nilOrReleased(1, 4, Dof::Ry))
-        e.zero |= MemberEnds::BendingInZ;
-    memberEnds.insert(member, e);
-}
-
-void AnalysisResultCase::roundingOfStatistics(const MemberRef& member, double* rounding) const
-{
-    std::fill(rounding, rounding + NumberOfStatistics, 0.0);
-    const MemberEnds* e = endsOf(member);
-    const QSharedPointer<AnalysisSourceMember>& source = sourceMemberOf(member);
-    if (!e || !source)
-        return;
-    for (int k = 0; k < 3; ++k)
-        rounding[DeflectionX + k] = e->deflectionRounding[k];
-    rounding[DeflectionMagnitude] = e->deflectionRounding[1] + e->deflectionRounding[2];
-    rounding[DisplacementMagnitude] = e->displacementRounding;
-    for (int k = 0; k < 6; ++k)
-        rounding[Force0 + k] = e->forceRounding[k];
-    const AnalysisSection& s = *source->section;
-    rounding[Stress] = e->forceRounding[0] / s.area + e->forceRounding[4] / s.Zy + e->forceRounding[5] / s.Zz;
-}
-
-namespace {
-
-// The largest value of a statistic of a member.
-double largestOf(const MemberStats& stats, int statistic)
-{
-    if (statistic < AnalysisResultCase::DisplacementMagnitude)
-        return stats.deflection.maxima[statistic - AnalysisResultCase::DeflectionX];
-    if (statistic == AnalysisResultCase::DisplacementMagnitude)
-        return stats.displacement.maximum;
-    if (statistic < AnalysisResultCase::Stress)
-        return stats.force.maxima[statistic - AnalysisResultCase::Force0];
-    return stats.stress.maximum;
-}
-
-} // namespace
-
-bool AnalysisResultCase::isNilOnMember(const MemberRef& member, int statistic) const
-{
-    const auto stats = memberStats.constFind(member);
-    if (stats == memberStats.cend())
-        return true;
-    double rounding[NumberOfStatistics];
-    roundingOfStatistics(member, rounding);
-    return !(largestOf(*stats, statistic) > rounding[statistic]);
 }
 
 namespace {
@@ -810,107 +678,8 @@ MemberStats AnalysisResultCase::memberStatsOf(const MemberRef& member) const
             loaded = loaded || (s.first < middle && middle < s.second);
         along.search(breaks[i - 1], breaks[i], loaded);
     }
+    judgeStatistics(member, &stats);
     return stats;
-}
-
-namespace {
-
-// A worst case: it needs a value above its threshold and above every one
-// seen before it. It points at the key in the map, which stays put.
-template <class Ref>
-struct Candidate
-{
-    double value;
-    const Ref* object = nullptr;
-    void offer(double v, const Ref& o)
-    {
-        if (v > value) {
-            value = v;
-            object = &o;
-        }
-    }
-};
-
-} // namespace
-
-void AnalysisResultCase::deriveWorstCases()
-{
-    // A member's statistics hold zero where its parts are zero, so any
-    // value above its rounding counts. A reaction holds what rounding leaves
-    // of the end forces at its node; a displacement a share of the largest.
-    QHash<const Node*, Vector6> reactionRounding;
-    double largestMove = 0.0;
-    for (auto it = sourceMembers.cbegin(); it != sourceMembers.cend(); ++it) {
-        const MemberEnds* e = endsOf(it.key());
-        if (!e || !*it)
-            continue;
-        for (int end = 0; end < 2; ++end) {
-            Vector6& r = reactionRounding[(end ? (*it)->nodeB : (*it)->nodeA)->node.data()];
-            for (int k = 0; k < 3; ++k)
-                for (int j = 0; j < 3; ++j) {
-                    r[k] += e->endRounding[6 * end + j];
-                    r[3 + k] += e->endRounding[6 * end + 3 + j];
-                }
-        }
-    }
-    for (const Vector6& d : qAsConst(nodeDisplacements))
-        for (int k = 0; k < 3; ++k)
-            largestMove = std::max(largestMove, std::fabs(d[k]));
-
-    Candidate<MemberRef> force[6], stress{0.0}, deflection{0.0};
-    Candidate<NodeRef> reaction[6], displacement[3];
-    for (int k = 0; k < 6; ++k) {
-        force[k] = Candidate<MemberRef>{0.0};
-        reaction[k] = Candidate<NodeRef>{0.0};
-    }
-    for (int k = 0; k < 3; ++k)
-        displacement[k] = Candidate<NodeRef>{solutionRounding * largestMove};
-
-    for (auto it = sourceMembers.cbegin(); it != sourceMembers.cend(); ++it) {
-        const auto found = memberStats.constFind(it.key());
-        if (found == memberStats.cend())
-            continue;
-        double rounding[NumberOfStatistics];
-        roundingOfStatistics(it.key(), rounding);
-        const auto offer = [&](auto* candidate, int statistic) {
-            const double largest = largestOf(*found, statistic);
-            if (largest > rounding[statistic])
-                candidate->offer(largest, it.key());
-        };
-        for (int k = 0; k < 6; ++k)
-            offer(&force[k], Force0 + k);
-        offer(&stress, Stress);
-        offer(&deflection, DeflectionMagnitude);
-    }
-    for (auto it = sourceNodes.cbegin(); it != sourceNodes.cend(); ++it) {
-        const auto reacted = nodeReactions.constFind(it.key());
-        const Vector6 r = reacted != nodeReactions.cend() ? *reacted : Vector6(Vector6::zeroed());
-        const Vector6 within = reactionRounding.value(it.key().data(), Vector6::zeroed());
-        const Vector6 u = nodeDisplacements.value(it.key(), Vector6::zeroed());
-        for (int k = 0; k < 6; ++k)
-            if (std::fabs(r[k]) > within[k])
-                reaction[k].offer(std::fabs(r[k]), it.key());
-        for (int k = 0; k < 3; ++k)
-            displacement[k].offer(std::fabs(u[k]), it.key());
-    }
-
-    const auto addMember = [](QSet<MemberRef>* set, const Candidate<MemberRef>& c) {
-        if (c.object)
-            set->insert(*c.object);
-    };
-    const auto addNode = [](QSet<NodeRef>* set, const Candidate<NodeRef>& c) {
-        if (c.object)
-            set->insert(*c.object);
-    };
-    for (int k = 0; k < 3; ++k) {
-        addMember(&worstForceMembers, force[k]);
-        addMember(&worstMomentMembers, force[k + 3]);
-        addNode(&worstDisplacementNodes, displacement[k]);
-    }
-    for (int k = 0; k < 6; ++k)
-        addNode(&worstReactionNodes, reaction[k]);
-    addMember(&worstStressMembers, stress);
-    addMember(&worstDeflectionMembers, deflection);
 }
 
 QVector<double> AnalysisResultCase::uniqueSortedPositions(const QVector<double>& sorted, double tolerance,
@@ -998,13 +767,13 @@ QVector<double> AnalysisResultCase::pointsOfInterestForForceEnvelope(const Membe
     const auto stats = memberStats.find(member);
     if (stats == memberStats.end())
         return {};
+    if (isNilOnMember(member, Force0 + component))
+        return {};
     double rounding[NumberOfStatistics];
     roundingOfStatistics(member, rounding);
-    // Differences and values within rounding are nil: no jump, peak or
-    // point is made of them.
+    // Differences and values within error are nil: no jump, peak or point
+    // is made of them.
     const double nil = rounding[Force0 + component];
-    if (!(largestOf(*stats, Force0 + component) > nil))
-        return {};
     const double d = positionToleranceOf(member);
     const auto F = [&](double p) { return forceAtPositionOnMember(member, p)[component]; };
 

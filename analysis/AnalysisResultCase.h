@@ -53,10 +53,7 @@ public:
         double position;
         Vector6 force;
     };
-    // The solution's rounding is the share of its terms that rounding may
-    // leave of a sum of them (see setMemberEnds).
-    explicit AnalysisResultCase(const QSharedPointer<AnalysisLoadCase>& analysisLoadCase,
-                                double solutionRounding = leastRounding);
+    explicit AnalysisResultCase(const QSharedPointer<AnalysisLoadCase>& analysisLoadCase);
 
     LoadCaseRef loadCase;
     QList<QSharedPointer<AnalysisPointLoad>> pointLoads;
@@ -67,6 +64,10 @@ public:
     QMap<NodeRef, QSharedPointer<AnalysisSourceNode>> sourceNodes;
     QMap<NodeRef, Vector6> nodeDisplacements;
     QMap<NodeRef, Vector6> nodeReactions;
+    // What the solution's error and rounding may leave of each reaction, and
+    // of any node's movement.
+    QMap<NodeRef, Vector6> reactionRounding;
+    double displacementRounding = 0.0;
     QMap<MemberRef, MemberStats> memberStats;
     QSet<NodeRef> worstReactionNodes;
     QSet<NodeRef> worstDisplacementNodes;
@@ -97,24 +98,37 @@ public:
     MaximaScalar maximumStressOnMember(const MemberRef& member) const;
     MaximaScalar maximumDisplacementOnMember(const MemberRef& member) const;
 
-    // A member of the case, once its end nodes' displacements are in: its
-    // end forces f = k·u and, for each, the size of the terms k_ij·u_j that
-    // gave it, each movement taken at no less than its kind's vector at its
-    // end. Zero is judged here, once: what of an end
-    // force is within the solution's rounding of its terms is rounding, and
-    // a part of the member (its axial force, its torsion, its bending in
-    // either plane) that no load in its span drives and whose end forces are
-    // rounding is zero all along, in every query and statistic.
-    void setMemberEnds(const QSharedPointer<AnalysisSourceMember>& member, const Vector12& endForces,
-                       const Vector12& terms);
-    // What rounding may leave of each statistic of the member (metres for
-    // the movements, N, N·m and Pa for the rest): values closer than this
-    // are equal, and a statistic no larger than this is nil.
+    // What the solution's error and the arithmetic leave of a member's end
+    // forces (see AnalysisModel::refineSolution): the forces that the
+    // deformation of the next correction, and of the sample of the
+    // residual's rounding, make in the member, each signed, so that its two
+    // ends' errors cancel where they cancel in its forces; the rounding of
+    // the forces' own arithmetic; and of each end's translation.
+    struct EndErrors
+    {
+        Vector12 solution = Vector12::zeroed();
+        Vector12 floor = Vector12::zeroed();
+        Vector12 arithmetic = Vector12::zeroed();
+        double movement[2] = {0.0, 0.0};
+    };
+    struct MemberEnds;
+    // A member's record from its end forces and their errors: what of an end
+    // force is within its error is nil, and a part of the member (its axial
+    // force, its torsion, its bending in either plane) that no load in its
+    // span drives and whose end forces are nil is zero all along. Safe on
+    // several threads at once; setMemberEnds keeps the record.
+    MemberEnds judgeMemberEnds(const QSharedPointer<AnalysisSourceMember>& member, const Vector12& endForces,
+                               const EndErrors& errors) const;
+    void setMemberEnds(const QSharedPointer<AnalysisSourceMember>& member, const MemberEnds& ends);
+    // What error may leave of each statistic of the member (metres for the
+    // movements, N, N·m and Pa for the rest): values closer than this are
+    // equal, and a statistic no larger than this is nil.
     void roundingOfStatistics(const MemberRef& member, double* rounding) const;
-    // A statistic of the member is nil when its largest value is no more
-    // than that: what shows or marks it reads this.
+    // Whether a statistic of the member is nil, as its statistics were
+    // judged once (memberStatsOf): what shows, marks or scales it reads this.
     bool isNilOnMember(const MemberRef& member, int statistic) const;
-    static constexpr double leastRounding = 0x1p-40;
+    // Keeps a member's statistics, and clears along it what they judge nil.
+    void setMemberStats(const MemberRef& member, const MemberStats& stats);
 
     // Statistics of one member, without storing them: safe on several
     // threads at once; and the worst members and nodes of the case.
@@ -149,16 +163,14 @@ public:
     struct MemberEnds
     {
         Vector12 forces = Vector12::zeroed();
-        // What rounding may leave of each end force.
-        Vector12 endRounding = Vector12::zeroed();
-        // What rounding may leave of each force component along the member
+        // What error may leave of each force component along the member
         // and of its deflection in local y and z.
         Vector6 forceRounding = Vector6::zeroed();
         double deflectionRounding[3] = {0.0, 0.0, 0.0};
         double displacementRounding = 0.0;
-        // The parts that are zero all along.
-        enum Part { Axial = 1, Torsion = 2, BendingInY = 4, BendingInZ = 8 };
-        int zero = 0;
+        // The statistics (bits 1 << Statistic) that are zero all along, which
+        // the queries clear.
+        int cleared = 0;
         void clear(Vector3* deflection) const;
         void clear(Vector6* force) const;
     };
@@ -168,8 +180,10 @@ public:
 
 private:
     const QSharedPointer<AnalysisSourceMember>& sourceMemberOf(const MemberRef& member) const;
+    // Marks the statistics that are no larger than their error nil, and
+    // gives them 0 at the start.
+    void judgeStatistics(const MemberRef& member, MemberStats* stats) const;
 
-    double solutionRounding;
     QMap<MemberRef, MemberEnds> memberEnds;
 };
 
@@ -182,4 +196,7 @@ public:
     AnalysisResultCase::MaximaScalar displacement;
     AnalysisResultCase::MaximaVector6 force;
     AnalysisResultCase::MaximaScalar stress;
+    // The statistics (bits 1 << Statistic) judged nil: no larger than what
+    // error may leave of them. Their largest values read 0, at the start.
+    int nil = 0;
 };

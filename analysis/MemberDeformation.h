@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Vectors.h"
+
+// A piece's end forces from its deformation: its end movements less a
+// rigid-body movement, which the piece's stiffness turns into nothing. A
+// piece that moves far while hardly deforming (a short piece at a
+// cantilever's tip, a stiff link, a member high on a mast) keeps neither its
+// forces nor their rounding tied to how far it moves, as k·u over the whole
+// movement would.
+//
+// Movements come in extended precision: the solution x and its last
+// correction c read together hold what double precision cannot of a very
+// short, stiff piece's deformation.
+namespace MemberDeformation {
+
+typedef long double Extended;
+
+// Global movements of one end: u (3), then θ (3).
+typedef Extended EndMovement[6];
+
+// The deformation d of a piece in its axes, and, for each d_c, the size that
+// the rounding of its forming is a share of: the turned differences and, for
+// the bending ones, the ends' turns, which rounded axes leave a share of.
+struct Deformation
+{
+    Extended d[12];
+    double size[12];
+};
+
+// The movements of a node's six freedoms at the given rows, x + c (c may be
+// null); rows from `free` on are held and do not move.
+void endMovement(const int* rows, int free, const double* x, const double* c, EndMovement m);
+
+// A beam piece (bending with its chord) or a stub of zero length (springs
+// joining like freedoms) of length L between ends a and b.
+Deformation deformationOf(const Matrix3x3& axes, double L, bool beam, const EndMovement a, const EndMovement b);
+
+// f = k·d, in extended precision.
+void forcesOf(const Matrix12x12& k, const Deformation& d, Extended f[12]);
+
+// The most that rounding leaves of each end force f = k·d formed in double
+// axes and extended arithmetic: each d_c is formed to a few units of double
+// rounding of its size (the axes are rounded to double), and the products
+// and sums to extended rounding of Σ|k_rc|·|d_c|.
+void arithmeticRounding(const Matrix12x12& k, const Deformation& d, double rounding[12]);
+
+// The size of the terms of each end force: Σ_c |k_rc|·(|d_c| + size_c),
+// of which the rounding of forming and summing them is a share.
+void termSizes(const Matrix12x12& k, const Deformation& d, double sizes[12]);
+
+// Turns member forces into global ones, twelve at a time.
+void toGlobal(const Matrix3x3& axes, const Extended local[12], Extended global[12]);
+
+} // namespace MemberDeformation
