@@ -510,7 +510,15 @@ bool AnalysisModel::solveForDisplacements()
     for (const QSharedPointer<AnalysisLoadCase>& loadCase : loadCases)
         if (!isLoadingWanted() || !solveLoadCase(loadCase))
             return false;
-    return true;
+    QList<QSharedPointer<AnalysisLoadCase>> firstOrder;
+    firstOrder.reserve(loadCases.size());
+    for (const QSharedPointer<AnalysisLoadCase>& loadCase : loadCases) {
+        if (!isLoadingWanted())
+            return false;
+        if (!loadCase->isSecondOrder())
+            firstOrder.append(loadCase);
+    }
+    return refineSolutions(firstOrder);
 }
 
 bool AnalysisModel::solveLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCase)
@@ -524,13 +532,7 @@ bool AnalysisModel::solveLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCa
     if (outcome.status == BandedSystem::Singular)
         throw ExceptionAnalysisFault(QStringLiteral("Ill-conditioning involving node"), nodeOfRow(outcome.row));
     std::fill(x.begin() + F, x.end(), 0.0);
-    QVector<double> correction, next, floor;
-    if (!refineSolution(loadVectors.value(loadCase), x, &correction, &next, &floor))
-        return false;
     displacementVectors.insert(loadCase, x);
-    correctionVectors.insert(loadCase, correction);
-    nextCorrectionVectors.insert(loadCase, next);
-    floorVectors.insert(loadCase, floor);
     return true;
 }
 
@@ -652,22 +654,57 @@ bool AnalysisModel::residualOf(const QVector<double>& P, const QVector<double>& 
 //   leaves, and it is an estimate, not a bound;
 // - the rounding of each value's own arithmetic is added where the value
 //   is formed (MemberDeformation).
-bool AnalysisModel::refineSolution(const QVector<double>& P, const QVector<double>& x, QVector<double>* correction,
-                                   QVector<double>* next, QVector<double>* floor)
+bool AnalysisModel::refineSolutions(const QList<QSharedPointer<AnalysisLoadCase>>& loadCases)
 {
-    const auto solved = [this](QVector<double>* v) {
-        const BandedSystem::Outcome outcome = stiffness.solve(v->data(), [this] { return isLoadingValid(); });
+    // The cases a few at a time, each pass over the factors solving for all
+    // of them at once.
+    const int together = 16;
+    const auto solved = [this](std::vector<double>* block, int count) {
+        const BandedSystem::Outcome outcome =
+            stiffness.solve(block->data(), count, size_t(F), [this] { return isLoadingValid(); });
         if (outcome.status == BandedSystem::Singular)
             throw ExceptionAnalysisFault(QStringLiteral("Ill-conditioning involving node"), nodeOfRow(outcome.row));
         return outcome.status == BandedSystem::Completed;
     };
-    if (!residualOf(P, x, nullptr, correction, floor))
-        return false;
-    for (int row = 0; row < F; ++row)
-        (*floor)[row] *= signOfRow(row);
-    if (!solved(correction) || !solved(floor))
-        return false;
-    return residualOf(P, x, correction->data(), next, nullptr) && solved(next);
+    // Column v of a block, as a vector of all the rows with the held ones 0.
+    const auto column = [this](const std::vector<double>& block, int v) {
+        QVector<double> x(F + R, 0.0);
+        std::copy_n(block.begin() + ptrdiff_t(v) * F, F, x.begin());
+        return x;
+    };
+    for (int first = 0; first < loadCases.size(); first += together) {
+        const int n = std::min(together, int(loadCases.size()) - first);
+        std::vector<double> block(size_t(n) * size_t(F));
+        QVector<double> r, bound;
+        for (int j = 0; j < n; ++j) {
+            const QSharedPointer<AnalysisLoadCase>& loadCase = loadCases[first + j];
+            if (!isLoadingWanted() || !residualOf(loadVectors.value(loadCase), displacementVectors.value(loadCase), nullptr, &r, nullptr))
+                return false;
+            std::copy_n(r.cbegin(), F, block.begin() + ptrdiff_t(j) * F);
+        }
+        if (!solved(&block, n))
+            return false;
+        std::vector<double> errors(2 * size_t(n) * size_t(F));
+        for (int j = 0; j < n; ++j) {
+            const QSharedPointer<AnalysisLoadCase>& loadCase = loadCases[first + j];
+            if (!isLoadingWanted())
+                return false;
+            const QVector<double> c = column(block, j);
+            correctionVectors.insert(loadCase, c);
+            if (!residualOf(loadVectors.value(loadCase), displacementVectors.value(loadCase), c.data(), &r, &bound))
+                return false;
+            std::copy_n(r.cbegin(), F, errors.begin() + ptrdiff_t(2 * j) * F);
+            for (int row = 0; row < F; ++row)
+                errors[size_t(2 * j + 1) * size_t(F) + size_t(row)] = signOfRow(row) * bound[row];
+        }
+        if (!solved(&errors, 2 * n))
+            return false;
+        for (int j = 0; j < n; ++j) {
+            nextCorrectionVectors.insert(loadCases[first + j], column(errors, 2 * j));
+            floorVectors.insert(loadCases[first + j], column(errors, 2 * j + 1));
+        }
+    }
+    return true;
 }
 
 Vector6 AnalysisModel::displacementOf(const AnalysisNode& node, const QVector<double>& displacements) const

@@ -96,11 +96,10 @@ public:
                                     const Vector6& end2, QVector<double>* p) const;
     bool solveForDisplacements();
     bool solveLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCase);
-    // Refines the solution x of load P (see the .cpp): the correction kept
-    // with it, the next correction, and a sample of what the residual's own
-    // rounding leaves, each F + R entries. False when abandoned.
-    bool refineSolution(const QVector<double>& P, const QVector<double>& x, QVector<double>* correction,
-                        QVector<double>* next, QVector<double>* floor);
+    // Refines the cases' solutions (see the .cpp): the correction kept with
+    // each, its next correction, and a sample of what the residual's own
+    // rounding leaves. False when abandoned.
+    bool refineSolutions(const QList<QSharedPointer<AnalysisLoadCase>>& loadCases);
 
     void compileFirstOrderResults();
     QSharedPointer<AnalysisResultCase>

@@ -331,15 +331,23 @@ BandedSystem::Outcome BandedSystem::eliminate(const Checkpoint& keepGoing)
 
 BandedSystem::Outcome BandedSystem::solve(double* b, const Checkpoint& keepGoing) const
 {
+    return solve(b, 1, size_t(F), keepGoing);
+}
+
+BandedSystem::Outcome BandedSystem::solve(double* b, int count, size_t stride, const Checkpoint& keepGoing) const
+{
     Outcome outcome;
     const double* const a = band.data();
     const int* const last = lastColumn.data();
     const size_t h = size_t(H);
+    const size_t m = size_t(std::max(count, 0));
     // Two passes over the band, bound by memory rather than arithmetic:
-    // threads pay sooner than in the elimination.
-    WorkTeam team(WorkTeam::helpersFor(8.0 * F * H));
-    std::vector<double> share(static_cast<size_t>(solveBlockRows));
+    // threads pay sooner than in the elimination. Each row of the band is
+    // read once for all the vectors.
+    WorkTeam team(WorkTeam::helpersFor(8.0 * F * H * std::max(count, 1)));
+    std::vector<double> share(size_t(solveBlockRows) * m);
     const auto ranges = [](int rows) { return (rows + solveRowsPerRange - 1) / solveRowsPerRange; };
+    const auto vector = [b, stride](size_t v) { return b + v * stride; };
 
     // Forward substitution with L[r][k] = U[k][r] / U[k][k], a block of
     // pivots at a time: their own rows on this thread, then the rows below
@@ -349,19 +357,26 @@ BandedSystem::Outcome BandedSystem::solve(double* b, const Checkpoint& keepGoing
         const int k1 = std::min(F, k0 + solveBlockRows);
         for (int k = k0; k < k1; ++k) {
             const double* u = a + size_t(k) * h;
-            const double f = b[k] != 0.0 ? -b[k] / u[0] : 0.0;
-            share[size_t(k - k0)] = f;
-            if (f != 0.0)
-                addMultiple(b + k + 1, u + 1, f, std::min(last[k], k1 - 1) - k);
+            for (size_t v = 0; v < m; ++v) {
+                double* x = vector(v);
+                const double f = x[k] != 0.0 ? -x[k] / u[0] : 0.0;
+                share[size_t(k - k0) * m + v] = f;
+                if (f != 0.0)
+                    addMultiple(x + k + 1, u + 1, f, std::min(last[k], k1 - 1) - k);
+            }
         }
         const int end = std::min(F, last[k1 - 1] + 1);
         team.run(ranges(end - k1), [&](int i) {
             const int r0 = k1 + i * solveRowsPerRange, r1 = std::min(end, r0 + solveRowsPerRange);
             for (int k = k0; k < k1; ++k) {
-                const double f = share[size_t(k - k0)];
                 const int stop = std::min(r1 - 1, last[k]);
-                if (f != 0.0 && stop >= r0)
-                    addMultiple(b + r0, a + size_t(k) * h + size_t(r0 - k), f, stop - r0 + 1);
+                if (stop < r0)
+                    continue;
+                for (size_t v = 0; v < m; ++v) {
+                    const double f = share[size_t(k - k0) * m + v];
+                    if (f != 0.0)
+                        addMultiple(vector(v) + r0, a + size_t(k) * h + size_t(r0 - k), f, stop - r0 + 1);
+                }
             }
         });
         if (keepGoing && !keepGoing()) {
@@ -378,19 +393,24 @@ BandedSystem::Outcome BandedSystem::solve(double* b, const Checkpoint& keepGoing
         team.run(ranges(r1 - r0), [&](int i) {
             for (int r = r0 + i * solveRowsPerRange; r < std::min(r1, r0 + (i + 1) * solveRowsPerRange); ++r) {
                 const int n = last[r] - r1 + 1;
-                share[size_t(r - r0)] = n > 0 ? dotProduct(a + size_t(r) * h + size_t(r1 - r), b + r1, n) : 0.0;
+                for (size_t v = 0; v < m; ++v)
+                    share[size_t(r - r0) * m + v] =
+                        n > 0 ? dotProduct(a + size_t(r) * h + size_t(r1 - r), vector(v) + r1, n) : 0.0;
             }
         });
         for (int r = r1 - 1; r >= r0; --r) {
             const double* u = a + size_t(r) * h;
-            const double near = dotProduct(u + 1, b + r + 1, std::min(last[r], r1 - 1) - r);
-            const double x = (b[r] - (share[size_t(r - r0)] + near)) / u[0];
-            if (!std::isfinite(x)) {
-                outcome.status = Singular;
-                outcome.row = r;
-                return outcome;
+            for (size_t v = 0; v < m; ++v) {
+                double* y = vector(v);
+                const double near = dotProduct(u + 1, y + r + 1, std::min(last[r], r1 - 1) - r);
+                const double x = (y[r] - (share[size_t(r - r0) * m + v] + near)) / u[0];
+                if (!std::isfinite(x)) {
+                    outcome.status = Singular;
+                    outcome.row = r;
+                    return outcome;
+                }
+                y[r] = x;
             }
-            b[r] = x;
         }
         if (keepGoing && !keepGoing()) {
             outcome.status = Abandoned;

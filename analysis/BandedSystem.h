@@ -88,6 +88,9 @@ public:
     // in which case b must not be used. Safe to call from several threads at
     // once on the same eliminated system.
     Outcome solve(double* b, const Checkpoint& keepGoing = Checkpoint()) const;
+    // The same for `count` vectors at once, vector v starting at
+    // b + v·stride: the factors are read once for them all.
+    Outcome solve(double* b, int count, size_t stride, const Checkpoint& keepGoing = Checkpoint()) const;
 
     // The most that any pivot of the last elimination lost to cancellation:
     // the largest ratio of its row's scale to the pivot left, at least 1.

@@ -69,12 +69,20 @@ std::array<ReportPainter::PlateRows, 3> ReportPainter::memberPlateRows(const Ana
                                                                       const MemberRef& member)
 {
     const AnalysisResultCase::MaximaVector4 deflection = resultCase.maximumDeflectionOnMember(member);
-    const AnalysisResultCase::MaximaVector6 force = resultCase.maximumForceOnMember(member);
+    const AnalysisResultCase::MaximaVector6 forces = resultCase.maximumForceOnMember(member);
     const AnalysisResultCase::MaximaScalar displacement = resultCase.maximumDisplacementOnMember(member);
+    // A largest value that the case judges nil places no row.
+    const auto at = [&](int statistic, double position) {
+        return resultCase.isNilOnMember(member, statistic) ? 0.0 : position;
+    };
+    const auto force = [&](int k) { return at(AnalysisResultCase::Force0 + k, forces.positions[k]); };
     std::array<PlateRows, 3> rows;
-    rows[0].positions = uniquePOI({0.0, 1.0, deflection.positions[1], force.positions[1], force.positions[5]});
-    rows[1].positions = uniquePOI({0.0, 1.0, deflection.positions[2], force.positions[2], force.positions[4]});
-    rows[2].positions = uniquePOI({0.0, 1.0, displacement.position, force.positions[0], force.positions[3]});
+    rows[0].positions =
+        uniquePOI({0.0, 1.0, at(AnalysisResultCase::DeflectionY, deflection.positions[1]), force(1), force(5)});
+    rows[1].positions =
+        uniquePOI({0.0, 1.0, at(AnalysisResultCase::DeflectionZ, deflection.positions[2]), force(2), force(4)});
+    rows[2].positions = uniquePOI(
+        {0.0, 1.0, at(AnalysisResultCase::DisplacementMagnitude, displacement.position), force(0), force(3)});
     rows[0].letters = lettersFor(rows[0].positions, false, 0.0);
     rows[1].letters = lettersFor(rows[1].positions, false, 0.0);
     rows[2].letters = lettersFor(rows[2].positions, true, displacement.position);

@@ -305,6 +305,8 @@ private slots:
     void bendingThatIsNilPlacesNoLargestValue();
     void zerosHoldAtEveryLoadSize_data();
     void zerosHoldAtEveryLoadSize();
+    void forcesHoldTheirValueAndZerosAtEveryLoadSize_data();
+    void forcesHoldTheirValueAndZerosAtEveryLoadSize();
     void aFlexibleTieFollowsItsColumnsTurn_data();
     void aFlexibleTieFollowsItsColumnsTurn();
     void thePeakUnderAPointLoadIsMarked_data();
@@ -1542,6 +1544,223 @@ void tst_Engine::zerosHoldAtEveryLoadSize()
         // Of the reactions only the vertical ones are more than rounding,
         // equal at the king post's two supports: the first is the worst.
         QVERIFY(panels != 0 || results->worstReactionNodes.size() == 1);
+    }
+}
+
+void tst_Engine::forcesHoldTheirValueAndZerosAtEveryLoadSize_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<double>("size"); // of a piece, a stiffness ratio or the members
+    QTest::addColumn<int>("count");
+    for (double piece : {0.02, 0.005, 0.001})
+        QTest::addRow("cantilever ending in a piece of %g m", piece) << "tip piece" << piece << 0;
+    QTest::newRow("portal whose beam is a rigid link") << "rigid link" << 1e7 << 0;
+    QTest::newRow("bar in line with one 1e8 times stiffer") << "stiff bar" << 1e8 << 0;
+    QTest::newRow("mast of 500 members, axial load 1e-3 of the lateral") << "mast" << 1e-3 << 500;
+    QTest::newRow("mast of 200 members beside a flexible part") << "flexible part" << 0.1 << 200;
+    QTest::newRow("lattice tower of 50 panels loaded down its legs") << "tower" << 0.0 << 50;
+    QTest::newRow("lattice tower of 200 panels loaded down its legs") << "tower" << 0.0 << 200;
+    QTest::newRow("lattice tower of 50 panels with a side load 1e-9 of the vertical") << "tower" << 1e-9 << 50;
+    QTest::newRow("symmetric frame of two bays and six storeys") << "symmetric frame" << 0.0 << 6;
+}
+
+// A member's forces keep their closed form, and what nothing drives stays
+// exactly zero, whatever the size of the load over nine decades:
+// - a 10 m cantilever ending in a short piece, P across the tip: the piece
+//   carries the shear P and the moment P·a at its inner end, a its length;
+// - a portal of equal columns fixed at their feet whose beam is a rigid
+//   link, H sideways at its top: each column takes H/2 and the beam H/2;
+// - two bars in line, pulled along: both carry the pull;
+// - a mast fixed at its foot, H across its top and V down it: every member
+//   carries V along it and the shear H, beside an unloaded part with a very
+//   flexible member or without;
+// - a pin-jointed lattice tower loaded down its legs at the top: its webs
+//   carry nothing; under a side load H as well, each diagonal carries
+//   H·d/w, d its length and w the tower's width;
+// - a symmetric frame under symmetric loads: its middle columns do not bend.
+void tst_Engine::forcesHoldTheirValueAndZerosAtEveryLoadSize()
+{
+    QFETCH(QString, model);
+    QFETCH(double, size);
+    QFETCH(int, count);
+    const double scales[] = {1.0, 1e3, 3.7e4, 1e6, 1e9};
+    TestDocument document;
+    QList<LoadCaseRef> cases;
+    for (double scale : scales) {
+        cases << VaroObject::make<Loading>(QString::number(scale));
+        document.addLoadCase(cases.last());
+    }
+    const auto load = [&](const MemberRef& m, const Vector3& along, double t, double P) {
+        for (int i = 0; i < cases.size(); ++i)
+            document.load<PointLoad>(m, along, {{t, P * scales[i]}}, cases[i]);
+    };
+    const auto sectionTimes = [&](double factor) {
+        const CrossSectionRef scaled(new CrossSection(*steelSection()->crossSection()));
+        scaled->setArea(A * factor);
+        scaled->setIy(Iy * factor);
+        scaled->setIz(Iz * factor);
+        scaled->setJ(J * factor);
+        return VaroObject::make<SectionType>(scaled, document.section->material());
+    };
+    const SectionTypeRef plain = document.section;
+    // Each checked member, its statistic and its value under a unit scale;
+    // and the members whose statistics must all be zero but the axial force.
+    struct Check
+    {
+        MemberRef member;
+        int statistic;
+        double value;
+    };
+    QList<Check> checks;
+    QList<MemberRef> unbent, unloaded;
+    const double tolerance = 1e-6;
+    // The global axis along which the reactions add up to the load's total
+    // under a unit scale, read back as each pass scales the loads.
+    int axis = 0;
+    double total = 0.0;
+
+    if (model == "tip piece") {
+        const double P = 1e4;
+        const NodeRef foot = document.node(Vector3(0, 0, 0), Dof::All), joint = document.node(Vector3(10, 0, 0));
+        const NodeRef tip = document.node(Vector3(10 + size, 0, 0));
+        const MemberRef cantilever = document.member(foot, joint), piece = document.member(joint, tip);
+        load(piece, Vector3(0, 1, 0), 1.0, -P);
+        axis = 1;
+        total = P;
+        checks << Check{piece, AnalysisResultCase::Force0 + 1, P} << Check{piece, AnalysisResultCase::Force0 + 5, P * size}
+               << Check{cantilever, AnalysisResultCase::Force0 + 1, P}
+               << Check{cantilever, AnalysisResultCase::Force0 + 5, P * (10 + size)};
+    } else if (model == "rigid link") {
+        const double H = 1e3;
+        const NodeRef a = document.node(Vector3(0, 0, 0), Dof::All), b = document.node(Vector3(0, 4, 0));
+        const NodeRef c = document.node(Vector3(6, 4, 0)), d = document.node(Vector3(6, 0, 0), Dof::All);
+        const MemberRef left = document.member(a, b), right = document.member(d, c);
+        document.section = sectionTimes(size);
+        const MemberRef beam = document.member(b, c);
+        load(left, Vector3(1, 0, 0), 1.0, H);
+        total = H;
+        checks << Check{beam, AnalysisResultCase::Force0, H / 2} << Check{left, AnalysisResultCase::Force0 + 1, H / 2}
+               << Check{right, AnalysisResultCase::Force0 + 1, H / 2};
+    } else if (model == "stiff bar") {
+        const double P = 1e3;
+        const NodeRef a = document.node(Vector3(0, 0, 0), Dof::All), b = document.node(Vector3(2, 0, 0));
+        const NodeRef c = document.node(Vector3(4, 0, 0));
+        const MemberRef bar = document.member(a, b);
+        document.section = sectionTimes(size);
+        const MemberRef stiff = document.member(b, c);
+        load(stiff, Vector3(1, 0, 0), 1.0, P);
+        total = P;
+        checks << Check{bar, AnalysisResultCase::Force0, P} << Check{stiff, AnalysisResultCase::Force0, P};
+        unbent << bar << stiff;
+    } else if (model == "mast" || model == "flexible part") {
+        const double H = 1e3, V = size * H, height = 100.0;
+        QList<NodeRef> nodes{document.node(Vector3(0, 0, 0), Dof::All)};
+        QList<MemberRef> mast;
+        for (int i = 1; i <= count; ++i) {
+            nodes << document.node(Vector3(0, height * i / count, 0));
+            mast << document.member(nodes[i - 1], nodes[i]);
+        }
+        load(mast.last(), Vector3(1, 0, 0), 1.0, H);
+        load(mast.last(), Vector3(0, 1, 0), 1.0, -V);
+        total = H;
+        if (model == "flexible part") {
+            const NodeRef p = document.node(Vector3(5, 0, 0), Dof::All), q = document.node(Vector3(5, 1, 0));
+            const NodeRef r = document.node(Vector3(6, 1, 0));
+            unloaded << document.member(p, q);
+            document.section = sectionTimes(1e-9);
+            unloaded << document.member(q, r);
+        }
+        for (const MemberRef& m : qAsConst(mast))
+            checks << Check{m, AnalysisResultCase::Force0, V} << Check{m, AnalysisResultCase::Force0 + 1, H};
+    } else if (model == "tower") {
+        // Legs at x = 0 and w, a horizontal at each level above the feet and a
+        // diagonal in each panel; pinned ends, one rigid end at each joint.
+        const double w = 1.0, h = 1.0, V = 1e9;
+        QList<NodeRef> left, right;
+        for (int i = 0; i <= count; ++i) {
+            left << document.node(Vector3(0, i * h, 0), Dof::Z | (i == 0 ? Dof::X | Dof::Y : 0));
+            right << document.node(Vector3(w, i * h, 0), Dof::Z | (i == 0 ? Dof::X | Dof::Y : 0));
+        }
+        QList<MemberRef> legs, webs, diagonals;
+        for (int i = 0; i < count; ++i)
+            legs << document.member(left[i], left[i + 1], false, true) << document.member(right[i], right[i + 1], false, true);
+        for (int i = 1; i <= count; ++i)
+            webs << document.member(left[i], right[i], i != count, true);
+        for (int i = 0; i < count; ++i)
+            diagonals << document.member(left[i], right[i + 1], true, i != count - 1);
+        axis = 1;
+        total = 2 * V;
+        webs << diagonals;
+        load(legs[legs.size() - 2], Vector3(0, 1, 0), 1.0, -V);
+        load(legs.last(), Vector3(0, 1, 0), 1.0, -V);
+        if (size > 0.0)
+            load(legs[legs.size() - 2], Vector3(1, 0, 0), 1.0, size * V);
+        for (const MemberRef& m : qAsConst(legs))
+            unbent << m;
+        if (size > 0.0)
+            for (const MemberRef& m : qAsConst(diagonals))
+                checks << Check{m, AnalysisResultCase::Force0, size * V * std::hypot(w, h) / w};
+        else
+            unloaded << webs;
+        unbent << webs;
+    } else {
+        // Columns at x = 0, 6 and 12, the middle ones of a hundred times the
+        // area, and a point load at the middle of each beam.
+        const double P = 1e4;
+        QList<NodeRef> level;
+        for (int j = 0; j < 3; ++j)
+            level << document.node(Vector3(6 * j, 0, 0), Dof::All);
+        for (int storey = 1; storey <= count; ++storey) {
+            QList<NodeRef> above;
+            for (int j = 0; j < 3; ++j)
+                above << document.node(Vector3(6 * j, 3.5 * storey, 0));
+            for (int j = 0; j < 3; ++j) {
+                document.section = j == 1 ? sectionTimes(100.0) : plain;
+                const MemberRef column = document.member(level[j], above[j]);
+                if (j == 1)
+                    checks << Check{column, AnalysisResultCase::Force0 + 1, 0.0}
+                           << Check{column, AnalysisResultCase::Force0 + 5, 0.0};
+            }
+            document.section = plain;
+            for (int j = 0; j < 2; ++j)
+                load(document.member(above[j], above[j + 1]), Vector3(0, 1, 0), 0.5, -P);
+            axis = 1;
+            total += 2 * P;
+            level = above;
+        }
+    }
+    Run run(document);
+    ANALYSE(run);
+
+    for (int i = 0; i < cases.size(); ++i) {
+        const auto results = run.results(cases[i]);
+        QVERIFY2(results, qPrintable(run.model->published().status));
+        const QString at = QStringLiteral(" at %1").arg(scales[i]);
+        double reaction = 0.0;
+        for (const NodeRef& n : document.structure->nodes())
+            reaction += results->nodeReactions.value(n, Vector6::zeroed())[axis];
+        const double scale = std::fabs(reaction) / total;
+        QVERIFY(scale >= scales[i] && scale <= 2.0 * scales[i]);
+        for (const Check& check : qAsConst(checks)) {
+            const MemberStats s = results->memberStats.value(check.member);
+            const int k = check.statistic - AnalysisResultCase::Force0;
+            const QString which = QStringLiteral("member %1, force %2%3")
+                                      .arg(document.structure->members().indexOf(check.member)).arg(k).arg(at);
+            QVERIFY2(closeTo(s.force.maxima[k], check.value * scale, tolerance),
+                     qPrintable(which + QStringLiteral(": %1").arg(s.force.maxima[k] / scale, 0, 'g', 17)));
+            QVERIFY2(results->isNilOnMember(check.member, check.statistic) == (check.value == 0.0), qPrintable(which));
+        }
+        for (const MemberRef& m : qAsConst(unbent)) {
+            const MemberStats s = results->memberStats.value(m);
+            for (int k = 1; k < 6; ++k)
+                QVERIFY2(s.force.maxima[k] == 0.0, qPrintable(QStringLiteral("force %1%2").arg(k).arg(at)));
+        }
+        for (const MemberRef& m : qAsConst(unloaded)) {
+            const QString which = QStringLiteral("member %1%2").arg(document.structure->members().indexOf(m)).arg(at);
+            QVERIFY2(results->memberStats.value(m).force.maxima[0] == 0.0, qPrintable(which));
+            QVERIFY2(results->forceAtPositionOnMember(m, 0.5)[0] == 0.0, qPrintable(which));
+            QVERIFY2(results->isNilOnMember(m, AnalysisResultCase::Force0), qPrintable(which));
+        }
     }
 }
 
