@@ -638,13 +638,16 @@ bool AnalysisModel::residualOf(const QVector<double>& P, const QVector<double>& 
 // than the solve (member by member in extended precision, from the same
 // stiffnesses that give the end forces, so the band need not be kept) and
 // solved with the same factors for the correction c; x + c is kept, read in
-// extended precision where a member's deformation needs it.
+// extended precision where a member's deformation needs it. The passes over
+// the factors serve several cases at once.
 //
 // What error remains is measured, not assumed:
 // - the next correction, solved from the residual of x + c, is that error,
 //   signed: a member's forces from its deformation hold the error that
 //   reaches them, and the two ends' errors cancel in a short member as they
-//   do in its force;
+//   do in its force. It is taken too, so that what it measures is at most
+//   the error left, and far more where the refinement contracts: the error
+//   of x + c alone would equal it, and a zero would sit on its own bound;
 // - below it lies what the residual's own rounding leaves, which no
 //   correction can see past. Each row's rounding is bounded by its terms
 //   (`bound`); what such a residual leaves of the solution is estimated as
@@ -699,8 +702,14 @@ bool AnalysisModel::refineSolutions(const QList<QSharedPointer<AnalysisLoadCase>
         }
         if (!solved(&errors, 2 * n))
             return false;
+        // The next correction is taken too: the error judged from it is then
+        // at most what it leaves, and far less where the refinement contracts.
         for (int j = 0; j < n; ++j) {
-            nextCorrectionVectors.insert(loadCases[first + j], column(errors, 2 * j));
+            const QVector<double> next = column(errors, 2 * j);
+            QVector<double>& c = correctionVectors[loadCases[first + j]];
+            for (int row = 0; row < F; ++row)
+                c[row] += next[row];
+            nextCorrectionVectors.insert(loadCases[first + j], next);
             floorVectors.insert(loadCases[first + j], column(errors, 2 * j + 1));
         }
     }
