@@ -1,0 +1,173 @@
+// The positions along a member that its diagrams are drawn at, and the
+// points marked on them.
+#include "AnalysisResultCase.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The position just before t, where a load at t has not yet acted.
+double justBefore(double t)
+{
+    return t - t * 0x1p-50;
+}
+
+} // namespace
+
+QVector<double> AnalysisResultCase::uniqueSortedPositions(const QVector<double>& sorted, double tolerance,
+                                                          double keep)
+{
+    QVector<double> unique;
+    if (sorted.isEmpty())
+        return unique;
+    unique.reserve(sorted.size());
+    double last = sorted.first();
+    unique.append(last);
+    for (double p : sorted)
+        if (last + tolerance <= p)
+            unique.append(last = p);
+        else if (p == keep)
+            unique.last() = last = p;
+    return unique;
+}
+
+namespace {
+
+QVector<double> sortedUnique(QVector<double> positions, double d, double keep = -1.0)
+{
+    std::sort(positions.begin(), positions.end());
+    return AnalysisResultCase::uniqueSortedPositions(positions, d, keep);
+}
+
+} // namespace
+
+QVector<double> AnalysisResultCase::positionsForDeflectionEnvelope(const MemberRef& member, int n) const
+{
+    const auto stats = memberStats.find(member);
+    if (stats == memberStats.end())
+        return {};
+    const double d = positionToleranceOf(member);
+    QVector<double> positions;
+    positions.reserve(2 * stats->points.size() + std::max(0, n) + 1);
+    for (double p : stats->points)
+        positions << std::max(0.0, p - d) << std::min(1.0, p + d);
+    for (int k = 0; k <= n && n > 0; ++k)
+        positions.append(double(k) / n);
+    return sortedUnique(positions, d);
+}
+
+QVector<double> AnalysisResultCase::positionsForForceEnvelope(const MemberRef& member, int n) const
+{
+    const auto stats = memberStats.find(member);
+    if (stats == memberStats.end())
+        return {};
+    const double d = positionToleranceOf(member);
+    QVector<double> positions;
+    for (double p : stats->points)
+        positions << std::max(0.0, p - d) << std::min(1.0, p + d);
+    for (const QPair<double, double>& segment : stats->segments) {
+        const double lo = segment.first + d, hi = segment.second - d;
+        if (hi - lo <= 2.0 * d)
+            continue;
+        positions.append(lo);
+        // A grid only where there is a step to take.
+        if (n > 0) {
+            const double s = 1.0 / n;
+            for (double k = std::ceil(lo / s); k <= std::floor(hi / s); k += 1.0)
+                positions.append(k * s);
+        }
+        positions.append(hi);
+    }
+    positions << 0.0 << 1.0;
+    return sortedUnique(positions, d);
+}
+
+QVector<double> AnalysisResultCase::pointsOfInterestForDeflectionEnvelope(const MemberRef& member) const
+{
+    const auto stats = memberStats.find(member);
+    if (stats == memberStats.end())
+        return {};
+    QVector<double> positions;
+    for (int k = 1; k <= 3; ++k)
+        if (!isNilOnMember(member, DeflectionX + k))
+            positions.append(stats->deflection.positions[k]);
+    return sortedUnique(positions, positionToleranceOf(member));
+}
+
+QVector<double> AnalysisResultCase::pointsOfInterestForForceEnvelope(const MemberRef& member, int component) const
+{
+    const auto stats = memberStats.find(member);
+    if (stats == memberStats.end())
+        return {};
+    if (isNilOnMember(member, Force0 + component))
+        return {};
+    double rounding[NumberOfStatistics];
+    roundingOfStatistics(member, rounding);
+    // Differences and values within error are nil: no jump, peak or point
+    // is made of them.
+    const double nil = rounding[Force0 + component];
+    const double d = positionToleranceOf(member);
+    const auto F = [&](double p) { return forceAtPositionOnMember(member, p)[component]; };
+
+    QVector<double> candidates;
+    // A load makes the force jump where it differs either side of it; a
+    // kink, where only its slope changes, is no jump.
+    for (double p : stats->points)
+        if (std::fabs(F(justBefore(p)) - F(p)) > nil)
+            candidates << std::max(0.0, p - d) << std::min(1.0, p + d);
+    for (const QPair<double, double>& segment : stats->segments) {
+        const double lo = segment.first + d, hi = segment.second - d;
+        if (!(hi - lo > 2.0 * d))
+            continue;
+        const double start = std::ceil(lo / d) * d, last = std::floor(hi / d) * d;
+        if (start + d > last)
+            continue;
+        bool holding = false;
+        double r = std::fabs(F(start));
+        double upper = r + nil, lower = r - nil, rise = start;
+        for (int i = 1; start + i * d <= last; ++i) {
+            const double x = start + i * d;
+            const double v = std::fabs(F(x));
+            if (v > upper) {
+                rise = x;
+                upper = v + nil;
+                lower = v - nil;
+                holding = true;
+            } else if (holding && v < lower) {
+                candidates.append((rise + x) / 2.0);
+                holding = false;
+            } else if (!holding) {
+                upper = v + nil;
+                lower = v - nil;
+            }
+        }
+    }
+    const double largest = stats->force.positions[component];
+    candidates << largest << 0.0 << 1.0;
+    QVector<double> kept;
+    for (double p : qAsConst(candidates))
+        if (std::fabs(F(p)) > nil)
+            kept.append(p);
+    return sortedUnique(kept, d, largest);
+}
+
+QVector<AnalysisResultCase::EnvelopeVector3>
+AnalysisResultCase::deflectionEnvelopeForPositions(const MemberRef& member, const QVector<double>& positions) const
+{
+    QVector<EnvelopeVector3> envelope;
+    envelope.reserve(positions.size());
+    for (double p : positions)
+        envelope.append(EnvelopeVector3{p, deflectionAtPositionOnMember(member, p)});
+    return envelope;
+}
+
+QVector<AnalysisResultCase::EnvelopeVector6>
+AnalysisResultCase::forceEnvelopeForPositions(const MemberRef& member, const QVector<double>& positions) const
+{
+    QVector<EnvelopeVector6> envelope;
+    envelope.reserve(positions.size());
+    for (double p : positions)
+        envelope.append(EnvelopeVector6{p, forceAtPositionOnMember(member, p)});
+    return envelope;
+}
