@@ -1558,6 +1558,7 @@ void tst_Engine::forcesHoldTheirValueAndZerosAtEveryLoadSize_data()
     QTest::newRow("bar in line with one 1e8 times stiffer") << "stiff bar" << 1e8 << 0;
     QTest::newRow("mast of 500 members, axial load 1e-3 of the lateral") << "mast" << 1e-3 << 500;
     QTest::newRow("mast of 200 members beside a flexible part") << "flexible part" << 0.1 << 200;
+    QTest::newRow("mast of 4,000 members of 10 mm") << "mast" << 1e-3 << 4000;
     QTest::newRow("lattice tower of 50 panels loaded down its legs") << "tower" << 0.0 << 50;
     QTest::newRow("lattice tower of 200 panels loaded down its legs") << "tower" << 0.0 << 200;
     QTest::newRow("lattice tower of 50 panels with a side load 1e-9 of the vertical") << "tower" << 1e-9 << 50;
@@ -1572,8 +1573,9 @@ void tst_Engine::forcesHoldTheirValueAndZerosAtEveryLoadSize_data()
 //   link, H sideways at its top: each column takes H/2 and the beam H/2;
 // - two bars in line, pulled along: both carry the pull;
 // - a mast fixed at its foot, H across its top and V down it: every member
-//   carries V along it and the shear H, beside an unloaded part with a very
-//   flexible member or without;
+//   carries V along it, the shear H and the moment H·(h − y) at its foot y,
+//   h the mast's height, beside an unloaded part with a very flexible member
+//   or without;
 // - a pin-jointed lattice tower loaded down its legs at the top: its webs
 //   carry nothing; under a side load H as well, each diagonal carries
 //   H·d/w, d its length and w the tower's width;
@@ -1653,7 +1655,7 @@ void tst_Engine::forcesHoldTheirValueAndZerosAtEveryLoadSize()
         checks << Check{bar, AnalysisResultCase::Force0, P} << Check{stiff, AnalysisResultCase::Force0, P};
         unbent << bar << stiff;
     } else if (model == "mast" || model == "flexible part") {
-        const double H = 1e3, V = size * H, height = 100.0;
+        const double H = 1e3, V = size * H, height = count > 1000 ? 0.01 * count : 100.0;
         QList<NodeRef> nodes{document.node(Vector3(0, 0, 0), Dof::All)};
         QList<MemberRef> mast;
         for (int i = 1; i <= count; ++i) {
@@ -1670,8 +1672,10 @@ void tst_Engine::forcesHoldTheirValueAndZerosAtEveryLoadSize()
             document.section = sectionTimes(1e-9);
             unloaded << document.member(q, r);
         }
-        for (const MemberRef& m : qAsConst(mast))
-            checks << Check{m, AnalysisResultCase::Force0, V} << Check{m, AnalysisResultCase::Force0 + 1, H};
+        // The moment is largest at each member's foot.
+        for (int i = 0; i < count; ++i)
+            checks << Check{mast[i], AnalysisResultCase::Force0, V} << Check{mast[i], AnalysisResultCase::Force0 + 1, H}
+                   << Check{mast[i], AnalysisResultCase::Force0 + 5, H * height * (count - i) / count};
     } else if (model == "tower") {
         // Legs at x = 0 and w, a horizontal at each level above the feet and a
         // diagonal in each panel; pinned ends, one rigid end at each joint.
