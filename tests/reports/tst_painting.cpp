@@ -679,25 +679,50 @@ void tst_Painting::prattTrussPlatesPrintTheSameRowsAtEverySize_data()
     QTest::addColumn<double>("depth");
     QTest::newRow("48 panels of stubby bars") << 48 << 0.05 << 0.05;
     QTest::newRow("200 panels, spanning 150 depths") << 200 << 0.3 << 0.39;
+    // Panels 0: the middle columns of a symmetric frame of two bays of the
+    // width and six storeys of the depth, a load at the middle of each beam.
+    QTest::newRow("middle columns of a symmetric frame") << 0 << 6.0 << 3.5;
 }
 
 // A Pratt truss built as the help says, a load at every inner bottom joint,
 // in load cases over eight decades: no plate has a row of bending or a C
-// row, and each plate's longitudinal rows are the same at every size.
+// row, and each plate's longitudinal rows are the same at every size. So
+// too the middle columns of a symmetric frame, which nothing bends.
 void tst_Painting::prattTrussPlatesPrintTheSameRowsAtEverySize()
 {
     QFETCH(int, panels);
     QFETCH(double, width);
     QFETCH(double, depth);
     ReportDocument d;
-    const PrattTruss truss(
-        panels, width, depth, [&](double x, double y, int restraints) { return d.node(x, y, 0.0, restraints); },
-        [&](const NodeRef& a, const NodeRef& b, bool rigidA, bool rigidB) {
-            const MemberRef m = d.member(a, b);
-            m->setPinAtA(!rigidA);
-            m->setPinAtB(!rigidB);
-            return m;
-        });
+    QList<MemberRef> members, beams, loadedChord;
+    if (panels == 0) {
+        QList<NodeRef> level;
+        for (int j = 0; j < 3; ++j)
+            level << d.node(width * j, 0.0, 0.0, Dof::All);
+        for (int storey = 1; storey <= 6; ++storey) {
+            QList<NodeRef> above;
+            for (int j = 0; j < 3; ++j)
+                above << d.node(width * j, depth * storey);
+            for (int j = 0; j < 3; ++j) {
+                const MemberRef column = d.member(level[j], above[j]);
+                if (j == 1)
+                    members << column;
+            }
+            beams << d.member(above[0], above[1]) << d.member(above[1], above[2]);
+            level = above;
+        }
+    } else {
+        const PrattTruss truss(
+            panels, width, depth, [&](double x, double y, int restraints) { return d.node(x, y, 0.0, restraints); },
+            [&](const NodeRef& a, const NodeRef& b, bool rigidA, bool rigidB) {
+                const MemberRef m = d.member(a, b);
+                m->setPinAtA(!rigidA);
+                m->setPinAtB(!rigidB);
+                return m;
+            });
+        members << truss.bottomChord << truss.topChord << truss.verticals << truss.diagonals;
+        loadedChord = truss.bottomChord.mid(1);
+    }
     const QList<double> sizes{1.0, 30.0, 1e4, 3e6, 5e8};
     QList<LoadCaseRef> cases{d.loading};
     for (int i = 1; i < sizes.size(); ++i) {
@@ -705,14 +730,15 @@ void tst_Painting::prattTrussPlatesPrintTheSameRowsAtEverySize()
         d.document->libraries()->loadCaseLibrary()->append(cases.last());
     }
     QList<VaroObjectRef> loads;
-    for (int i = 0; i < cases.size(); ++i)
-        for (int j = 1; j < panels; ++j)
-            loads << pairsLoad(LoadRef(VaroObject::make<PointLoad>(truss.bottomChord[j])), {{0.0, sizes[i]}}, cases[i]);
+    for (int i = 0; i < cases.size(); ++i) {
+        for (const MemberRef& chord : qAsConst(loadedChord))
+            loads << pairsLoad(LoadRef(VaroObject::make<PointLoad>(chord)), {{0.0, sizes[i]}}, cases[i]);
+        for (const MemberRef& beam : qAsConst(beams))
+            loads << pairsLoad(LoadRef(VaroObject::make<PointLoad>(beam)), {{0.5, sizes[i]}}, cases[i]);
+    }
     d.document->structureModel()->appendObjects(loads);
     QVERIFY(d.analyse());
     const QSharedPointer<AnalysisOutput> output = d.document->analysisOutput();
-    QList<MemberRef> members;
-    members << truss.bottomChord << truss.topChord << truss.verticals << truss.diagonals;
     QVector<ReportPainter::PlateRows> first;
     for (int i = 0; i < cases.size(); ++i) {
         const QSharedPointer<AnalysisResultCase> results = output->resultCases.value(cases[i]);
