@@ -1044,7 +1044,10 @@ void TestWiring::guideBuildsAPinJointedTruss()
     // B1 down: the post carries P. B2 up: R2 + 4/5 N(B2-T) = 0; along X:
     // N(B1-B2) = -3/5 N(B2-T) = 3/4 R2, and at B1 N(B0-B1) = N(B1-B2).
     // B0 up: R0 + 4/5 N(T-B0) = 0. Every load is the factor f times its
-    // typed value; the program's axial force is positive in compression.
+    // typed value; the program's axial force is positive in compression,
+    // as the guide says of Ax and the reports' P.
+    VERIFY_TELLS(recipe, "Ax is its axial force, positive in compression and negative in tension",
+                 "The reports print the axial force with the same sign");
     const double P = -loads[0]->positionedForces().value(0).second, Q = loads[1]->positionedForces().value(0).second;
     QVERIFY(P > 0 && Q != 0);
     // The load turned "In global X" pushes towards -X.
