@@ -321,6 +321,8 @@ private slots:
     void guideTellsWhichWayASwayCasePushes();
     void guideTellsHowTheCalculatorTakesAValue_data();
     void guideTellsHowTheCalculatorTakesAValue();
+    void guideTellsWhichWayAMemberFaces_data();
+    void guideTellsWhichWayAMemberFaces();
     void loadAddedThroughTheToolMenuIsAnalysedAndSaved();
     void loadsTypedReadBackAsTyped_data();
     void loadsTypedReadBackAsTyped();
@@ -1042,7 +1044,10 @@ void TestWiring::guideBuildsAPinJointedTruss()
     // B1 down: the post carries P. B2 up: R2 + 4/5 N(B2-T) = 0; along X:
     // N(B1-B2) = -3/5 N(B2-T) = 3/4 R2, and at B1 N(B0-B1) = N(B1-B2).
     // B0 up: R0 + 4/5 N(T-B0) = 0. Every load is the factor f times its
-    // typed value; the program's axial force is positive in compression.
+    // typed value; the program's axial force is positive in compression,
+    // as the guide says of Ax and the reports' P.
+    VERIFY_TELLS(recipe, "Ax is its axial force, positive in compression and negative in tension",
+                 "The reports print the axial force with the same sign");
     const double P = -loads[0]->positionedForces().value(0).second, Q = loads[1]->positionedForces().value(0).second;
     QVERIFY(P > 0 && Q != 0);
     // The load turned "In global X" pushes towards -X.
@@ -1082,8 +1087,8 @@ void TestWiring::guideBuildsAPinJointedTruss()
     // A member may serve two joints: the post rigid at B1 as well, where
     // the chord member is pinned instead, carries the same forces, and no
     // member bends.
-    VERIFY_TELLS(recipe, "A member may be rigid at both its ends and serve two joints: it still carries no bending "
-                         "moment");
+    VERIFY_TELLS(recipe, "A member may be rigid at both its ends and serve two joints: it carries no bending moment "
+                         "at its ends, and none along it while the truss is loaded only at its joints");
     for (const auto& end : {qMakePair(B1B2, pinned), qMakePair(post, rigid)}) {
         select({end.first, B1});
         actions->actionSetMemberPins(end.second);
@@ -1104,6 +1109,34 @@ void TestWiring::guideBuildsAPinJointedTruss()
         for (const double t : {0.0, 0.5, 1.0})
             VERIFY_CLOSE(bendingOf(served->forceAtPositionOnMember(member.first, t)), 0.0, 1e-9, g * P * 5);
     }
+
+    // The rafter B2-T rigid at both its ends, the post pinned at T instead:
+    // the joint loads bend nothing, and its weight, w 3/5 across it for
+    // each metre of its 5 m, bends it as a simple span, (3/5) w 5²/8 at its
+    // middle and nothing at its ends.
+    VERIFY_TELLS(recipe, "a load across it between its ends, such as its own weight in the Gravity case unless it is "
+                         "vertical, bends it as a beam simply supported at the two joints");
+    for (const auto& end : {qMakePair(post, pinned), qMakePair(B2T, rigid)}) {
+        select({end.first, T});
+        actions->actionSetMemberPins(end.second);
+    }
+    QVERIFY(!B2T->pinAtA() && !B2T->pinAtB() && post->pinAtA() != post->pinAtB());
+    select({});
+    const QSharedPointer<AnalysisOutput> spanned = resultsOfNow(*document);
+    QVERIFY2(spanned, qPrintable(document->analysisStatusMessage()));
+    const QSharedPointer<AnalysisResultCase> atJoints = spanned->resultCases.value(loading),
+                                             across = spanned->resultCases.value(gravityCase);
+    QVERIFY(atJoints && across);
+    double lifted = 0;
+    for (const NodeRef& node : structure.nodes())
+        lifted += atJoints->nodeReactions.value(node)[1];
+    const double h = lifted / P, wh = w / f * h;
+    QVERIFY2(h >= 1.3 && h <= 1.795, qPrintable(QString::number(h)));
+    VERIFY_CLOSE(bendingOf(across->forceAtPositionOnMember(B2T, 0.5)), wh * 3 / 5 * 25 / 8, 1e-9, wh);
+    for (const double t : {0.0, 1.0})
+        VERIFY_CLOSE(bendingOf(across->forceAtPositionOnMember(B2T, t)), 0.0, 1e-9, wh * 25);
+    for (const double t : {0.0, 0.5, 1.0})
+        VERIFY_CLOSE(bendingOf(atJoints->forceAtPositionOnMember(B2T, t)), 0.0, 1e-9, h * P * 5);
 
     // Without the restraint in Z, out of the plane.
     select({B1, T});
@@ -1473,44 +1506,53 @@ void TestWiring::guideTellsWhichWayASwayCasePushes()
 void TestWiring::guideTellsHowTheCalculatorTakesAValue_data()
 {
     QTest::addColumn<bool>("copies"); // else a node's X, first typed as 240
-    QTest::addColumn<int>("clear");   // 0 nothing, else the key pressed first
+    QTest::addColumn<int>("key");     // a keyboard key pressed first, or 0
+    QTest::addColumn<QString>("cap"); // else the on-screen key pressed first, by its label
     QTest::addColumn<QString>("typed");
     QTest::addColumn<double>("value"); // the node's X in the unit shown, or the copies made
-    QTest::newRow("x, typed on") << false << 0 << "552" << 240552.0;
-    QTest::newRow("x, C first") << false << int(Qt::Key_C) << "552" << 552.0;
-    QTest::newRow("x, Delete first") << false << int(Qt::Key_Delete) << "552" << 552.0;
-    QTest::newRow("copies, typed on") << true << 0 << "3" << 13.0;
-    QTest::newRow("copies, Delete first") << true << int(Qt::Key_Delete) << "3" << 3.0;
+    QTest::newRow("x, typed on") << false << 0 << QString() << "552" << 240552.0;
+    QTest::newRow("x, C first") << false << 0 << "C" << "552" << 552.0;
+    QTest::newRow("x, Delete first") << false << int(Qt::Key_Delete) << QString() << "552" << 552.0;
+    QTest::newRow("x, Del first") << false << 0 << "Del" << "552" << 24552.0;
+    QTest::newRow("x, Backspace first") << false << int(Qt::Key_Backspace) << QString() << "552" << 24552.0;
+    QTest::newRow("copies, typed on") << true << 0 << QString() << "3" << 13.0;
+    QTest::newRow("copies, Delete first") << true << int(Qt::Key_Delete) << QString() << "3" << 3.0;
 }
 
 // Digits typed into the calculator go on the end of the value it opened
-// on, unless C or Delete cleared it first.
+// on, unless C or Delete cleared it first; Del and Backspace take one digit.
 void TestWiring::guideTellsHowTheCalculatorTakesAValue()
 {
     QFETCH(bool, copies);
-    QFETCH(int, clear);
+    QFETCH(int, key);
+    QFETCH(QString, cap);
     QFETCH(QString, typed);
     QFETCH(double, value);
     VERIFY_TELLS(guideSection("window"),
                  "opens its calculator on the value it changes, or on 1 where it asks how many copies to make",
                  "digits you type go on its end, so that 552 typed over 240 gives 240552, and 3 typed for copies "
                  "gives 13",
-                 "Press the red C key at the left of the value, or Delete, first");
+                 "press the red key at the left of the value, labelled C (it then reads AC, which also clears a sum "
+                 "under way), or the keyboard's Delete key",
+                 "The red Del key at the right of the value, like the keyboard's Backspace, removes only the last "
+                 "digit: over 240 it leaves 24, and 552 typed then gives 24552");
 
     const UnitSystem& units = *window->unitSystem();
     const StructureModel& structure = *window->documentModel()->structureModel();
     auto* calculator = window->findChild<Calculator*>(QStringLiteral("Calculator"));
     const NodeRef node = objects({"n1"})[0].objectCast<Node>();
-    const auto type = [&](bool copy, int first, const QString& digits) {
+    const auto type = [&](bool copy, int first, const QString& label, const QString& digits) {
         select({"n1"});
         copy ? window->actionCopySelection() : openReadOut(window, StructureView::NODEX);
         QVERIFY(calculator->isVisible());
         // No window is active under the test, which leaves the calculator disabled.
         calculator->setEnabled(true);
-        if (first == Qt::Key_C) {
-            auto* key = calculator->findChild<QPushButton*>(QStringLiteral("buttonC"));
+        if (!label.isEmpty()) {
+            auto* key = calculator->findChild<QPushButton*>("button" + label);
             QVERIFY(key && key->isVisible());
             key->click();
+            // The key at the left reads AC once it has cleared the value.
+            QVERIFY(label != "C" || key->objectName() == "buttonAC");
         } else if (first) {
             QTest::keyClick(calculator, Qt::Key(first));
         }
@@ -1520,14 +1562,66 @@ void TestWiring::guideTellsHowTheCalculatorTakesAValue()
     };
     if (copies) {
         const int nodes = structure.nodes().size();
-        type(true, clear, typed);
+        type(true, key, cap, typed);
         QCOMPARE(structure.nodes().size() - nodes, int(value));
         return;
     }
-    type(false, Qt::Key_Delete, "240");
+    type(false, Qt::Key_Delete, QString(), "240");
     QCOMPARE(units.convertSIToPreferred(node->position().x(), UnitSystem::Length), 240.0);
-    type(false, clear, typed);
+    type(false, key, cap, typed);
     QCOMPARE(units.convertSIToPreferred(node->position().x(), UnitSystem::Length), value);
+}
+
+void TestWiring::guideTellsWhichWayAMemberFaces_data()
+{
+    QTest::addColumn<Vector3>("along"); // from the member's first node to its second
+    QTest::addColumn<Vector3>("y");
+    QTest::newRow("vertical, up") << Vector3(0, 3, 0) << Vector3(1, 0, 0);
+    QTest::newRow("vertical, down") << Vector3(0, -3, 0) << Vector3(1, 0, 0);
+    QTest::newRow("sloping up") << Vector3(3, 4, 0) << Vector3(-0.8, 0.6, 0);
+    QTest::newRow("sloping down") << Vector3(3, -4, 0) << Vector3(0.8, 0.6, 0);
+    QTest::newRow("along -X") << Vector3(-4, 0, 0) << Vector3(0, 1, 0);
+    QTest::newRow("out of the X-Y plane") << Vector3(0, 3, 4) << Vector3(0, 0.8, -0.6);
+}
+
+// A member added between two nodes, its axes not chosen, has its local y
+// as the guide says, and its z is x × y.
+void TestWiring::guideTellsWhichWayAMemberFaces()
+{
+    QFETCH(Vector3, along);
+    QFETCH(Vector3, y);
+    VERIFY_TELLS(guideText(),
+                 "A member's local x runs along it from its first node to its second; until you choose its axes, its "
+                 "local y points the way of global Y, made square to the member (so up, for a member in the X-Y plane "
+                 "that is not vertical), and for a vertical member, along Y, it points along global +X, whichever way "
+                 "the member runs. Local z is square to both, x &times; y.");
+
+    const QSharedPointer<DocumentModel> document = window->documentModel();
+    EditingActions* actions = EditingActions::of(document.data());
+    // Both nodes away from the portal, so that nothing merges with them.
+    const NodeRef portal = objects({"n1"})[0].objectCast<Node>();
+    QVERIFY(portal);
+    const auto nodeBeside = [&](const NodeRef& node, const Vector3& offset) {
+        selectIn(window, {node});
+        actions->actionAddNode(portal->group());
+        actions->actionMoveSelectedNodesBy(Vector4(offset.x(), offset.y(), offset.z(), 0), {});
+        return document->selectionModel()->lastSelectedNode();
+    };
+    const NodeRef first = nodeBeside(portal, Vector3(50, 50, 50));
+    const NodeRef second = nodeBeside(first, along);
+    QVERIFY(first && second && first != portal && second != first);
+    selectIn(window, {first, second});
+    actions->actionAddMembers(portal->group());
+    const MemberRef member = document->selectionModel()->lastSelectedMember();
+    QVERIFY(member && member->nodeA() == first && member->nodeB() == second && !member->axis());
+    QVERIFY(member->bringCacheUpToDate());
+    const Matrix3x3 axes = member->transformationMatrix();
+    const Vector3 x = along / along.length(), z = x.cross(y);
+    for (int k = 0; k < 3; ++k) {
+        VERIFY_CLOSE(axes[0][k], x[k], 1e-9, 1.0);
+        VERIFY_CLOSE(axes[1][k], y[k], 1e-9, 1.0);
+        VERIFY_CLOSE(axes[2][k], z[k], 1e-9, 1.0);
+    }
 }
 
 void TestWiring::loadAddedThroughTheToolMenuIsAnalysedAndSaved()
