@@ -510,15 +510,7 @@ bool AnalysisModel::solveForDisplacements()
     for (const QSharedPointer<AnalysisLoadCase>& loadCase : loadCases)
         if (!isLoadingWanted() || !solveLoadCase(loadCase))
             return false;
-    QList<QSharedPointer<AnalysisLoadCase>> firstOrder;
-    firstOrder.reserve(loadCases.size());
-    for (const QSharedPointer<AnalysisLoadCase>& loadCase : loadCases) {
-        if (!isLoadingWanted())
-            return false;
-        if (!loadCase->isSecondOrder())
-            firstOrder.append(loadCase);
-    }
-    return refineSolutions(firstOrder);
+    return refineSolutions(loadCases);
 }
 
 bool AnalysisModel::solveLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCase)
@@ -577,7 +569,7 @@ bool AnalysisModel::residualOf(const QVector<double>& P, const QVector<double>& 
     // threads.
     std::vector<Extended> forces(size_t(n) * 12);
     std::vector<double> sizes(bound ? size_t(n) * 12 : 0);
-    const int ranges = std::min(n, 4 * QThreadPool::globalInstance()->maxThreadCount());
+    const int ranges = std::min(n, std::max(1, 4 * QThreadPool::globalInstance()->maxThreadCount()));
     shareWithPool(ranges, [&](int range) {
         if (!isLoadingValid())
             return;
@@ -675,12 +667,22 @@ bool AnalysisModel::refineSolutions(const QList<QSharedPointer<AnalysisLoadCase>
         std::copy_n(block.begin() + ptrdiff_t(v) * F, F, x.begin());
         return x;
     };
-    for (int first = 0; first < loadCases.size(); first += together) {
-        const int n = std::min(together, int(loadCases.size()) - first);
+    // The first-order cases of the next few, a few at a time.
+    QVector<QSharedPointer<AnalysisLoadCase>> chunk;
+    chunk.reserve(together);
+    for (int at = 0; at < loadCases.size();) {
+        chunk.resize(0);
+        for (; at < loadCases.size() && chunk.size() < together; ++at) {
+            if (!isLoadingWanted())
+                return false;
+            if (!loadCases[at]->isSecondOrder())
+                chunk.append(loadCases[at]);
+        }
+        const int n = chunk.size();
         std::vector<double> block(size_t(n) * size_t(F));
         QVector<double> r, bound;
         for (int j = 0; j < n; ++j) {
-            const QSharedPointer<AnalysisLoadCase>& loadCase = loadCases[first + j];
+            const QSharedPointer<AnalysisLoadCase>& loadCase = chunk[j];
             if (!isLoadingWanted() || !residualOf(loadVectors.value(loadCase), displacementVectors.value(loadCase), nullptr, &r, nullptr))
                 return false;
             std::copy_n(r.cbegin(), F, block.begin() + ptrdiff_t(j) * F);
@@ -689,7 +691,7 @@ bool AnalysisModel::refineSolutions(const QList<QSharedPointer<AnalysisLoadCase>
             return false;
         std::vector<double> errors(2 * size_t(n) * size_t(F));
         for (int j = 0; j < n; ++j) {
-            const QSharedPointer<AnalysisLoadCase>& loadCase = loadCases[first + j];
+            const QSharedPointer<AnalysisLoadCase>& loadCase = chunk[j];
             if (!isLoadingWanted())
                 return false;
             const QVector<double> c = column(block, j);
@@ -706,11 +708,11 @@ bool AnalysisModel::refineSolutions(const QList<QSharedPointer<AnalysisLoadCase>
         // at most what it leaves, and far less where the refinement contracts.
         for (int j = 0; j < n; ++j) {
             const QVector<double> next = column(errors, 2 * j);
-            QVector<double>& c = correctionVectors[loadCases[first + j]];
+            QVector<double>& c = correctionVectors[chunk[j]];
             for (int row = 0; row < F; ++row)
                 c[row] += next[row];
-            nextCorrectionVectors.insert(loadCases[first + j], next);
-            floorVectors.insert(loadCases[first + j], column(errors, 2 * j + 1));
+            nextCorrectionVectors.insert(chunk[j], next);
+            floorVectors.insert(chunk[j], column(errors, 2 * j + 1));
         }
     }
     return true;
@@ -837,7 +839,7 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     // reactions, then the statistics; the maps are filled between the two on
     // this thread.
     const int n = members.size();
-    const int ranges = std::min(n, 4 * QThreadPool::globalInstance()->maxThreadCount());
+    const int ranges = std::min(n, std::max(1, 4 * QThreadPool::globalInstance()->maxThreadCount()));
     const auto rangeOf = [n, ranges](int range) { return std::make_pair(n * range / ranges, n * (range + 1) / ranges); };
 
     struct Share

@@ -96,7 +96,7 @@ public:
                                     const Vector6& end2, QVector<double>* p) const;
     bool solveForDisplacements();
     bool solveLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCase);
-    // Refines the cases' solutions (see the .cpp): the correction kept with
+    // Refines the solutions of the first-order cases (see the .cpp): the correction kept with
     // each, its next correction, and a sample of what the residual's own
     // rounding leaves. False when abandoned.
     bool refineSolutions(const QList<QSharedPointer<AnalysisLoadCase>>& loadCases);
