@@ -2238,6 +2238,7 @@ void tst_Engine::resultsArriveWhateverThePool_data()
     QTest::newRow("one load case, one thread, edited") << 1 << 1 << 3 << 0;
     QTest::newRow("four load cases, two threads, one held") << 2 << 4 << 1 << 1;
     QTest::newRow("two load cases, one thread, held") << 1 << 2 << 1 << 1;
+    QTest::newRow("two load cases, a pool set to no threads") << 0 << 2 << 1 << 0;
 }
 
 // However few threads the pool has, and however many of them other work
