@@ -1825,6 +1825,22 @@ void tst_Engine::faults_data()
     QTest::newRow("node held only by a pin") << "pinned tip" << "Ill-conditioning on node";
     QTest::newRow("mechanism") << "mechanism" << "Ill-conditioning involving node";
     QTest::newRow("inclined pin-hinge-pin") << "inclined hinge" << "Ill-conditioning involving node";
+    // A chain of combinations, the first two the loading and each other the
+    // sum of the two before it, their factors Fibonacci's numbers: the first
+    // whose force of 1000 N passes the largest double is refused.
+    double before = 1.0, last = 1.0;
+    int first = 1;
+    while (std::isfinite(last * 1000.0)) {
+        const double next = before + last;
+        before = last;
+        last = next;
+        ++first;
+    }
+    QTest::newRow("factors past the largest double")
+        << "factors"
+        << QStringLiteral("The combination \"C%1\" cannot be analysed: its factors pass the largest number this "
+                          "program can hold.")
+               .arg(first, 4, 10, QChar('0'));
 }
 
 void tst_Engine::faults()
@@ -1858,6 +1874,18 @@ void tst_Engine::faults()
         object = m;
     } else if (kind == "pinned tip") {
         object = b;
+    } else if (kind == "factors") {
+        QList<LoadCaseRef> chain;
+        for (int i = 0; i < 1600; ++i) {
+            const CombinationRef c(VaroObject::make<Combination>(QStringLiteral("C%1").arg(i, 4, 10, QChar('0'))));
+            if (i < 2)
+                c->addFactor(document.loadingCase, 1.0);
+            else
+                c->setFactors({{chain[i - 2], 1.0}, {chain[i - 1], 1.0}});
+            chain << c;
+        }
+        document.model->libraries()->loadCaseLibrary()->appendAll(chain);
+        object = chain.value(message.section('"', 1, 1).mid(1).toInt());
     }
     document.load<PointLoad>(m, Vector3(0, 1, 0), {{0.5, kind == "small" ? 0.5 : -1000.0}});
     Run run(document);
@@ -2330,9 +2358,9 @@ public:
     }
     QList<LoadCaseRef> loadCases() const override { return inner->loadCases(); }
     bool loadsInLoadCases(const QList<LoadCaseRef>& loadCases, QList<QList<LoadRef>>* loads,
-                          const std::function<bool()>& carryOn) const override
+                          const std::function<bool()>& carryOn, LoadCaseRef* beyondRange) const override
     {
-        return inner->loadsInLoadCases(loadCases, loads, carryOn);
+        return inner->loadsInLoadCases(loadCases, loads, carryOn, beyondRange);
     }
     // Asked at every step: the writer comes a hundred steps into a read.
     bool carryOn() const
@@ -2484,9 +2512,10 @@ void tst_Engine::generatedLoadsListenToNothingAndGoInTheirThread()
 }
 
 // The top of a chain of 200 combinations of 16 loads each is expanded while
-// the disposal thread is held: the copies of every link below the top, which
-// the expansion's tables alone hold, are still there once it has returned,
-// and go once the disposal goes on.
+// the disposal thread is held: the loading's loads, which the expansion's
+// tables hold with the top's terms, are still there once it has returned and
+// the loads and the top's copies have been let go of here, and go once the
+// disposal goes on.
 void tst_Engine::aFinishedExpansionLeavesItsTablesToBeFreedElsewhere()
 {
     if (AnalysisDisposal::isEnding())
@@ -2520,8 +2549,10 @@ void tst_Engine::aFinishedExpansionLeavesItsTablesToBeFreedElsewhere()
         QVERIFY(expandLoadCases({top}, members, own, &expanded));
         QCOMPARE(expanded.size(), 1);
         QCOMPARE(expanded[0].size(), loads);
-        QCOMPARE(CountedLoad::_alive - before, loads * (1 + links));
+        // No link below the top is made into loads.
+        QCOMPARE(CountedLoad::_alive - before, 2 * loads);
     }
+    QCOMPARE(CountedLoad::_alive - before, loads);
     disposal->open();
     QTRY_COMPARE_WITH_TIMEOUT(CountedLoad::_alive.load(), before, 20000);
 }
@@ -2540,8 +2571,7 @@ void tst_Engine::aStoppedExpansionGoesAPieceAtATime_data()
 // time, and each thread that frees them is held at the first: all go while
 // the program runs on; once the program ends, its end waits for one piece at
 // most and leaves the rest to the process's end. Listed from its
-// top, the chain is expanded below the top before any case is done, and the
-// copies are held by the expansion's tables alone.
+// top, the chain is summed below the top before any case is made into loads.
 void tst_Engine::aStoppedExpansionGoesAPieceAtATime()
 {
     QFETCH(bool, ending);
