@@ -24,6 +24,7 @@
 #include "LoadCaseLibrary.h"
 #include "Libraries.h"
 #include "Loading.h"
+#include "MachineMemory.h"
 #include "Material.h"
 #include "Member.h"
 #include "Node.h"
@@ -316,6 +317,8 @@ private slots:
     void portalFrameEquilibrium();
     void faults_data();
     void faults();
+    void aModelTooLargeForTheMachineIsAFault_data();
+    void aModelTooLargeForTheMachineIsAFault();
     void editsAndUndoWhileAnalysing();
     void nodesAreTakenInTheStructuresOrder();
     void loadsStaySoundWhileTheDrawingWorksMembersOut_data();
@@ -1900,6 +1903,87 @@ void tst_Engine::faults()
         QCOMPARE(model.analysisStatusObject(), object);
     QVERIFY(!model.analysisOutput());
     QCOMPARE(model.analysisOperatingState(), AnalysisModel::NoResults);
+}
+
+namespace {
+
+// Spokes of a hub fixed at the origin, each a free cantilever: 6N freedoms,
+// and the numbering puts the hub next to the first spoke and N − 1 numbers
+// from the last, a half band of 6N. The band is 6N · 6N doubles.
+const int spokes = 100;
+const double hubBandBytes = 6.0 * spokes * 6.0 * spokes * 8.0;
+
+} // namespace
+
+void tst_Engine::aModelTooLargeForTheMachineIsAFault_data()
+{
+    QTest::addColumn<double>("machine"); // bytes of memory the test gives the machine
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("a megabyte") << double(1 << 20) << false;
+    QTest::newRow("a byte short of the band") << hubBandBytes - 1 << false;
+    QTest::newRow("the band exactly") << hubBandBytes << true;
+}
+
+// A hub whose band passes the machine's memory is a fault of the model,
+// which names the memory it needs; the analysis goes on, and the model left
+// once all spokes but the loaded one have gone is a cantilever: its tip
+// moves PL³/3EI under the load.
+void tst_Engine::aModelTooLargeForTheMachineIsAFault()
+{
+    QFETCH(double, machine);
+    QFETCH(bool, fits);
+    MachineMemory::_testPhysicalBytes = machine;
+    const auto restored = qScopeGuard([] { MachineMemory::_testPhysicalBytes = 0.0; });
+
+    TestDocument document;
+    const NodeRef hub = document.node(Vector3(0, 0, 0), 63);
+    QList<VaroObjectRef> others;
+    MemberRef loaded;
+    NodeRef tip;
+    for (int i = 0; i < spokes; ++i) {
+        const double angle = 2 * M_PI * i / spokes;
+        const NodeRef end = document.node(Vector3(L * std::cos(angle), 0, L * std::sin(angle)));
+        const MemberRef spoke = document.member(hub, end);
+        if (i == 0) {
+            loaded = spoke;
+            tip = end;
+        } else {
+            others << spoke << end;
+        }
+    }
+    document.load<PointLoad>(loaded, Vector3(0, 1, 0), {{1.0, -1000.0}});
+    Run run(document);
+    const auto analysedNow = [&] {
+        const AnalysisModel::Published now = run.model->published();
+        return now.state == AnalysisLink::ResultsAvailable && now.sums == sumsOf(*document.model->analysisDocument());
+    };
+    const auto tipMovesAsACantilever = [&] {
+        const auto results = run.results(document.loadingCase);
+        QVERIFY(results);
+        const double applied = -results->nodeReactions.value(hub)[1]; // the factored load, down
+        QVERIFY2(-applied >= 1.3 * 1000.0 && -applied <= 1.795 * 1000.0, qPrintable(QString::number(applied)));
+        VERIFY_CLOSE(results->nodeDisplacements.value(tip)[1], applied * L * L * L / (3 * E * Iy), exact, 1.0);
+    };
+    if (fits) {
+        QTRY_VERIFY_WITH_TIMEOUT(analysedNow(), 20000);
+        tipMovesAsACantilever();
+    } else {
+        const QLocale locale;
+        const QString needs = QStringLiteral("The model needs %1 MB to analyse, more than this machine has (%2 MB).")
+                                  .arg(locale.toString(hubBandBytes / (1 << 20), 'f', 1),
+                                       locale.toString(machine / (1 << 20), 'f', 1));
+        QTRY_COMPARE_WITH_TIMEOUT(document.model->analysisStatusMessage(), needs, 20000);
+        QVERIFY(!document.model->analysisOutput());
+        QCOMPARE(document.model->analysisOperatingState(), AnalysisModel::NoResults);
+    }
+    if (QTest::currentTestFailed())
+        return;
+    {
+        DocumentWriteGuard writing(document.model.data());
+        document.structure->removeObjects(others);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(analysedNow(), 20000);
+    tipMovesAsACantilever();
 }
 
 // Moves, supports, sections, load values and undo arrive at random moments
