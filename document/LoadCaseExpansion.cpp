@@ -73,6 +73,9 @@ private:
     static SuperLoadCaseRef superCaseOf(const LoadCaseRef& loadCase);
     // Counts a step; false once carryOn has answered false.
     bool step();
+    // The same, keeping what a case had made so far to be let go of with the
+    // rest when the expansion is abandoned.
+    bool step(const QList<LoadRef>& made);
     // Every super load case below the given one that is not summed yet,
     // each after its components; false where the expansion is empty before
     // any load is made.
@@ -140,6 +143,14 @@ bool Expansion::step()
 {
     abandoned = checks.stopped();
     return !abandoned;
+}
+
+bool Expansion::step(const QList<LoadRef>& made)
+{
+    if (step())
+        return true;
+    partial.append(made);
+    return false;
 }
 
 QList<LoadRef> Expansion::expand(const LoadCaseRef& loadCase)
@@ -258,10 +269,8 @@ QList<LoadRef> Expansion::selfWeight(const GravityCase& gravity, const LoadCaseR
 {
     QList<LoadRef> weights;
     for (const MemberRef& member : members) {
-        if (!step()) {
-            partial.append(weights);
+        if (!step(weights))
             return {};
-        }
         if (!GeometryGroup::isAnalysed(member->group()))
             continue;
         const SectionTypeRef section = member->sectionType();
@@ -354,10 +363,8 @@ Terms Expansion::swayed(const SuperLoadCaseRef& sway, const Terms& terms)
     Terms result;
     QList<LoadRef> made;
     for (const Term& term : terms) {
-        if (!step()) {
-            partial.append(made);
+        if (!step(made))
             return {};
-        }
         const LoadRef load = copyOf(*term.load, sway, term.factor);
         if (!load) {
             partial.append(made);
@@ -391,10 +398,8 @@ QList<LoadRef> Expansion::made(const LoadCaseRef& loadCase, const Terms& terms)
 {
     QList<LoadRef> result;
     for (const Term& term : terms) {
-        if (!step()) {
-            partial.append(result);
+        if (!step(result))
             return {};
-        }
         if (term.factor == 1.0 && term.load->loadCase() == loadCase) {
             result.append(term.load);
             continue;
