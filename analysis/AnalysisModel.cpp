@@ -9,6 +9,7 @@
 #include "AnalysisPointLoad.h"
 #include "AnalysisResultCase.h"
 #include "AnalysisTrapezoidLoad.h"
+#include "MachineMemory.h"
 #include "Member.h"
 #include "MemberAxes.h"
 #include "MemberDeformation.h"
@@ -403,7 +404,15 @@ bool AnalysisModel::buildStiffnessMatrix()
         rowsOf(*m, idx);
         BandedSystem::widenReach(reach, idx);
     }
-    stiffness.reset(F, H, reach);
+    // The band is weighed against the machine before it is asked for, and
+    // a band the machine cannot give is a fault in the model like the other.
+    const double bandBytes = double(std::max(1, F)) * double(H) * sizeof(double);
+    MachineMemory::checkFits(bandBytes);
+    try {
+        stiffness.reset(F, H, reach);
+    } catch (const std::bad_alloc&) {
+        MachineMemory::refuse(bandBytes);
+    }
 
     int count = 0;
     for (const QSharedPointer<AnalysisMember>& m : members) {

@@ -257,8 +257,18 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
         AnalysisDisposal::releaseElsewhere(std::move(analysed));
     });
 
-    if (!document->gatherLoadCases(&loadCases, carryOn) || !document->loadsInLoadCases(loadCases, &expanded, carryOn))
+    LoadCaseRef beyondRange;
+    if (!document->gatherLoadCases(&loadCases, carryOn)
+        || !document->loadsInLoadCases(loadCases, &expanded, carryOn, &beyondRange))
         return false;
+    if (beyondRange) {
+        const QString kind = qobject_cast<Combination*>(beyondRange.data()) ? QStringLiteral("combination")
+                                                                           : QStringLiteral("load case");
+        throw ExceptionAnalysisFault(QStringLiteral("The %1 \"%2\" cannot be analysed: its factors pass the largest "
+                                                    "number this program can hold.")
+                                         .arg(kind, beyondRange->name()),
+                                     beyondRange);
+    }
     // Counted first, so that the joined list is made at once rather than
     // copied whole as it grows.
     int total = 0;

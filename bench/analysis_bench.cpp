@@ -254,9 +254,9 @@ public:
     void readMembers(const std::function<void(const QList<MemberRef>&)>& read) const override { read(members); }
     QList<LoadCaseRef> loadCases() const override { return {loading}; }
     bool loadsInLoadCases(const QList<LoadCaseRef>& loadCases, QList<QList<LoadRef>>* expanded,
-                          const std::function<bool()>& carryOn) const override
+                          const std::function<bool()>& carryOn, LoadCaseRef* beyondRange) const override
     {
-        return expandLoadCases(loadCases, members, loads, expanded, carryOn);
+        return expandLoadCases(loadCases, members, loads, expanded, carryOn, beyondRange);
     }
 };
 

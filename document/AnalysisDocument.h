@@ -46,7 +46,10 @@ public:
     // case expanded once however many others name it (expandLoadCases),
     // under the document's read lock. carryOn is asked every so often; when
     // it answers false, or the expansion cannot go on for a change of the
-    // model, the result is false and the lists are incomplete.
+    // model, the result is false and the lists are incomplete. beyondRange,
+    // when given, names the first case whose factors pass the range of a
+    // double, which yields nothing.
     virtual bool loadsInLoadCases(const QList<LoadCaseRef>& loadCases, QList<QList<LoadRef>>* loads,
-                                  const std::function<bool()>& carryOn) const = 0;
+                                  const std::function<bool()>& carryOn,
+                                  LoadCaseRef* beyondRange = nullptr) const = 0;
 };

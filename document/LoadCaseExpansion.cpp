@@ -16,7 +16,9 @@
 #include "TrapezoidLoad.h"
 
 #include <QHash>
+#include <QSet>
 
+#include <algorithm>
 #include <vector>
 
 #include <cmath>
@@ -27,14 +29,26 @@ namespace {
 // between two questions whether to carry on.
 const int stepsBetweenChecks = 1024;
 
+// A load that a case is made of and the factor it carries there: the sum,
+// over every way down through the components, of the product of the factors
+// on the way. A case holds each load once, so that nested combinations cost
+// their loads, not the number of ways to them.
+struct Term
+{
+    LoadRef load;
+    double factor;
+};
+typedef QList<Term> Terms;
+
 // Super load cases are all or nothing, so one empty case or near-zero factor
 // anywhere below empties the whole expansion, and so does a case met again
 // within itself. The cases below are therefore ordered first, each before any
-// case that holds it, without a call a level, and then expanded in that
-// order. Each case is expanded once, however many cases name it. For one
-// case, each expansion is kept only until the last case that holds it has
-// copied it, so that a chain costs the loads of two of its links at a time;
-// for many, every expansion is kept, since each is asked for.
+// case that holds it, without a call a level, and then summed in that
+// order. Each case is summed once, however many cases name it, and only the
+// cases asked for are made into loads. For one case, each sum is kept only
+// until the last case that holds it has taken it; for many, every sum is
+// kept, since each is asked for. A case whose factors pass the range of a
+// double yields nothing, and so does every case that holds it.
 class Expansion
 {
 public:
@@ -44,10 +58,11 @@ public:
     {
     }
     QList<LoadRef> expand(const LoadCaseRef& loadCase);
-    // Room made at once for so many cases' expansions: a table grown as it
+    // Room made at once for so many cases' sums: a table grown as it
     // fills would rehash them all between two checks.
-    void reserve(int cases) { expanded.reserve(cases); }
+    void reserve(int cases) { sums.reserve(cases); }
     bool isAbandoned() const { return abandoned; }
+    bool isBeyondRange(const LoadCaseRef& loadCase) const { return beyondRange.contains(loadCase.data()); }
     // An expansion of many cases may have made millions of loads and
     // entries: its tables go with the given lists, a piece at a time on the
     // disposal thread, so that neither the next pass nor the program's end
@@ -58,18 +73,35 @@ private:
     static SuperLoadCaseRef superCaseOf(const LoadCaseRef& loadCase);
     // Counts a step; false once carryOn has answered false.
     bool step();
-    // Every super load case below the given one that is not expanded yet,
+    // The same, keeping what a case had made so far to be let go of with the
+    // rest when the expansion is abandoned.
+    bool step(const QList<LoadRef>& made);
+    // Every super load case below the given one that is not summed yet,
     // each after its components; false where the expansion is empty before
     // any load is made.
     bool order(const SuperLoadCaseRef& top);
     QList<LoadRef> own(const LoadCaseRef& loadCase);
     QList<LoadRef> selfWeight(const GravityCase& gravity, const LoadCaseRef& loadCase);
-    // The expansion of a component for one case that holds it, given up when
-    // the last such case has taken it unless every expansion is kept.
-    QList<LoadRef> take(const LoadCaseRef& component);
-    // Copies of every component's loads, each scaled by scale(load, factor).
+    // The sum of a component for one case that holds it, given up when the
+    // last such case has taken it unless every sum is kept.
+    Terms take(const LoadCaseRef& component);
+    // Every component's terms, each factor times scale(load, k) for the
+    // component's factor k; a load met again adds to its factor. Marks the
+    // case beyond range where a component is, or a product or sum is not
+    // finite.
     template <class Scale>
-    QList<LoadRef> factored(const SuperLoadCaseRef& superCase, const LoadAxisRef& axis, Scale scale);
+    Terms summed(const SuperLoadCaseRef& superCase, Scale scale);
+    // Each of a sway case's terms made into a load of the case along its
+    // apply vector.
+    Terms swayed(const SuperLoadCaseRef& sway, const Terms& terms);
+    // A copy of the load in the case with every force times the factor; null,
+    // the case marked beyond range, where a force is then not finite.
+    LoadRef copyOf(const Load& load, const LoadCaseRef& loadCase, double factor);
+    // A case's own loads, each at factor 1.
+    Terms termsOf(const QList<LoadRef>& loads);
+    // The loads of a case from its terms: a load of its own at factor 1 as it
+    // is, any other as a copy in the case.
+    QList<LoadRef> made(const LoadCaseRef& loadCase, const Terms& terms);
 
     const QList<MemberRef>& members;
     const QList<LoadRef>& loads;
@@ -82,7 +114,8 @@ private:
     bool gathered = false;
     QList<SuperLoadCaseRef> ordered;
     QHash<const LoadCase*, int> holders; // of each component, the cases still to take it
-    QHash<const LoadCase*, QList<LoadRef>> expanded;
+    QHash<const LoadCase*, Terms> sums;
+    QSet<const LoadCase*> beyondRange;
     // What a case had made when the expansion was abandoned.
     QList<QList<LoadRef>> partial;
 };
@@ -100,7 +133,7 @@ void Expansion::letGo(QList<QList<LoadRef>> lists)
     partial.clear();
     // The lists first: what they share with the hashes goes with the hashes.
     AnalysisDisposal::releaseElsewhere(std::move(lists));
-    AnalysisDisposal::releaseElsewhere(std::move(expanded));
+    AnalysisDisposal::releaseElsewhere(std::move(sums));
     AnalysisDisposal::releaseElsewhere(std::move(loadsOfLoading));
     AnalysisDisposal::releaseElsewhere(std::move(holders));
     AnalysisDisposal::releaseElsewhere(std::move(ordered));
@@ -112,41 +145,50 @@ bool Expansion::step()
     return !abandoned;
 }
 
+bool Expansion::step(const QList<LoadRef>& made)
+{
+    if (step())
+        return true;
+    partial.append(made);
+    return false;
+}
+
 QList<LoadRef> Expansion::expand(const LoadCaseRef& loadCase)
 {
-    const auto done = expanded.constFind(loadCase.data());
-    if (done != expanded.constEnd())
-        return done.value();
+    const auto done = sums.constFind(loadCase.data());
+    if (done != sums.constEnd())
+        return beyondRange.contains(loadCase.data()) ? QList<LoadRef>() : made(loadCase, done.value());
     const SuperLoadCaseRef top = superCaseOf(loadCase);
     if (!top) {
         const QList<LoadRef> result = own(loadCase);
         if (keepAll && !abandoned)
-            expanded.insert(loadCase.data(), result);
+            sums.insert(loadCase.data(), termsOf(result));
         return result;
     }
     ordered.clear();
     if (!order(top))
         return {};
     for (const SuperLoadCaseRef& superCase : qAsConst(ordered)) {
-        QList<LoadRef> result;
+        Terms terms;
         if (const SwayCaseRef sway = qSharedPointerObjectCast<SwayCase>(superCase)) {
             const Vector3 t = sway->takeVector();
-            const LoadAxisRef axis(VaroObject::make<LoadAxis>(Axis(sway->applyVector(), NodeRef(), true, false)));
-            result = factored(superCase, axis, [&](Load& load, double k) {
-                load.bringCacheUpToDate();
-                return load.globalVector().dot(t) * k;
-            });
+            terms = swayed(superCase, summed(superCase, [&](Load& load, double k) {
+                               load.bringCacheUpToDate();
+                               return load.globalVector().dot(t) * k;
+                           }));
         } else {
-            result = factored(superCase, LoadAxisRef(), [](Load&, double k) { return k; });
+            terms = summed(superCase, [](Load&, double k) { return k; });
         }
         if (abandoned)
             return {};
         // Kept all, an empty case stays to empty those that hold it.
-        if (result.isEmpty() && !keepAll)
+        if ((terms.isEmpty() || beyondRange.contains(superCase.data())) && !keepAll)
             return {};
-        expanded.insert(superCase.data(), result);
+        sums.insert(superCase.data(), terms);
     }
-    return expanded.value(top.data());
+    if (beyondRange.contains(top.data()))
+        return {};
+    return made(top, sums.value(top.data()));
 }
 
 bool Expansion::order(const SuperLoadCaseRef& top)
@@ -164,7 +206,7 @@ bool Expansion::order(const SuperLoadCaseRef& top)
     const auto fail = [&] {
         if (keepAll && !abandoned)
             for (const Open& open : stack)
-                expanded.insert(open.superCase.data(), QList<LoadRef>());
+                sums.insert(open.superCase.data(), Terms());
         return false;
     };
     stack.push_back({top, top->factors().keys(), 0});
@@ -188,9 +230,9 @@ bool Expansion::order(const SuperLoadCaseRef& top)
         const SuperLoadCaseRef below = superCaseOf(component);
         if (!below)
             continue;
-        const auto done = expanded.constFind(below.data());
-        if (done != expanded.constEnd()) {
-            if (done.value().isEmpty())
+        const auto done = sums.constFind(below.data());
+        if (done != sums.constEnd()) {
+            if (done.value().isEmpty() && !beyondRange.contains(below.data()))
                 return fail();
             continue;
         }
@@ -227,10 +269,8 @@ QList<LoadRef> Expansion::selfWeight(const GravityCase& gravity, const LoadCaseR
 {
     QList<LoadRef> weights;
     for (const MemberRef& member : members) {
-        if (!step()) {
-            partial.append(weights);
+        if (!step(weights))
             return {};
-        }
         if (!GeometryGroup::isAnalysed(member->group()))
             continue;
         const SectionTypeRef section = member->sectionType();
@@ -250,45 +290,126 @@ QList<LoadRef> Expansion::selfWeight(const GravityCase& gravity, const LoadCaseR
     return weights;
 }
 
-QList<LoadRef> Expansion::take(const LoadCaseRef& component)
+Terms Expansion::termsOf(const QList<LoadRef>& loads)
+{
+    Terms terms;
+    terms.reserve(loads.size());
+    for (const LoadRef& load : loads) {
+        if (!step())
+            return {};
+        terms.append(Term{load, 1.0});
+    }
+    return terms;
+}
+
+Terms Expansion::take(const LoadCaseRef& component)
 {
     const LoadCase* key = component.data();
-    auto found = expanded.find(key);
-    if (found == expanded.end())
-        found = expanded.insert(key, own(component));
-    const QList<LoadRef> loads = found.value();
+    auto found = sums.find(key);
+    if (found == sums.end())
+        found = sums.insert(key, termsOf(own(component)));
+    const Terms terms = found.value();
     if (!keepAll && --holders[key] == 0)
-        expanded.erase(found);
-    return loads;
+        sums.erase(found);
+    return terms;
 }
 
 template <class Scale>
-QList<LoadRef> Expansion::factored(const SuperLoadCaseRef& superCase, const LoadAxisRef& axis, Scale scale)
+Terms Expansion::summed(const SuperLoadCaseRef& superCase, Scale scale)
 {
-    QList<LoadRef> result;
+    Terms result;
+    QHash<const Load*, int> at; // of each load, its place in the result
     for (const LoadCaseRef& component : superCase->factors().keys()) {
         const double k = superCase->factorForLoadCase(component);
-        const QList<LoadRef> componentLoads = take(component);
-        if (componentLoads.isEmpty())
+        const Terms terms = take(component);
+        if (beyondRange.contains(component.data())) {
+            beyondRange.insert(superCase.data());
             return {};
-        for (const LoadRef& load : componentLoads) {
-            if (!step()) {
-                partial.append(result);
+        }
+        if (terms.isEmpty())
+            return {};
+        for (const Term& term : terms) {
+            if (!step())
                 return {};
-            }
-            const double s = scale(*load, k);
+            const double s = scale(*term.load, k);
             if (isNearZero(s))
                 continue;
-            const LoadRef copy = load->clone();
-            copy->setLoadCase(superCase);
-            QList<Load::PositionedForce> pairs = copy->positionedForces();
-            for (int i = 0; i < pairs.size(); ++i)
-                copy->setPositionAndForceAtIndex(Load::PositionedForce(pairs[i].first, pairs[i].second * s), i);
-            if (axis)
-                copy->setAxis(axis);
-            copy->invalidateCache();
-            result.append(copy);
+            const double f = s * term.factor;
+            const auto known = at.constFind(term.load.data());
+            if (known == at.constEnd()) {
+                at.insert(term.load.data(), result.size());
+                result.append(Term{term.load, f});
+            } else {
+                result[known.value()].factor += f;
+            }
         }
+    }
+    // A product past the range is infinite, and so is any sum it enters, or not a number.
+    const bool finite = std::all_of(result.cbegin(), result.cend(),
+                                    [](const Term& term) { return std::isfinite(term.factor); });
+    if (!finite) {
+        beyondRange.insert(superCase.data());
+        return {};
+    }
+    return result;
+}
+
+Terms Expansion::swayed(const SuperLoadCaseRef& sway, const Terms& terms)
+{
+    if (terms.isEmpty())
+        return {};
+    const Vector3 apply = sway.staticCast<SwayCase>()->applyVector();
+    const LoadAxisRef axis(VaroObject::make<LoadAxis>(Axis(apply, NodeRef(), true, false)));
+    Terms result;
+    QList<LoadRef> made;
+    for (const Term& term : terms) {
+        if (!step(made))
+            return {};
+        const LoadRef load = copyOf(*term.load, sway, term.factor);
+        if (!load) {
+            partial.append(made);
+            return {};
+        }
+        load->setAxis(axis);
+        made.append(load);
+        result.append(Term{load, 1.0});
+    }
+    return result;
+}
+
+LoadRef Expansion::copyOf(const Load& load, const LoadCaseRef& loadCase, double factor)
+{
+    const LoadRef copy = load.clone();
+    copy->setLoadCase(loadCase);
+    QList<Load::PositionedForce> pairs = copy->positionedForces();
+    for (int i = 0; i < pairs.size(); ++i) {
+        const double force = pairs[i].second * factor;
+        if (!std::isfinite(force)) {
+            beyondRange.insert(loadCase.data());
+            return LoadRef();
+        }
+        copy->setPositionAndForceAtIndex(Load::PositionedForce(pairs[i].first, force), i);
+    }
+    copy->invalidateCache();
+    return copy;
+}
+
+QList<LoadRef> Expansion::made(const LoadCaseRef& loadCase, const Terms& terms)
+{
+    QList<LoadRef> result;
+    for (const Term& term : terms) {
+        if (!step(result))
+            return {};
+        if (term.factor == 1.0 && term.load->loadCase() == loadCase) {
+            result.append(term.load);
+            continue;
+        }
+        const LoadRef copy = copyOf(*term.load, loadCase, term.factor);
+        if (!copy) {
+            partial.append(result);
+            return {};
+        }
+        result.append(copy);
     }
     return result;
 }
@@ -304,7 +425,7 @@ QList<LoadRef> expandLoadCase(const LoadCaseRef& loadCase, const QList<MemberRef
 
 bool expandLoadCases(const QList<LoadCaseRef>& loadCases, const QList<MemberRef>& members,
                      const QList<LoadRef>& loads, QList<QList<LoadRef>>* expanded,
-                     const std::function<bool()>& carryOn)
+                     const std::function<bool()>& carryOn, LoadCaseRef* beyondRange)
 {
     Expansion expansion(members, loads, true, carryOn);
     expansion.reserve(loadCases.size());
@@ -312,6 +433,8 @@ bool expandLoadCases(const QList<LoadCaseRef>& loadCases, const QList<MemberRef>
     lists.reserve(loadCases.size());
     for (const LoadCaseRef& loadCase : loadCases) {
         lists.append(expansion.expand(loadCase));
+        if (beyondRange && !*beyondRange && expansion.isBeyondRange(loadCase))
+            *beyondRange = loadCase;
         if (expansion.isAbandoned()) {
             expansion.letGo(std::move(lists));
             return false;

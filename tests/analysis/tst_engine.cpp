@@ -24,6 +24,7 @@
 #include "LoadCaseLibrary.h"
 #include "Libraries.h"
 #include "Loading.h"
+#include "MachineMemory.h"
 #include "Material.h"
 #include "Member.h"
 #include "Node.h"
@@ -318,6 +319,8 @@ private slots:
     void portalFrameEquilibrium();
     void faults_data();
     void faults();
+    void aModelTooLargeForTheMachineIsAFault_data();
+    void aModelTooLargeForTheMachineIsAFault();
     void editsAndUndoWhileAnalysing();
     void nodesAreTakenInTheStructuresOrder();
     void loadsStaySoundWhileTheDrawingWorksMembersOut_data();
@@ -2048,6 +2051,22 @@ void tst_Engine::faults_data()
     QTest::newRow("node held only by a pin") << "pinned tip" << "Ill-conditioning on node";
     QTest::newRow("mechanism") << "mechanism" << "Ill-conditioning involving node";
     QTest::newRow("inclined pin-hinge-pin") << "inclined hinge" << "Ill-conditioning involving node";
+    // A chain of combinations, the first two the loading and each other the
+    // sum of the two before it, their factors Fibonacci's numbers: the first
+    // whose force of 1000 N passes the largest double is refused.
+    double before = 1.0, last = 1.0;
+    int first = 1;
+    while (std::isfinite(last * 1000.0)) {
+        const double next = before + last;
+        before = last;
+        last = next;
+        ++first;
+    }
+    QTest::newRow("factors past the largest double")
+        << "factors"
+        << QStringLiteral("The combination \"C%1\" cannot be analysed: its factors pass the largest number this "
+                          "program can hold.")
+               .arg(first, 4, 10, QChar('0'));
 }
 
 void tst_Engine::faults()
@@ -2081,6 +2100,18 @@ void tst_Engine::faults()
         object = m;
     } else if (kind == "pinned tip") {
         object = b;
+    } else if (kind == "factors") {
+        QList<LoadCaseRef> chain;
+        for (int i = 0; i < 1600; ++i) {
+            const CombinationRef c(VaroObject::make<Combination>(QStringLiteral("C%1").arg(i, 4, 10, QChar('0'))));
+            if (i < 2)
+                c->addFactor(document.loadingCase, 1.0);
+            else
+                c->setFactors({{chain[i - 2], 1.0}, {chain[i - 1], 1.0}});
+            chain << c;
+        }
+        document.model->libraries()->loadCaseLibrary()->appendAll(chain);
+        object = chain.value(message.section('"', 1, 1).mid(1).toInt());
     }
     document.load<PointLoad>(m, Vector3(0, 1, 0), {{0.5, kind == "small" ? 0.5 : -1000.0}});
     Run run(document);
@@ -2095,6 +2126,87 @@ void tst_Engine::faults()
         QCOMPARE(model.analysisStatusObject(), object);
     QVERIFY(!model.analysisOutput());
     QCOMPARE(model.analysisOperatingState(), AnalysisModel::NoResults);
+}
+
+namespace {
+
+// Spokes of a hub fixed at the origin, each a free cantilever: 6N freedoms,
+// and the numbering puts the hub next to the first spoke and N − 1 numbers
+// from the last, a half band of 6N. The band is 6N · 6N doubles.
+const int spokes = 100;
+const double hubBandBytes = 6.0 * spokes * 6.0 * spokes * 8.0;
+
+} // namespace
+
+void tst_Engine::aModelTooLargeForTheMachineIsAFault_data()
+{
+    QTest::addColumn<double>("machine"); // bytes of memory the test gives the machine
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("a megabyte") << double(1 << 20) << false;
+    QTest::newRow("a byte short of the band") << hubBandBytes - 1 << false;
+    QTest::newRow("the band exactly") << hubBandBytes << true;
+}
+
+// A hub whose band passes the machine's memory is a fault of the model,
+// which names the memory it needs; the analysis goes on, and the model left
+// once all spokes but the loaded one have gone is a cantilever: its tip
+// moves PL³/3EI under the load.
+void tst_Engine::aModelTooLargeForTheMachineIsAFault()
+{
+    QFETCH(double, machine);
+    QFETCH(bool, fits);
+    MachineMemory::_testPhysicalBytes = machine;
+    const auto restored = qScopeGuard([] { MachineMemory::_testPhysicalBytes = 0.0; });
+
+    TestDocument document;
+    const NodeRef hub = document.node(Vector3(0, 0, 0), 63);
+    QList<VaroObjectRef> others;
+    MemberRef loaded;
+    NodeRef tip;
+    for (int i = 0; i < spokes; ++i) {
+        const double angle = 2 * M_PI * i / spokes;
+        const NodeRef end = document.node(Vector3(L * std::cos(angle), 0, L * std::sin(angle)));
+        const MemberRef spoke = document.member(hub, end);
+        if (i == 0) {
+            loaded = spoke;
+            tip = end;
+        } else {
+            others << spoke << end;
+        }
+    }
+    document.load<PointLoad>(loaded, Vector3(0, 1, 0), {{1.0, -1000.0}});
+    Run run(document);
+    const auto analysedNow = [&] {
+        const AnalysisModel::Published now = run.model->published();
+        return now.state == AnalysisLink::ResultsAvailable && now.sums == sumsOf(*document.model->analysisDocument());
+    };
+    const auto tipMovesAsACantilever = [&] {
+        const auto results = run.results(document.loadingCase);
+        QVERIFY(results);
+        const double applied = -results->nodeReactions.value(hub)[1]; // the factored load, down
+        QVERIFY2(-applied >= 1.3 * 1000.0 && -applied <= 1.795 * 1000.0, qPrintable(QString::number(applied)));
+        VERIFY_CLOSE(results->nodeDisplacements.value(tip)[1], applied * L * L * L / (3 * E * Iy), exact, 1.0);
+    };
+    if (fits) {
+        QTRY_VERIFY_WITH_TIMEOUT(analysedNow(), 20000);
+        tipMovesAsACantilever();
+    } else {
+        const QLocale locale;
+        const QString needs = QStringLiteral("The model needs %1 MB to analyse, more than this machine has (%2 MB).")
+                                  .arg(locale.toString(hubBandBytes / (1 << 20), 'f', 1),
+                                       locale.toString(machine / (1 << 20), 'f', 1));
+        QTRY_COMPARE_WITH_TIMEOUT(document.model->analysisStatusMessage(), needs, 20000);
+        QVERIFY(!document.model->analysisOutput());
+        QCOMPARE(document.model->analysisOperatingState(), AnalysisModel::NoResults);
+    }
+    if (QTest::currentTestFailed())
+        return;
+    {
+        DocumentWriteGuard writing(document.model.data());
+        document.structure->removeObjects(others);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(analysedNow(), 20000);
+    tipMovesAsACantilever();
 }
 
 // Moves, supports, sections, load values and undo arrive at random moments
@@ -2554,9 +2666,9 @@ public:
     }
     QList<LoadCaseRef> loadCases() const override { return inner->loadCases(); }
     bool loadsInLoadCases(const QList<LoadCaseRef>& loadCases, QList<QList<LoadRef>>* loads,
-                          const std::function<bool()>& carryOn) const override
+                          const std::function<bool()>& carryOn, LoadCaseRef* beyondRange) const override
     {
-        return inner->loadsInLoadCases(loadCases, loads, carryOn);
+        return inner->loadsInLoadCases(loadCases, loads, carryOn, beyondRange);
     }
     // Asked at every step: the writer comes a hundred steps into a read.
     bool carryOn() const
@@ -2708,9 +2820,10 @@ void tst_Engine::generatedLoadsListenToNothingAndGoInTheirThread()
 }
 
 // The top of a chain of 200 combinations of 16 loads each is expanded while
-// the disposal thread is held: the copies of every link below the top, which
-// the expansion's tables alone hold, are still there once it has returned,
-// and go once the disposal goes on.
+// the disposal thread is held: the loading's loads, which the expansion's
+// tables hold with the top's terms, are still there once it has returned and
+// the loads and the top's copies have been let go of here, and go once the
+// disposal goes on.
 void tst_Engine::aFinishedExpansionLeavesItsTablesToBeFreedElsewhere()
 {
     if (AnalysisDisposal::isEnding())
@@ -2744,8 +2857,10 @@ void tst_Engine::aFinishedExpansionLeavesItsTablesToBeFreedElsewhere()
         QVERIFY(expandLoadCases({top}, members, own, &expanded));
         QCOMPARE(expanded.size(), 1);
         QCOMPARE(expanded[0].size(), loads);
-        QCOMPARE(CountedLoad::_alive - before, loads * (1 + links));
+        // No link below the top is made into loads.
+        QCOMPARE(CountedLoad::_alive - before, 2 * loads);
     }
+    QCOMPARE(CountedLoad::_alive - before, loads);
     disposal->open();
     QTRY_COMPARE_WITH_TIMEOUT(CountedLoad::_alive.load(), before, 20000);
 }
@@ -2764,8 +2879,7 @@ void tst_Engine::aStoppedExpansionGoesAPieceAtATime_data()
 // time, and each thread that frees them is held at the first: all go while
 // the program runs on; once the program ends, its end waits for one piece at
 // most and leaves the rest to the process's end. Listed from its
-// top, the chain is expanded below the top before any case is done, and the
-// copies are held by the expansion's tables alone.
+// top, the chain is summed below the top before any case is made into loads.
 void tst_Engine::aStoppedExpansionGoesAPieceAtATime()
 {
     QFETCH(bool, ending);

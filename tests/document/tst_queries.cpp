@@ -3,7 +3,9 @@
 #include "CloseTesting.h"
 #include "CpuTimeTesting.h"
 #include "CrossSection.h"
+#include "AnalysisLink.h"
 #include "LoadCaseLibrary.h"
+#include "StopChecks.h"
 #include "TestMain.h"
 
 #include <QRegularExpression>
@@ -306,22 +308,36 @@ void TestQueries::sharedCombinationsExpandWhereverNamed_data()
     QTest::addColumn<QString>("recipe");
     QTest::addColumn<QString>("tested");
     QTest::addColumn<QString>("base"); // what the tested case is made of
-    QTest::addColumn<double>("factor"); // on each load of the base, summed over its copies
-    QTest::addColumn<int>("copies"); // of each load of the base
+    QTest::addColumn<double>("factor"); // on each load of the base, summed over every way to it
+    QTest::addColumn<int>("copies"); // of each load of the base: one, or none where the case is empty
     QTest::addColumn<Vector3>("along");
     const QString shared = QStringLiteral("X=2L Y=X+L Z=X+Y");
     const Vector3 down(0, -1, 0), up(0, 1, 0), across(1, 0, 0);
     QTest::newRow("X = 2L") << shared << "X" << "L" << 2.0 << 1 << down;
-    QTest::newRow("Y = X + L") << shared << "Y" << "L" << 3.0 << 2 << down;
-    QTest::newRow("Z = X + Y") << shared << "Z" << "L" << 5.0 << 3 << down;
-    QTest::newRow("over the gravity case") << "X=2G Y=X+G Z=X+Y" << "Z" << "G" << 5.0 << 3 << up;
+    QTest::newRow("Y = X + L") << shared << "Y" << "L" << 3.0 << 1 << down;
+    QTest::newRow("Z = X + Y") << shared << "Z" << "L" << 5.0 << 1 << down;
+    QTest::newRow("over the gravity case") << "X=2G Y=X+G Z=X+Y" << "Z" << "G" << 5.0 << 1 << up;
     // The self-weight along +Y taken sideways, 0.05 of it.
-    QTest::newRow("over a sway case of gravity") << "~S=0.05G X=2S Y=X+S Z=X+Y" << "Z" << "G" << 0.25 << 3 << across;
+    QTest::newRow("over a sway case of gravity") << "~S=0.05G X=2S Y=X+S Z=X+Y" << "Z" << "G" << 0.25 << 1 << across;
     // The loading's loads along −Y taken as Y: −1 times.
-    QTest::newRow("a sway case over them") << shared + " ~S=0.5Z" << "S" << "L" << -2.5 << 3 << across;
-    QTest::newRow("named by two, one of them twice") << "X=2G A=X B=1.5X C=A+2B" << "C" << "G" << 8.0 << 2 << up;
+    QTest::newRow("a sway case over them") << shared + " ~S=0.5Z" << "S" << "L" << -2.5 << 1 << across;
+    QTest::newRow("named by two, one of them twice") << "X=2G A=X B=1.5X C=A+2B" << "C" << "G" << 8.0 << 1 << up;
     // Each link the two before it: Fibonacci's numbers.
-    QTest::newRow("every link shared") << "A=L B=L C=A+B D=B+C E=C+D F=D+E H=E+F" << "H" << "L" << 13.0 << 13 << down;
+    QTest::newRow("every link shared") << "A=L B=L C=A+B D=B+C E=C+D F=D+E H=E+F" << "H" << "L" << 13.0 << 1 << down;
+    // As deep as a file of a few kilobytes makes them: ways to the base as
+    // many as the factor, about 10^208 at the last of 1000 links.
+    for (int links : {60, 1000}) {
+        QString chain = QStringLiteral("N0=L N1=L");
+        double before = 1.0, last = 1.0;
+        for (int i = 2; i < links; ++i) {
+            chain += QStringLiteral(" N%1=N%2+N%3").arg(i).arg(i - 2).arg(i - 1);
+            const double next = before + last;
+            before = last;
+            last = next;
+        }
+        QTest::addRow("%d links, each the two before it", links)
+            << chain << QStringLiteral("N%1").arg(links - 1) << "L" << last << 1 << down;
+    }
     // E is a loading without loads: all or nothing, wherever it is named.
     QTest::newRow("an empty case shared") << "X=2L+E Y=X+L Z=L+Y" << "Z" << "L" << 0.0 << 0 << down;
 }
@@ -405,6 +421,8 @@ void TestQueries::sharedCombinationsExpandWhereverNamed()
         return;
     const QList<LoadCaseRef> all = document->loadCases();
     QList<QList<LoadRef>> expanded;
+    // Past its first thousand steps the expansion lets a waiting writer in: none waits.
+    document->lowerBusyCount();
     QVERIFY(document->analysisDocument()->loadsInLoadCases(all, &expanded, {}));
     QCOMPARE(expanded.size(), all.size());
     check(expanded.value(all.indexOf(testedCase)));
@@ -573,15 +591,21 @@ void TestQueries::sharedChainsExpandInLinearTime_data()
 // Half the cases a chain of combinations, each on the one before it, and half
 // combinations that each name the chain's last link. Every case is expanded
 // once in a pass, kept for all that name it, an empty one too: sixteen times
-// the cases cost about sixteen times the work, not 256 times, as they would
-// if each of the second half expanded the chain again.
+// the cases take about sixteen times the steps, not 256 times, as they would
+// if each of the second half expanded the chain again. Steps, not processor
+// time: a busy machine changes no count.
 void TestQueries::sharedChainsExpandInLinearTime()
 {
     QFETCH(bool, loaded);
     bool right = true;
-    const auto spentOn = [&](int cases) {
+    const auto stepsOf = [&](int cases) {
         const QSharedPointer<DocumentModel> document = newDocument();
         document->lowerBusyCount();
+        // Counted here alone, not in an analysis of the document too, where there is one.
+        if (const QSharedPointer<QObject> analysis = document->analysisModel()) {
+            dynamic_cast<AnalysisLink*>(analysis.data())->stop();
+            right = qobject_cast<QThread*>(analysis.data())->wait(60000) && right;
+        }
         Frame frame(document.data());
         const LoadingRef empty(VaroObject::make<Loading>("Empty"));
         QList<LoadCaseRef> added{empty};
@@ -600,17 +624,19 @@ void TestQueries::sharedChainsExpandInLinearTime()
         document->libraries()->loadCaseLibrary()->appendAll(added);
         const QList<LoadCaseRef> all = document->loadCases();
         QList<QList<LoadRef>> expanded;
-        const double before = threadCpuSeconds();
+        StopChecks::_testTally = 0;
+        StopChecks::_testCounting = true;
         right = document->analysisDocument()->loadsInLoadCases(all, &expanded, {}) && right;
-        const double spent = threadCpuSeconds() - before;
+        StopChecks::_testCounting = false;
+        const double steps = double(StopChecks::_testTally);
         const QList<LoadRef> shared = expanded.value(all.size() - 1);
         right = right && shared.size() == (loaded ? frame.loads.size() : 0)
                 && (!loaded || shared[0]->positionedForces().value(0).second
                                    == 2 * frame.loads[0]->positionedForces().value(0).second);
-        return spent;
+        return steps;
     };
     const int small = 1000, large = 16 * small;
-    const double growth = cpuTimeGrowth(small, large, spentOn);
+    const double growth = stepsOf(large) / std::max(stepsOf(small), 1.0);
     QVERIFY(right);
     QVERIFY2(growth < middleGrowth(small, large, Work::Linear, Work::Quadratic), qPrintable(QString::number(growth)));
 }

@@ -79,9 +79,9 @@ public:
     }
     QList<LoadCaseRef> loadCases() const override { return cases; }
     bool loadsInLoadCases(const QList<LoadCaseRef>& loadCases, QList<QList<LoadRef>>* loads,
-                          const std::function<bool()>& carryOn) const override
+                          const std::function<bool()>& carryOn, LoadCaseRef* beyondRange) const override
     {
-        return expandLoadCases(loadCases, structure.members(), structure.loads(), loads, carryOn);
+        return expandLoadCases(loadCases, structure.members(), structure.loads(), loads, carryOn, beyondRange);
     }
 };
 
