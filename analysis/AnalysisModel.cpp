@@ -519,7 +519,12 @@ bool AnalysisModel::solveForDisplacements()
     for (const QSharedPointer<AnalysisLoadCase>& loadCase : loadCases)
         if (!isLoadingWanted() || !solveLoadCase(loadCase))
             return false;
-    return refineSolutions(loadCases);
+    QElapsedTimer timer;
+    timer.start();
+    const bool refined = refineSolutions(loadCases);
+    QWriteLocker locker(&stateLock);
+    times.refinement = timer.nsecsElapsed() * 1e-9;
+    return refined;
 }
 
 bool AnalysisModel::solveLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCase)

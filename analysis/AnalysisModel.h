@@ -41,6 +41,8 @@ public:
     struct PhaseTimes
     {
         double topology = 0.0, stiffness = 0.0, solver = 0.0, compilation = 0.0; // seconds
+        // Of the solver's time, the refinement's: its residuals and passes over the factors.
+        double refinement = 0.0;
         int topologyRuns = 0, stiffnessRuns = 0, solverRuns = 0;
     };
 

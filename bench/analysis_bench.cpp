@@ -370,6 +370,8 @@ void BM_WholeAnalysis(benchmark::State& state)
     // covers geometry and assembly.
     state.counters["madds_per_s"] = model.eliminationMultiplyAdds() / times.stiffness;
     state.counters["loadOnly_s"] = reloaded.solver;
+    state.counters["refine_s"] = times.refinement;
+    state.counters["loadOnlyRefine_s"] = reloaded.refinement;
     state.counters["loadOnlyRestiffened"] = reloaded.stiffnessRuns - stiffnessRuns;
     state.counters["peak_MB"] = peakMegabytes();
     model.stop();
