@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 // What one model file may hold: far above any real model, far below what
@@ -78,3 +79,9 @@ inline double inMegabytes(qint64 bytes)
 {
     return double(bytes) / double(1 << 20);
 }
+
+// A value read from a file, quoted for a message: whole and in quotes as a
+// model writes it, or, past the longest a model writes, its first characters
+// and its length, so that a forged value of millions of characters makes a
+// message of a line.
+QString quotedForMessage(const QString& value);
