@@ -442,6 +442,33 @@ Status readFile(const QString& path, QByteArray* xmlText, QString* reason, FileS
     return status == Status::OutOfMemory ? refuse(status, ENOMEM) : status;
 }
 
+// The stream inflated again, its text only counted.
+qint64 givingBytesOf(const QByteArray& compressed)
+{
+    z_stream stream = {};
+    if (inflateInit(&stream) != Z_OK)
+        throw std::bad_alloc();
+    struct End
+    {
+        z_stream* stream;
+        ~End() { inflateEnd(stream); }
+    } end{&stream};
+    QByteArray piece(int(outputPiece), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData() + 4));
+    stream.avail_in = uInt(compressed.size() - 4);
+    GivingBytes giving;
+    for (int result = Z_OK; result == Z_OK;) {
+        stream.next_out = reinterpret_cast<Bytef*>(piece.data());
+        stream.avail_out = uInt(piece.size());
+        result = inflate(&stream, Z_BLOCK);
+        if (result == Z_STREAM_END || (stream.data_type & 128))
+            giving.endBlock(qint64(stream.total_in), qint64(stream.total_out));
+        if (result == Z_MEM_ERROR)
+            throw std::bad_alloc();
+    }
+    return giving.bytes();
+}
+
 qint64 InflationTesting::lastInflated()
 {
     return inflated.load(std::memory_order_relaxed);
@@ -476,34 +503,6 @@ QString whyNotReadable(const QByteArray& xmlText, qint64* cost)
         return QString();
     return budget.isTooLarge() ? tooLarge(budget.describeExcess())
                                : tr("The model cannot be saved: %1.").arg(budget.describeExcess());
-}
-
-// The bytes of a stream in Qt's layout that give text, as the reader counts
-// them: the stream inflated again, its text only counted.
-qint64 givingBytesOf(const QByteArray& compressed)
-{
-    z_stream stream = {};
-    if (inflateInit(&stream) != Z_OK)
-        throw std::bad_alloc();
-    struct End
-    {
-        z_stream* stream;
-        ~End() { inflateEnd(stream); }
-    } end{&stream};
-    QByteArray piece(int(outputPiece), Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData() + 4));
-    stream.avail_in = uInt(compressed.size() - 4);
-    GivingBytes giving;
-    for (int result = Z_OK; result == Z_OK;) {
-        stream.next_out = reinterpret_cast<Bytef*>(piece.data());
-        stream.avail_out = uInt(piece.size());
-        result = inflate(&stream, Z_BLOCK);
-        if (result == Z_STREAM_END || (stream.data_type & 128))
-            giving.endBlock(qint64(stream.total_in), qint64(stream.total_out));
-        if (result == Z_MEM_ERROR)
-            throw std::bad_alloc();
-    }
-    return giving.bytes();
 }
 
 // Why a text of `size` that costs `cost` to read is more than the

@@ -44,6 +44,10 @@ QByteArray packCompressed(const QByteArray& compressed);
 Status unpack(const QByteArray& fileBytes, QByteArray* xmlText, QString* why = nullptr,
               qint64* compressedSize = nullptr);
 
+// The bytes of a stream in Qt's layout that give text, as unpack counts
+// them. Throws std::bad_alloc when memory runs out.
+qint64 givingBytesOf(const QByteArray& compressed);
+
 // Files are opened through QFile, so any path Qt can name works, resources
 // included; only regular files are read, and none larger than a container
 // of the longest model text, which is TooLarge. For CannotLoad and

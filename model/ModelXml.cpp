@@ -117,7 +117,7 @@ double numberFromPart(QXmlStreamReader& reader, const QStringRef& text)
     // What overflows comes back infinite, and is a number all the same.
     if (!ok && std::isinf(value)) {
         if (!reader.hasError())
-            reader.raiseError(QStringLiteral("%1 is too large").arg(quotedForMessage(t.toString())));
+            reader.raiseError(QStringLiteral("%1 is too large a number").arg(quotedForMessage(t.toString())));
         return 0.0;
     }
     if (!ok)

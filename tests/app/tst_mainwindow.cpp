@@ -386,7 +386,7 @@ void TestMainWindow::corruptFileIsRefused_data()
                                  + "</Document></Content>";
         QTest::newRow("text past what its file allows")
             << NativeContainer::pack(cheap)
-            << QString("The model is too costly to read: its text is more than 160 times as long as its %1 KB of "
+            << QString("The model is too costly to read: its text is more than 64 times as long as its %1 KB of "
                        "compressed data.")
                    .arg(QLocale().toString((qCompress(cheap, 9).size() + 1023) / 1024));
     }
