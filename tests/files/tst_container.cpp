@@ -441,6 +441,11 @@ void TestContainer::openingSaysWhyAModelIsRefused_data()
     QTest::newRow("name longer than the reader reads")
         << NativeContainer::pack("<Content><Document><a " + QByteArray(4097, 'n') + "=\"\"/></Document></Content>")
         << Status::Corrupt << cannotBeRead("it holds a name of more than 4,096 characters, which no model file has");
+    // In another encoding, whatever structure its bytes seem to have.
+    const QString wide = QString::fromUtf8(tooDeep());
+    QTest::newRow("UTF-16") << NativeContainer::pack(QByteArray(reinterpret_cast<const char*>(wide.utf16()),
+                                                                wide.size() * 2))
+                            << Status::Corrupt << cannotBeRead("its text is not UTF-8");
     // A model's text saved as it is, not compressed.
     QTest::newRow("plain XML") << sampleText << Status::CannotLoad
                                << "It holds plain XML text, where a model file holds its text compressed.";
