@@ -11,11 +11,13 @@
 // process of their own too, so that the benchmark stays small to start them.
 //
 //   files_bench                  the benchmark (files written to a temporary folder)
-//   files_bench --write FOLDER   writes grid300.varou, grid340.varou, grid600.varou and grid738.varou
+//   files_bench --write FOLDER   writes grid300.varou, grid340.varou, grid600.varou and grid738.varou,
+//                                and loads.varou of the most point loads a file holds
 //   files_bench --measure FILE...  prints, for each model file or model text (.xml), its
 //                                text and cost per byte of the compressed stream, the
 //                                writer's, then the same for a model of the most point
 //                                loads a file holds, all on one member
+//   files_bench --forge FOLDER   writes forged0.varou, forged1.varou, ... of the kinds below
 //   files_bench --open FILE      opens the file, prints "opened" or "refused", the
 //                                opening's time in ns and its peak memory in kB, and ends
 //
@@ -140,12 +142,16 @@ QByteArray loadsText(int count)
 
 void printMeasures(const QString& name, const QByteArray& text)
 {
-    const qint64 compressed = qCompress(text, 9).size();
+    const QByteArray stream = qCompress(text, 9);
+    const qint64 compressed = stream.size();
+    // What a text and its cost are held to.
+    const qint64 giving = NativeContainer::givingBytesOf(stream);
     XmlTextBudget budget;
     budget.take(text);
-    std::printf("%s: %lld bytes compressed, %lld of text (%.1f a byte), cost %lld (%.2f a byte)\n",
-                qPrintable(name), compressed, qint64(text.size()), double(text.size()) / compressed, budget.cost(),
-                double(budget.cost()) / compressed);
+    std::printf("%s: %lld bytes compressed, %lld giving text, %lld of text (%.1f a byte), cost %lld (%.2f a "
+                "byte)\n",
+                qPrintable(name), compressed, giving, qint64(text.size()), double(text.size()) / giving,
+                budget.cost(), double(budget.cost()) / giving);
 }
 
 int measure(const QStringList& paths)
@@ -167,6 +173,11 @@ int measure(const QStringList& paths)
     return 0;
 }
 
+QString loadsFile(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("loads.varou"));
+}
+
 bool writeGrids(const QString& folder)
 {
     for (const int n : sides) {
@@ -175,7 +186,7 @@ bool writeGrids(const QString& folder)
         if (!NativeContainer::writeFile(gridFile(folder, n), text))
             return false;
     }
-    return true;
+    return NativeContainer::writeFile(loadsFile(folder), loadsText(1300000));
 }
 
 // Opens as the main window does, and ends at once.
@@ -230,13 +241,13 @@ qint64 figureOf(const QByteArray& output, const QByteArray& key)
     return at < 0 ? 0 : output.mid(at + key.size() + 1).split('\n').first().trimmed().toLongLong();
 }
 
-void BM_OpenGrid(benchmark::State& state)
+// Opens the file in a process of its own for each iteration.
+void openWritten(benchmark::State& state, const QString& path)
 {
     if (!gridsWritten()) {
         state.SkipWithError("the grids were not written");
         return;
     }
-    const QString path = gridFile(folder, int(state.range(0)));
     qint64 peak = 0;
     for (auto _ : state) {
         const QByteArray output = runSelf({QStringLiteral("--open"), path});
@@ -247,9 +258,14 @@ void BM_OpenGrid(benchmark::State& state)
         }
         peak = qMax(peak, figureOf(output, "peak"));
     }
-    state.counters["text_MB"] = textSizes.value(int(state.range(0))) / 1e6;
     state.counters["file_MB"] = QFileInfo(path).size() / 1e6;
     state.counters["peak_MB"] = peak / 1024.0;
+}
+
+void BM_OpenGrid(benchmark::State& state)
+{
+    openWritten(state, gridFile(folder, int(state.range(0))));
+    state.counters["text_MB"] = textSizes.value(int(state.range(0))) / 1e6;
 }
 BENCHMARK(BM_OpenGrid)
     ->Arg(300)
@@ -259,6 +275,13 @@ BENCHMARK(BM_OpenGrid)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kSecond);
+
+// The most point loads a model file holds, all alike on one member.
+void BM_OpenLoads(benchmark::State& state)
+{
+    openWritten(state, loadsFile(folder));
+}
+BENCHMARK(BM_OpenLoads)->UseManualTime()->Iterations(3)->Unit(benchmark::kSecond);
 
 // Written once, by a process of its own, when the first grid is opened.
 bool gridsWritten()
@@ -319,17 +342,28 @@ BENCHMARK(BM_RefuseTooLong)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
+QString forgedFile(const QString& folder, int kind)
+{
+    return QDir(folder).filePath(QStringLiteral("forged%1.varou").arg(kind));
+}
+
+bool writeForged(const QString& folder, int kind)
+{
+    const QString path = forgedFile(folder, kind);
+    if (QFile::exists(path))
+        return true;
+    const QByteArray bytes = NativeContainer::packCompressed(forgedStream(forgedKinds[kind].forgery));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 void BM_OpenForged(benchmark::State& state)
 {
     const ForgedKind& kind = forgedKinds[state.range(0)];
-    const QString path = QDir(folder).filePath(QStringLiteral("forged%1.varou").arg(state.range(0)));
-    if (!QFile::exists(path)) {
-        const QByteArray bytes = NativeContainer::packCompressed(forgedStream(kind.forgery));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-            state.SkipWithError("the file was not written");
-            return;
-        }
+    const QString path = forgedFile(folder, int(state.range(0)));
+    if (!writeForged(folder, int(state.range(0)))) {
+        state.SkipWithError("the file was not written");
+        return;
     }
     state.SetLabel(kind.name);
     qint64 peak = 0;
@@ -365,6 +399,14 @@ int main(int argc, char** argv)
         return measure(arguments.mid(2));
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--write"))
         return writeGrids(arguments.at(2)) ? 0 : 1;
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--forge")) {
+        for (int kind = 0; kind < int(sizeof forgedKinds / sizeof forgedKinds[0]); ++kind) {
+            if (!writeForged(arguments.at(2), kind))
+                return 1;
+            std::printf("forged%d.varou: %s\n", kind, forgedKinds[kind].name);
+        }
+        return 0;
+    }
     QTemporaryDir temporary;
     folder = temporary.path();
     benchmark::Initialize(&argc, argv);

@@ -90,6 +90,34 @@ void freeCounted(voidpf, voidpf block)
     std::free(block);
 }
 
+// The bytes of a zlib stream that give text, which are what a file's text
+// and its cost are held to (FileLimits::textFor): each block counts its
+// bytes, but no more of them than the text it gives. So a block that expands
+// counts them all, a stored block only its text, one to one, as a file that
+// held the text as it is would, and what gives no text (empty blocks, the
+// stream's header and checksum, bytes past its end) counts nothing: no byte
+// buys more text or cost than the reader was given for it, and a file
+// padded to a size buys no more than it held before.
+class GivingBytes
+{
+public:
+    // At the end of a block, or of the stream: the input and output counts so far.
+    void endBlock(qint64 totalIn, qint64 totalOut)
+    {
+        const qint64 in = totalIn - blockIn;
+        const qint64 out = totalOut - blockOut;
+        counted += qMin(in, out);
+        blockIn = totalIn;
+        blockOut = totalOut;
+    }
+    qint64 bytes() const { return counted; }
+
+private:
+    qint64 blockIn = 0;
+    qint64 blockOut = 0;
+    qint64 counted = 0;
+};
+
 // Inflates Qt's layout (a 32-bit stated size, then a zlib stream). The
 // stated size is the text's, which the writer states: a stream that gives
 // more or less is damaged. The output never grows past what the stream's
@@ -105,8 +133,10 @@ void freeCounted(voidpf, voidpf block)
 // too long by as much, one that goes on is longer than the limit and no more
 // is known, and any other is damaged. *why says what is too large or too
 // costly, or why a text the budget refused for another limit is none that a
-// model file holds.
-Status inflateBounded(const QByteArray& compressed, QByteArray* text, QString* why)
+// model file holds. For Ok, *giving is the count of bytes that gave its text
+// (GivingBytes), to which the text and its cost are held once the stream
+// ends, as they are to the whole stream's size while it is inflated.
+Status inflateBounded(const QByteArray& compressed, QByteArray* text, QString* why, qint64* giving)
 {
     const FileLimits limits = FileLimits::current();
     const qint64 maximumTextSize = limits.modelTextSize;
@@ -150,6 +180,8 @@ Status inflateBounded(const QByteArray& compressed, QByteArray* text, QString* w
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData() + 4));
     stream.avail_in = uInt(compressed.size() - 4);
     bool ended = false;
+    GivingBytes givingBytes;
+    bool stalled = false;
     while (qint64(stream.total_out) < most) {
         const qint64 before = qint64(stream.total_out);
         // A piece ends where the file's size allows no more, so that the
@@ -168,7 +200,15 @@ Status inflateBounded(const QByteArray& compressed, QByteArray* text, QString* w
         }
         stream.avail_out = uInt(room);
         stream.next_out = reinterpret_cast<Bytef*>(piece);
-        const int result = inflate(&stream, Z_NO_FLUSH);
+        const qint64 taken = qint64(stream.total_in);
+        // As far as the piece goes, but a block at a time, so that each
+        // block is counted by what it gives.
+        int result = Z_OK;
+        do {
+            result = inflate(&stream, Z_BLOCK);
+            if (result == Z_STREAM_END || (result == Z_OK && (stream.data_type & 128)))
+                givingBytes.endBlock(qint64(stream.total_in), qint64(stream.total_out));
+        } while (result == Z_OK && stream.avail_out > 0 && stream.avail_in > 0);
         budget.take(piece, qint64(stream.total_out) - before);
         ended = result == Z_STREAM_END;
         if (ended)
@@ -181,8 +221,13 @@ Status inflateBounded(const QByteArray& compressed, QByteArray* text, QString* w
             break;
         if (result != Z_OK && result != Z_BUF_ERROR)
             return Status::Corrupt;
-        if (stream.avail_out > 0)
+        if (stream.avail_out > 0 && stream.avail_in == 0)
             return Status::Corrupt; // the input ended inside the stream
+        // A call that moves nothing twice over would move nothing ever.
+        const bool moved = qint64(stream.total_in) != taken || qint64(stream.total_out) != before;
+        if (!moved && stalled)
+            return Status::Corrupt;
+        stalled = !moved;
     }
     const qint64 total = qint64(stream.total_out);
     const auto tooCostly = [why](const QString& what) {
@@ -198,6 +243,12 @@ Status inflateBounded(const QByteArray& compressed, QByteArray* text, QString* w
     // A stream that gives more or less than it states is damaged, whatever it holds.
     if (ended ? total != qint64(statedSize) : total > qint64(statedSize))
         return Status::Corrupt;
+    // Whole, the text is held to the bytes that gave it, no longer to all of them.
+    const qint64 givingSize = givingBytes.bytes();
+    if (ended && total > limits.textFor(givingSize))
+        return tooCostly(ReadingBudget::textPastItsFile(givingSize));
+    if (ended && budget.cost() > limits.costFor(givingSize))
+        return tooCostly(ReadingBudget::costPastItsFile(givingSize));
     // Past the limit, the length is what is said, as far as it is known.
     if (tooLong && (ended || total > maximumTextSize)) {
         if (why)
@@ -214,6 +265,7 @@ Status inflateBounded(const QByteArray& compressed, QByteArray* text, QString* w
         return Status::Corrupt;
     out.truncate(int(total));
     *text = out;
+    *giving = givingSize;
     return Status::Ok;
 }
 
@@ -342,11 +394,12 @@ Status unpackBytes(const QByteArray& fileBytes, QByteArray* xmlText, QString* wh
         return Status::Corrupt;
 
     QByteArray text;
-    const Status status = inflateBounded(compressed, &text, why);
+    qint64 giving = 0;
+    const Status status = inflateBounded(compressed, &text, why, &giving);
     if (status == Status::Ok) {
         *xmlText = text;
         if (compressedSize)
-            *compressedSize = compressed.size();
+            *compressedSize = giving;
     }
     return status;
 }
@@ -389,6 +442,33 @@ Status readFile(const QString& path, QByteArray* xmlText, QString* reason, FileS
     return status == Status::OutOfMemory ? refuse(status, ENOMEM) : status;
 }
 
+// The stream inflated again, its text only counted.
+qint64 givingBytesOf(const QByteArray& compressed)
+{
+    z_stream stream = {};
+    if (inflateInit(&stream) != Z_OK)
+        throw std::bad_alloc();
+    struct End
+    {
+        z_stream* stream;
+        ~End() { inflateEnd(stream); }
+    } end{&stream};
+    QByteArray piece(int(outputPiece), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData() + 4));
+    stream.avail_in = uInt(compressed.size() - 4);
+    GivingBytes giving;
+    for (int result = Z_OK; result == Z_OK;) {
+        stream.next_out = reinterpret_cast<Bytef*>(piece.data());
+        stream.avail_out = uInt(piece.size());
+        result = inflate(&stream, Z_BLOCK);
+        if (result == Z_STREAM_END || (stream.data_type & 128))
+            giving.endBlock(qint64(stream.total_in), qint64(stream.total_out));
+        if (result == Z_MEM_ERROR)
+            throw std::bad_alloc();
+    }
+    return giving.bytes();
+}
+
 qint64 InflationTesting::lastInflated()
 {
     return inflated.load(std::memory_order_relaxed);
@@ -426,7 +506,8 @@ QString whyNotReadable(const QByteArray& xmlText, qint64* cost)
 }
 
 // Why a text of `size` that costs `cost` to read is more than the
-// compressed stream it is written as allows.
+// compressed stream it is written as allows; `compressedSize` counts the
+// bytes that give text.
 QString whyTooCostly(qint64 size, qint64 cost, qint64 compressedSize)
 {
     const FileLimits limits = FileLimits::current();
@@ -455,7 +536,10 @@ bool writeFile(const QString& path, const QByteArray& xmlText, QString* reason, 
     QByteArray compressed;
     if (unreadable.isEmpty()) {
         compressed = compress(xmlText);
-        unreadable = whyTooCostly(xmlText.size(), cost, compressed.size());
+        // Within what no file's size holds to, the stream need not be read again.
+        const FileLimits limits = FileLimits::current();
+        if (xmlText.size() > limits.unheldText || cost > limits.unheldCost)
+            unreadable = whyTooCostly(xmlText.size(), cost, givingBytesOf(compressed));
     }
     if (!unreadable.isEmpty()) {
         if (reason)

@@ -37,9 +37,16 @@ QByteArray packCompressed(const QByteArray& compressed);
 // the reading budget refused as none that a model file holds (a document
 // type, too many attributes, too deep a nesting, too long a name), Corrupt,
 // and *why says which; for plain XML, CannotLoad, and *why says so. For Ok,
-// *compressedSize is the size of the stream the text came from.
+// *compressedSize counts the bytes of the stream the text came from that
+// gave text: once the stream ends, the text and its cost are held to these
+// (FileLimits::textFor), not to padding after it or blocks that give
+// nothing.
 Status unpack(const QByteArray& fileBytes, QByteArray* xmlText, QString* why = nullptr,
               qint64* compressedSize = nullptr);
+
+// The bytes of a stream in Qt's layout that give text, as unpack counts
+// them. Throws std::bad_alloc when memory runs out.
+qint64 givingBytesOf(const QByteArray& compressed);
 
 // Files are opened through QFile, so any path Qt can name works, resources
 // included; only regular files are read, and none larger than a container
@@ -61,8 +68,9 @@ int zlibBlocksHeld();
 }
 
 // Why a text cannot be read back: empty, longer than a model text may be, or
-// over the reading budget; given the size it is compressed to, also longer
-// or costlier than that allows (FileLimits::textFor). Empty for a text that
+// over the reading budget; given the bytes of its stream that give text (as
+// unpack counts them), also longer or costlier than that allows
+// (FileLimits::textFor). Empty for a text that
 // reads.
 QString whyUnreadable(const QByteArray& xmlText, qint64 compressedSize = -1);
 // Goes through the atomic writer: on failure an existing file stays as it

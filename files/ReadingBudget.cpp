@@ -453,6 +453,8 @@ bool XmlTextBudget::take(const char* bytes, qint64 size)
         p = to;
         return found != nullptr;
     };
+    if (headLength < int(sizeof head))
+        takeHead(bytes, size);
     while (p < end && !stopped()) {
         switch (state) {
         case Text:
@@ -637,6 +639,18 @@ bool XmlTextBudget::take(const char* bytes, qint64 size)
             exceed(Limit::TextRun);
     }
     return !isExceeded();
+}
+
+void XmlTextBudget::takeHead(const char* bytes, qint64 size)
+{
+    const int taken = int(qMin<qint64>(size, qint64(sizeof head) - headLength));
+    std::memcpy(head + headLength, bytes, size_t(taken));
+    headLength += taken;
+    const bool utf16Mark = headLength >= 2
+                           && ((uchar(head[0]) == 0xFE && uchar(head[1]) == 0xFF)
+                               || (uchar(head[0]) == 0xFF && uchar(head[1]) == 0xFE));
+    if (utf16Mark || std::memchr(head, '\0', size_t(headLength)))
+        exceed(Limit::Encoding);
 }
 
 const char* XmlTextBudget::takeWholeTag(const char* p, const char* end)
@@ -855,6 +869,8 @@ QString XmlTextBudget::describeExcess() const
             .arg(ReadingBudget::longestName);
     case Limit::FileCost:
         return ReadingBudget::costPastItsFile(fileBytes);
+    case Limit::Encoding:
+        return tr("its text is not UTF-8");
     }
     // Read only up to the limit, the counts say nothing of the whole.
     if (!countPastTheCostLimit)

@@ -96,7 +96,7 @@ qint64 longestRunOf(const QByteArray& text);
 class XmlTextBudget
 {
 public:
-    enum class Limit { None, Cost, TextRun, Depth, DocumentType, Attributes, SavedSize, Name, FileCost };
+    enum class Limit { None, Cost, TextRun, Depth, DocumentType, Attributes, SavedSize, Name, FileCost, Encoding };
 
     // Past the limit of cost the budget normally stops; the writer, which
     // tells the user how far over a model is, has it count on.
@@ -246,6 +246,11 @@ private:
     enum State : quint8 { Text, TagOpen, StartName, EndName, InTag, InQuote, Bang, Comment, CData, Instruction };
 
     void exceed(Limit limit);
+    // The text's first bytes: a byte-order mark of UTF-16 or a zero byte
+    // there is the sign of another encoding than UTF-8, which the budget
+    // reads, and which the reader would read otherwise. Checked before the
+    // budget counts any structure, which such a text would seem to have.
+    Q_DECL_COLD_FUNCTION void takeHead(const char* bytes, qint64 size);
     // Units that the open element's object, or the rest, costs.
     void charge(qint64 units);
     // The entity and character references in [p, end) of a text or a
@@ -386,4 +391,6 @@ private:
     bool countPastTheCostLimit = false;
     bool bounding = false;
     Limit exceeded = Limit::None;
+    char head[4];
+    int headLength = 0;
 };

@@ -1,5 +1,7 @@
 #include "FileLimits.h"
 
+#include <QCoreApplication>
+#include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -41,4 +43,25 @@ FileLimits::Scope::Scope(const FileLimits& limits) : previous(exchange(limits))
 FileLimits::Scope::~Scope()
 {
     exchange(previous);
+}
+
+namespace {
+
+// The longest value quoted whole: a position of three numbers at their
+// longest, 74 characters, and some over.
+constexpr int longestQuotedWhole = 80;
+// What is quoted of a longer one.
+constexpr int excerptLength = 32;
+
+} // namespace
+
+QString quotedForMessage(const QString& value)
+{
+    if (value.size() <= longestQuotedWhole)
+        return QLatin1Char('"') + value + QLatin1Char('"');
+    // Never half a character of two units.
+    const int cut = value.at(excerptLength - 1).isHighSurrogate() ? excerptLength - 1 : excerptLength;
+    // In one pass, so that a "%2" in the value stays as it is.
+    return QCoreApplication::translate("FileLimits", "\"%1\u2026\" (%2 characters)")
+        .arg(value.left(cut), QLocale().toString(value.size()));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 // What one model file may hold: far above any real model, far below what
@@ -32,14 +33,20 @@ struct FileLimits
     // The records of a transfer text, which are simpler than a model's objects.
     qint64 transferRecords = 4000000;
     // What a model text may be, and cost to read, for each byte of the
-    // compressed stream it comes from, so that a file costs what its size on
-    // disk allows. The program's own files hold 2 to 7 bytes of text and at
-    // most 1.3 units a byte (the examples), the grids of 300 and 738 nodes a
-    // side 19 and 20 bytes and 3 units; 1.3 million point loads alike on one
-    // member, which compress best of what it writes, 41 bytes and 6 units:
-    // the bounds leave them four times as much, the grids eight.
-    qint64 textPerByte = 160;
-    qint64 costPerByte = 24;
+    // compressed stream it comes from that gives text (NativeContainer's
+    // unpack counts them), so that no file costs more to read for its size on
+    // disk than twice a grid. The program's own files hold 2 to 7 bytes of
+    // text and at most 1.3 units a byte (the examples), the grids of 300 and
+    // 738 nodes a side 19 and 20 bytes and 3 units, which take 1.5 to 1.7 us
+    // and 125 to 131 bytes of memory a byte to open; 1.3 million point loads
+    // alike on one member, which compress best of what it writes, 41 bytes
+    // and 5.8 units, and take 3.3 us and 227 bytes: as a unit costs about the
+    // same time and memory whatever it is spent on, twice a grid's units is
+    // the bound, and the most costly model the program writes stays within
+    // it. A text that costs little for its length takes some 10 ns and a few
+    // bytes a byte of it; 64 bytes leave the point loads half as much again.
+    qint64 textPerByte = 64;
+    qint64 costPerByte = 6;
     // Up to these a text is not held to its file's size, however far it
     // compresses: a model of some ten thousand nodes, or a small one with
     // notes of a letter repeated, opens, and reading no more costs a moment.
@@ -78,3 +85,9 @@ inline double inMegabytes(qint64 bytes)
 {
     return double(bytes) / double(1 << 20);
 }
+
+// A value read from a file, quoted for a message: whole and in quotes as a
+// model writes it, or, past the longest a model writes, its first characters
+// and its length, so that a forged value of millions of characters makes a
+// message of a line.
+QString quotedForMessage(const QString& value);

@@ -1,6 +1,7 @@
 #include "ModelXml.h"
 
 #include "Combination.h"
+#include "FileLimits.h"
 #include "GeometryGroup.h"
 #include "GravityCase.h"
 #include "LoadAxis.h"
@@ -102,7 +103,7 @@ namespace {
 bool refuse(QXmlStreamReader& reader, const QString& text, const char* what)
 {
     if (!reader.hasError())
-        reader.raiseError(QStringLiteral("\"%1\" is not %2").arg(text, QLatin1String(what)));
+        reader.raiseError(QStringLiteral("%1 is not %2").arg(quotedForMessage(text), QLatin1String(what)));
     return false;
 }
 
@@ -113,6 +114,12 @@ double numberFromPart(QXmlStreamReader& reader, const QStringRef& text)
     // toDouble refuses empty text and what overflows, but takes "nan" and "inf" as numbers.
     bool ok = false;
     const double value = t.toDouble(&ok);
+    // What overflows comes back infinite, and is a number all the same.
+    if (!ok && std::isinf(value)) {
+        if (!reader.hasError())
+            reader.raiseError(QStringLiteral("%1 is too large a number").arg(quotedForMessage(t.toString())));
+        return 0.0;
+    }
     if (!ok)
         return refuse(reader, t.toString(), "a number"), 0.0;
     return std::isfinite(value) ? value : (refuse(reader, t.toString(), "a finite number"), 0.0);

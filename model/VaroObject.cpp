@@ -1,5 +1,7 @@
 #include "VaroObject.h"
 
+#include "FileLimits.h"
+
 #include <QCoreApplication>
 #include <QMutex>
 #include <QThread>
@@ -291,5 +293,5 @@ void VaroObject::writeRecursiveXML(QXmlStreamWriter& writer, QSet<QString>* writ
 void VaroObject::raiseUnknownReference(QXmlStreamReader& reader, const QString& id)
 {
     if (!reader.hasError())
-        reader.raiseError(QStringLiteral("Reference to an unknown object \"%1\"").arg(id));
+        reader.raiseError(QStringLiteral("Reference to an unknown object %1").arg(quotedForMessage(id)));
 }

@@ -27,8 +27,12 @@ inline QByteArray textCosting(qint64 cost)
     left -= valued * valuedNode;
     std::mt19937 random(109);
     QByteArray elements(int(left / other) * 4, Qt::Uninitialized);
-    for (int at = 0; at < elements.size(); at += 4)
-        elements.replace(at, 4, random() % 2 ? "<a/>" : "<b/>");
+    // Named by one of sixteen letters at random, so that the text compresses
+    // no further than its cost allows (FileLimits::costFor).
+    for (int at = 0; at < elements.size(); at += 4) {
+        elements.replace(at, 4, "<a/>");
+        elements[at + 1] = char('a' + random() % 16);
+    }
     return "<Content><Document>" + elements + "<Structure>" + QByteArray("<Node><x/></Node>").repeated(valued)
            + "</Structure></Document></Content>";
 }

@@ -43,15 +43,15 @@ inline qint64 inProportion(qint64 count)
     return count * FileLimits::current().modelTextSize / FileLimits().modelTextSize;
 }
 
-// `count` bytes of white space, one in 64 a tab or a line end at random,
-// so that they compress about as far as the program's own texts that
-// compress best, 40 to 1, and as fast.
+// `count` bytes of white space, one in 16 a tab or a line end at random,
+// so that they compress less far than the program's own texts that
+// compress best, and cost less for each byte of their file than those.
 inline QByteArray blanksLikeAModel(qint64 count, std::mt19937& random)
 {
     QByteArray blanks(int(count), ' ');
-    for (int at = 0; at < blanks.size(); at += 64) {
+    for (int at = 0; at < blanks.size(); at += 16) {
         const quint32 r = random();
-        const int offset = int(r % 64);
+        const int offset = int(r % 16);
         if (at + offset < blanks.size())
             blanks[at + offset] = "\t\n\r"[(r >> 6) % 3];
     }
@@ -74,16 +74,24 @@ inline QByteArray modelTextOfLength(qint64 length)
 }
 
 // `count` nodes, each holding a value (thirteen units) in an element named
-// by one of sixteen letters at random, so that the text compresses about as
-// far as a model's, 18 to 1, and costs 14 units a byte of its file: within
-// what a file's size allows.
+// by one of sixteen letters at random, and named in capitals or small
+// letters at random, which the reader does not tell apart, so that the text
+// compresses less far than a model's, and costs less for each byte of its
+// file than a grid: within what a file's size allows.
 inline QByteArray nodesWithValues(qint64 count)
 {
     std::mt19937 random(109);
     QByteArray text(int(count) * 17, Qt::Uninitialized);
     for (int at = 0; at < text.size(); at += 17) {
         text.replace(at, 17, "<Node><x/></Node>");
-        text[at + 7] = char('a' + random() % 16);
+        const quint32 r = random();
+        text[at + 7] = char('a' + r % 16);
+        for (int letter = 0; letter < 4; ++letter) {
+            if (r >> (4 + letter) & 1) {
+                text[at + 1 + letter] = char(text[at + 1 + letter] ^ 0x20);
+                text[at + 12 + letter] = char(text[at + 12 + letter] ^ 0x20);
+            }
+        }
     }
     return text;
 }
@@ -127,6 +135,14 @@ public:
             left -= take;
             deflatePart(chunk.constData(), take, Z_NO_FLUSH);
         }
+        return *this;
+    }
+    // `count` empty stored blocks, which give no text, after the text so far.
+    DeflatedText& addEmptyBlocks(qint64 count)
+    {
+        // Flushed, the stream stands at a byte's end, where a stored block begins.
+        deflatePart(nullptr, 0, Z_SYNC_FLUSH);
+        out.append(QByteArray("\0\0\0\xff\xff", 5).repeated(int(count)));
         return *this;
     }
     qint64 length() const { return qint64(stream.total_in); }
@@ -201,6 +217,11 @@ enum class Forgery {
     UnderstatedHeader,
     // Attribute names just short of the longest run.
     LongNames,
+    // Empty nodes, padded after the stream's end, or by empty stored
+    // blocks before them, to twice the size that would allow their text and
+    // cost if every byte counted.
+    PaddedAfterTheStream,
+    EmptyStoredBlocks,
 };
 
 struct ForgedKind
@@ -222,10 +243,13 @@ const ForgedKind forgedKinds[] = {
     {Forgery::SelectionReferences, "selection references"},
     {Forgery::UnderstatedHeader, "a header stating 1,000 bytes"},
     {Forgery::LongNames, "long attribute names"},
+    {Forgery::PaddedAfterTheStream, "empty nodes padded after the stream"},
+    {Forgery::EmptyStoredBlocks, "empty nodes after empty stored blocks"},
 };
 
-// Qt's layout of the forged text.
-inline QByteArray forgedStream(Forgery forgery)
+// Qt's layout of the forged text; *giving is its size without the padding
+// or the empty blocks.
+inline QByteArray forgedStream(Forgery forgery, qint64* giving = nullptr)
 {
     const FileLimits limits = FileLimits::current();
     const qint64 length = limits.modelTextSize - 64;
@@ -238,6 +262,10 @@ inline QByteArray forgedStream(Forgery forgery)
     const auto fill = [&](const QByteArray& part, int percent = 100) {
         text.add(part, length / 100 * percent / part.size());
     };
+    // Empty nodes, and the size that would allow their text and cost, at
+    // thirteen units a node at most, twice over.
+    const qint64 nodes = length * 2500000 / FileLimits().modelTextSize;
+    const qint64 padded = 2 * qMax(nodes * 7 / limits.textPerByte, nodes * 13 / limits.costPerByte);
     switch (forgery) {
     case Forgery::RepeatedStructure: {
         // About as the program writes it: ten nodes in a row, nine members
@@ -257,9 +285,13 @@ inline QByteArray forgedStream(Forgery forgery)
         fill(structure, 60);
         break;
     }
+    case Forgery::EmptyStoredBlocks:
+        text.addEmptyBlocks(padded / 5);
+        Q_FALLTHROUGH();
+    case Forgery::PaddedAfterTheStream:
     case Forgery::EmptyNodes:
         text.add("<Structure>");
-        text.add("<Node/>", length * 2500000 / FileLimits().modelTextSize);
+        text.add("<Node/>", nodes);
         text.add("</Structure>");
         break;
     case Forgery::EscapedText:
@@ -300,5 +332,10 @@ inline QByteArray forgedStream(Forgery forgery)
         break;
     }
     text.add(end);
-    return forgery == Forgery::UnderstatedHeader ? text.stating(1000) : text.finished();
+    const QByteArray stream = forgery == Forgery::UnderstatedHeader ? text.stating(1000) : text.finished();
+    if (giving)
+        *giving = stream.size() - (forgery == Forgery::EmptyStoredBlocks ? padded / 5 * 5 : 0);
+    if (forgery == Forgery::PaddedAfterTheStream)
+        return stream + QByteArray(int(padded - stream.size()), 'j');
+    return stream;
 }

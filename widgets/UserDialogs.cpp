@@ -27,6 +27,26 @@ protected:
     }
 };
 
+// No box is taller than a screen, whatever its text quotes: the program's
+// longest messages (a list of names, a file's path and why it cannot be
+// read) keep well within these.
+constexpr int longestText = 1500;
+constexpr int mostLines = 24;
+
+QString boundedText(const QString& text)
+{
+    int cut = qMin(text.size(), longestText);
+    for (int i = 0, lines = 1; i < cut; ++i)
+        if (text.at(i) == QLatin1Char('\n') && ++lines > mostLines)
+            cut = i;
+    if (cut == text.size())
+        return text;
+    // Never half a character of two units.
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
 } // namespace
 
 QMessageBox* UserDialogs::createMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
@@ -35,8 +55,8 @@ QMessageBox* UserDialogs::createMessageBox(QWidget* parent, QMessageBox::Icon ic
 {
     const QString title = QCoreApplication::applicationName();
     if (defaultButton == QMessageBox::NoButton)
-        return new BoxWithoutDefault(icon, title, text, buttons, parent);
-    auto* box = new QMessageBox(icon, title, text, buttons, parent);
+        return new BoxWithoutDefault(icon, title, boundedText(text), buttons, parent);
+    auto* box = new QMessageBox(icon, title, boundedText(text), buttons, parent);
     box->setDefaultButton(defaultButton);
     return box;
 }

@@ -23,7 +23,9 @@ public:
                              const QString& filters, QString* selectedFilter, bool confirmReplacing = true);
 
     // The box that message() runs. Without a default button Return answers
-    // nothing, so that no answer is given by a key pressed out of habit.
+    // nothing, so that no answer is given by a key pressed out of habit. A
+    // text past 1,500 characters or 24 lines is cut short, so that the box
+    // fits a screen.
     static QMessageBox* createMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton);

@@ -31,6 +31,7 @@
 
 #include <QDirIterator>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtEndian>
@@ -326,6 +327,42 @@ void TestMainWindow::corruptFileIsRefused_data()
         << NativeContainer::pack("<Content><Document><Structure><Member ref=\"1\"><NodeA>99</NodeA>"
                                  "<NodeB>98</NodeB></Member></Structure></Document></Content>")
         << unread.arg("Reference to an unknown object \"99\"");
+    // Values past any a model writes are quoted by their start and length,
+    // and named for what is wrong with them.
+    const auto node = [](const QByteArray& position) {
+        return NativeContainer::pack("<Content><Document><Structure><Node ref=\"1\"><Position>" + position
+                                     + "</Position></Node></Structure></Document></Content>");
+    };
+    QTest::newRow("id of 30,000 letters")
+        << NativeContainer::pack("<Content><Document><Structure><Member ref=\"1\"><NodeA>"
+                                 + QByteArray(30000, 'n')
+                                 + "</NodeA><NodeB>98</NodeB></Member></Structure></Document></Content>")
+        << unread.arg("Reference to an unknown object \"" + QString(32, 'n') + "\u2026\" (30,000 characters)");
+    QTest::newRow("number of 30,000 digits")
+        << node(QByteArray(30000, '1') + ",0,0")
+        << unread.arg("\"" + QString(32, '1') + "\u2026\" (30,000 characters) is too large a number");
+    QTest::newRow("number too large") << node("0,1e999,0") << unread.arg("\"1e999\" is too large a number");
+    QTest::newRow("number not finite") << node("0,0,inf") << unread.arg("\"inf\" is not a finite number");
+    QTest::newRow("id of 81 letters")
+        << node(QByteArray(81, 'x') + ",0,0")
+        << unread.arg("\"" + QString(32, 'x') + "\u2026\" (81 characters) is not a number");
+    QTest::newRow("id of 80 letters")
+        << node(QByteArray(80, 'x') + ",0,0") << unread.arg("\"" + QString(80, 'x') + "\" is not a number");
+    // A model saved in another encoding is said to be so, not taken for the
+    // nesting its bytes would seem to have.
+    const QString utf16Text = QString::fromUtf8(text);
+    QTest::newRow("UTF-16")
+        << NativeContainer::pack(QByteArray(reinterpret_cast<const char*>(utf16Text.utf16()), utf16Text.size() * 2))
+        << unread.arg("its text is not UTF-8");
+    QTest::newRow("UTF-16 with a byte-order mark")
+        << NativeContainer::pack("\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(utf16Text.utf16()),
+                                                          utf16Text.size() * 2))
+        << unread.arg("its text is not UTF-8");
+    // The reader's own message may quote a name of up to 4,096 characters.
+    const QByteArray prefix(4000, 'p');
+    QTest::newRow("namespace prefix of 4,000 letters")
+        << NativeContainer::pack("<Content><Document><" + prefix + ":a/></Document></Content>")
+        << unread.arg("Namespace prefix '" + QString(prefix) + "' not declared");
 
     // Sound containers around text that would build more than any model holds:
     // too many objects are no damage, and said as what they are. At the
@@ -386,7 +423,7 @@ void TestMainWindow::corruptFileIsRefused_data()
                                  + "</Document></Content>";
         QTest::newRow("text past what its file allows")
             << NativeContainer::pack(cheap)
-            << QString("The model is too costly to read: its text is more than 160 times as long as its %1 KB of "
+            << QString("The model is too costly to read: its text is more than 64 times as long as its %1 KB of "
                        "compressed data.")
                    .arg(QLocale().toString((qCompress(cheap, 9).size() + 1023) / 1024));
     }
@@ -424,6 +461,14 @@ void TestMainWindow::corruptFileIsRefused()
     expectWindowUnchangedBy([&] { QVERIFY(!window->openFile(path)); });
     QCOMPARE(dialogs.texts(), QStringList{message});
     QCOMPARE(dialogs.boxes.first().icon, QMessageBox::Information);
+    // The box that shows it fits the screen, and would whatever it quoted:
+    // a value whole, of a line or of many.
+    for (const QString& text : {message, message + QString(300000, 'n'), message + QString("n\n").repeated(3000)}) {
+        const QScopedPointer<QMessageBox> box(UserDialogs::createMessageBox(
+            window.data(), QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok));
+        QVERIFY2(box->sizeHint().height() < window->screen()->availableGeometry().height() / 2,
+                 qPrintable(QString::number(box->sizeHint().height())));
+    }
 }
 
 void TestMainWindow::truncatedFileIsRefusedAtEveryLength()

@@ -103,6 +103,18 @@ QByteArray sparselyVariedElements(int count, int sparse)
     return "<Content><Document>" + elements + "</Document></Content>";
 }
 
+// Empty unknown elements, each named by one of sixteen letters at random:
+// two units every four bytes, which compress about 8 to 1, within the cost
+// a file's size allows.
+QByteArray randomlyNamedElements(int count)
+{
+    std::mt19937 random(109);
+    QByteArray elements = QByteArray("<a/>").repeated(count);
+    for (int at = 1; at < elements.size(); at += 4)
+        elements[at] = char('a' + random() % 16);
+    return "<Content><Document>" + elements + "</Document></Content>";
+}
+
 // A size in KB of compressed data as a message gives it, rounded up.
 QString kilobytesOf(qint64 bytes)
 {
@@ -345,7 +357,7 @@ void TestContainer::whatCannotBeReadIsNotWritten_data()
     QTest::newRow("nesting too deep") << tooDeep() << cannotBeSaved("its parts nest more than 256 deep");
     // What the reader would refuse for what it costs beside its file's size:
     // blank stretches past the unheld length, some thousand to one, and
-    // elements a little varied, about 90 to 1 at two units each four bytes.
+    // elements varied at random, about 20 to 1 at two units each four bytes.
     const FileLimits limits = FileLimits::current();
     const auto tooCostly = [](const QString& why) {
         return "The model cannot be saved, as it would be too costly to read: " + why + ".";
@@ -355,14 +367,14 @@ void TestContainer::whatCannotBeReadIsNotWritten_data()
                         + "</Document></Content>";
     QTest::newRow("text past what its file allows")
         << blanks
-        << tooCostly(QString("its text is more than 160 times as long as its %1 KB of compressed data")
-                         .arg(kilobytesOf(qCompress(blanks, 9).size())));
-    const QByteArray varied = sparselyVariedElements(int(limits.unheldCost), 32);
-    const qint64 variedSize = qCompress(varied, 9).size();
-    QVERIFY(varied.size() < 160 * variedSize && 2 * limits.unheldCost > 24 * variedSize);
+        << tooCostly(QString("its text is more than 64 times as long as its %1 KB of compressed data")
+                         .arg(kilobytesOf(NativeContainer::givingBytesOf(qCompress(blanks, 9)))));
+    const QByteArray varied = sparselyVariedElements(int(limits.unheldCost), 2);
+    const qint64 variedSize = NativeContainer::givingBytesOf(qCompress(varied, 9));
+    QVERIFY(varied.size() < limits.textPerByte * variedSize && 2 * limits.unheldCost > limits.costPerByte * variedSize);
     QTest::newRow("cost past what its file allows")
         << varied
-        << tooCostly(QString("its parts take longer to read than 1,890 nodes for each KB of its %1 KB of "
+        << tooCostly(QString("its parts take longer to read than 472 nodes for each KB of its %1 KB of "
                              "compressed data")
                          .arg(kilobytesOf(variedSize)));
 }
@@ -429,6 +441,11 @@ void TestContainer::openingSaysWhyAModelIsRefused_data()
     QTest::newRow("name longer than the reader reads")
         << NativeContainer::pack("<Content><Document><a " + QByteArray(4097, 'n') + "=\"\"/></Document></Content>")
         << Status::Corrupt << cannotBeRead("it holds a name of more than 4,096 characters, which no model file has");
+    // In another encoding, whatever structure its bytes seem to have.
+    const QString wide = QString::fromUtf8(tooDeep());
+    QTest::newRow("UTF-16") << NativeContainer::pack(QByteArray(reinterpret_cast<const char*>(wide.utf16()),
+                                                                wide.size() * 2))
+                            << Status::Corrupt << cannotBeRead("its text is not UTF-8");
     // A model's text saved as it is, not compressed.
     QTest::newRow("plain XML") << sampleText << Status::CannotLoad
                                << "It holds plain XML text, where a model file holds its text compressed.";
@@ -464,7 +481,7 @@ void TestContainer::openingSaysWhyAModelIsRefused_data()
     // Past the cost, what passes the longest text after it does not hide
     // how many they are.
     QTest::newRow("parts past the cost, then past the longest text")
-        << NativeContainer::pack(sparselyVariedElements(int(limit / 4 - 1024), 2)) << Status::TooLarge
+        << NativeContainer::pack(randomlyNamedElements(int(limit / 4 - 1024))) << Status::TooLarge
         << "The model is too large to open: its other parts are more than a model file may hold.";
 }
 
@@ -824,19 +841,34 @@ void TestContainer::forgedFilesCostWhatTheirSizeAllows()
     QFETCH(Status, expected);
     QFETCH(QString, message);
     const FileLimits limits = FileLimits::current();
-    const QByteArray compressed = forgedStream(forgedKinds[kind].forgery);
+    qint64 giving = 0;
+    const QByteArray compressed = forgedStream(forgedKinds[kind].forgery, &giving);
     const qint64 size = compressed.size();
+    // Padded, a file would allow its text and cost if every byte counted.
+    const bool padded = giving < size;
+    const quint32 stated = qFromBigEndian<quint32>(compressed.constData());
+    QCOMPARE(padded, kind >= int(Forgery::PaddedAfterTheStream));
+    if (padded)
+        QVERIFY(stated < limits.textFor(size) && stated / 7 * 13 < limits.costFor(size));
     QByteArray text = "untouched";
     QString why;
     QCOMPARE(NativeContainer::unpack(NativeContainer::packCompressed(compressed), &text, &why), expected);
     QCOMPARE(text, QByteArray("untouched"));
     if (expected == Status::TooLarge) {
-        const QString byText = ReadingBudget::tooCostlyToRead(
-            QString("its text is more than 160 times as long as its %1 KB of compressed data").arg(kilobytesOf(size)));
-        const QString byCost = ReadingBudget::tooCostlyToRead(
-            QString("its parts take longer to read than 1,890 nodes for each KB of its %1 KB of compressed data")
-                .arg(kilobytesOf(size)));
-        QVERIFY2(why == byText || why == byCost, qPrintable(why));
+        // Said of the bytes that gave text: the stream's but for zlib's own
+        // ten bytes around the blocks, and those of the one that flushes
+        // before empty ones.
+        const auto message = [](const QString& kilobytes) {
+            return QStringList{
+                ReadingBudget::tooCostlyToRead(
+                    QString("its text is more than 64 times as long as its %1 KB of compressed data").arg(kilobytes)),
+                ReadingBudget::tooCostlyToRead(
+                    QString("its parts take longer to read than 472 nodes for each KB of its %1 KB of compressed "
+                            "data")
+                        .arg(kilobytes))};
+        };
+        QVERIFY2((message(kilobytesOf(giving)) + message(kilobytesOf(giving - 16))).contains(why),
+                 qPrintable(why));
     } else {
         QCOMPARE(why, message);
     }
@@ -847,9 +879,9 @@ void TestContainer::forgedFilesCostWhatTheirSizeAllows()
                             + ReadingBudget::maximumAttributes,
              qPrintable(QString::number(charged)));
     // Far short of the text it holds: every forgery states a text past a
-    // hundred times what its file allows, but the one that states too little.
-    const quint32 stated = qFromBigEndian<quint32>(compressed.constData());
-    QVERIFY(stated == 1000 || stated > 100 * limits.textFor(size) / 160);
+    // hundred times what its file allows, but the one that states too little
+    // and those padded.
+    QVERIFY(stated == 1000 || padded || stated > 100 * limits.textFor(size) / 160);
     QCOMPARE(NativeContainer::InflationTesting::zlibBlocksHeld(), 0);
 }
 
