@@ -1618,6 +1618,8 @@ void tst_Engine::forcesHoldTheirValueAndZerosAtEveryLoadSize()
     };
     QList<Check> checks;
     QList<MemberRef> unbent, unloaded;
+    // Where it is known, the member of the largest moment and stress.
+    MemberRef worst;
     const double tolerance = 1e-6;
     // The global axis along which the reactions add up to the load's total
     // under a unit scale, read back as each pass scales the loads.
@@ -1630,6 +1632,7 @@ void tst_Engine::forcesHoldTheirValueAndZerosAtEveryLoadSize()
         const NodeRef tip = document.node(Vector3(10 + size, 0, 0));
         const MemberRef cantilever = document.member(foot, joint), piece = document.member(joint, tip);
         load(piece, Vector3(0, 1, 0), 1.0, -P);
+        worst = cantilever;
         axis = 1;
         total = P;
         checks << Check{piece, AnalysisResultCase::Force0 + 1, P} << Check{piece, AnalysisResultCase::Force0 + 5, P * size}
@@ -1675,7 +1678,8 @@ void tst_Engine::forcesHoldTheirValueAndZerosAtEveryLoadSize()
             document.section = sectionTimes(1e-9);
             unloaded << document.member(q, r);
         }
-        // The moment is largest at each member's foot.
+        // The moment is largest at each member's foot, and at the mast's.
+        worst = mast.first();
         for (int i = 0; i < count; ++i)
             checks << Check{mast[i], AnalysisResultCase::Force0, V} << Check{mast[i], AnalysisResultCase::Force0 + 1, H}
                    << Check{mast[i], AnalysisResultCase::Force0 + 5, H * height * (count - i) / count};
@@ -1757,6 +1761,7 @@ void tst_Engine::forcesHoldTheirValueAndZerosAtEveryLoadSize()
                      qPrintable(which + QStringLiteral(": %1").arg(s.force.maxima[k] / scale, 0, 'g', 17)));
             QVERIFY2(results->isNilOnMember(check.member, check.statistic) == (check.value == 0.0), qPrintable(which));
         }
+        QVERIFY(!worst || (results->worstMomentMembers.contains(worst) && results->worstStressMembers.contains(worst)));
         for (const MemberRef& m : qAsConst(unbent)) {
             const MemberStats s = results->memberStats.value(m);
             for (int k = 1; k < 6; ++k)
