@@ -555,14 +555,15 @@ void rowsOfPiece(const QVector<int>& rows, const AnalysisNode& a, const Analysis
     }
 }
 
-// The deformation of a piece between the given ends from x + c.
-MemberDeformation::Deformation deformationOf(const AnalysisMember& m, const int idx[12], int F, const double* x,
-                                             const double* c)
+// The deformation from x + c of a piece (a beam, or else a stub) whose
+// freedoms sit at the given rows.
+MemberDeformation::Deformation deformationOf(const Matrix3x3& axes, double L, bool beam, const int idx[12], int F,
+                                             const double* x, const double* c)
 {
     MemberDeformation::EndMovement a, b;
     MemberDeformation::endMovement(idx, F, x, c, a);
     MemberDeformation::endMovement(idx + 6, F, x, c, b);
-    return MemberDeformation::deformationOf(m.axes, m.length, m.isMainPiece(), a, b);
+    return MemberDeformation::deformationOf(axes, L, beam, a, b);
 }
 
 // Signs of no pattern, one for each row, the same on every run.
@@ -593,7 +594,7 @@ bool AnalysisModel::residualOf(const QVector<double>& P, const QVector<double>& 
             rowsOfPiece(rows, *m.nodeA, *m.nodeB, idx);
             Matrix12x12 k;
             computeMemberLocalStiffnessMatrix(pieces[i], &k);
-            const MemberDeformation::Deformation d = deformationOf(m, idx, F, x.data(), c);
+            const MemberDeformation::Deformation d = deformationOf(m.axes, m.length, m.isMainPiece(), idx, F, x.data(), c);
             Extended f[12];
             MemberDeformation::forcesOf(k, d, f);
             MemberDeformation::toGlobal(m.axes, f, &forces[size_t(i) * 12]);
@@ -865,34 +866,28 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     QVector<QVector<Share>> reactionShares(ranges);
     // Each range asks whether the pass is still wanted, so that a stop or
     // an edit ends the work on a large model soon.
+    // A piece's end forces from its deformation of x + c, and the forces that
+    // the deformations of the next correction and of the rounding's sample
+    // make, signed; each at most double precision but for x + c.
+    const auto piece = [&](const Matrix3x3& axes, double L, bool beam, const Matrix12x12& k, const int idx[12],
+                           Extended f[12], AnalysisResultCase::EndErrors* errors) {
+        const MemberDeformation::Deformation d = deformationOf(axes, L, beam, idx, F, x.data(), c.data());
+        MemberDeformation::forcesOf(k, d, f);
+        MemberDeformation::arithmeticRounding(k, d, errors->arithmetic.data());
+        Extended e[12];
+        MemberDeformation::forcesOf(k, deformationOf(axes, L, beam, idx, F, next.data(), nullptr), e);
+        for (int r = 0; r < 12; ++r)
+            errors->solution[r] = double(e[r]);
+        MemberDeformation::forcesOf(k, deformationOf(axes, L, beam, idx, F, floor.data(), nullptr), e);
+        for (int r = 0; r < 12; ++r)
+            errors->floor[r] = double(e[r]);
+    };
     shareWithPool(ranges, [&](int range) {
         if (!isLoadingValid())
             return;
         for (int i = rangeOf(range).first; i < rangeOf(range).second; ++i) {
             const AnalysisSourceMember& sm = *members[i];
-            // A piece's end forces from its deformation of x + c, and the
-            // forces that the deformations of the next correction and of the
-            // rounding's sample make, signed; each at most double precision
-            // but for x + c.
-            const auto piece = [&](const AnalysisMember& m, const Matrix12x12& k, const int idx[12], Extended f[12],
-                                   AnalysisResultCase::EndErrors* errors) {
-                const MemberDeformation::Deformation d = deformationOf(m, idx, F, x.data(), c.data());
-                MemberDeformation::forcesOf(k, d, f);
-                MemberDeformation::arithmeticRounding(k, d, errors->arithmetic.data());
-                Extended e[12];
-                MemberDeformation::forcesOf(k, deformationOf(m, idx, F, next.data(), nullptr), e);
-                for (int r = 0; r < 12; ++r)
-                    errors->solution[r] = double(e[r]);
-                MemberDeformation::forcesOf(k, deformationOf(m, idx, F, floor.data(), nullptr), e);
-                for (int r = 0; r < 12; ++r)
-                    errors->floor[r] = double(e[r]);
-            };
             // The main piece, a beam rigid at both ends between its inner nodes.
-            AnalysisMember main;
-            main.nodeA = sm.innerNodeA;
-            main.nodeB = sm.innerNodeB;
-            main.length = sm.length;
-            main.axes = sm.axes;
             int idx[12];
             rowsOfPiece(rows, *sm.innerNodeA, *sm.innerNodeB, idx);
             const AnalysisSection& s = *sm.section;
@@ -900,7 +895,7 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
             AnalysisMember::makeLocalStiffnessMatrix(sm.length, s.E, s.G, s.area, s.Iz, s.Iy, s.J, 63, 63, &k);
             Extended f[12];
             AnalysisResultCase::EndErrors errors;
-            piece(main, k, idx, f, &errors);
+            piece(sm.axes, sm.length, true, k, idx, f, &errors);
             errors.movement[0] = movementError(*sm.innerNodeA);
             errors.movement[1] = movementError(*sm.innerNodeB);
             Vector12 endForces;
@@ -915,7 +910,7 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
                 if (std::all_of(idx, idx + 12, [this](int row) { return row < F; }))
                     continue;
                 computeMemberLocalStiffnessMatrix(m, &k);
-                piece(*m, k, idx, f, &errors);
+                piece(m->axes, m->length, m->isMainPiece(), k, idx, f, &errors);
                 Extended g[12];
                 MemberDeformation::toGlobal(m->axes, f, g);
                 for (int q = 0; q < 12; ++q) {

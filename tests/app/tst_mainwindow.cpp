@@ -468,6 +468,11 @@ void TestMainWindow::corruptFileIsRefused()
             window.data(), QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok));
         QVERIFY2(box->sizeHint().height() < window->screen()->availableGeometry().height() / 2,
                  qPrintable(QString::number(box->sizeHint().height())));
+        if (text == message) {
+            box->resize(box->sizeHint());
+            keepForReview(box->grab(), QStringLiteral("refused/%1.png")
+                                           .arg(QString::fromUtf8(QTest::currentDataTag()).replace('/', '-')));
+        }
     }
 }
 
