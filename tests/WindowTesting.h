@@ -45,7 +45,7 @@ protected:
 inline bool changeWindow(QWidget* window, const std::function<void()>& change)
 {
     // A window being mapped has its first answer still to come.
-    if (!QTest::qWaitForWindowExposed(window))
+    if (!QTest::qWaitForWindowExposed(window, VARO_EXPOSE_TIMEOUT_MS))
         return false;
     const QRect before = window->frameGeometry();
     WindowReports reports(window);

@@ -46,7 +46,7 @@ protected:
         QVERIFY(window->openFile(":/example/02.KU.Plane Portal.varok", true));
         window->show();
         // Mapped, and so placed and sized as the window system answers.
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, VARO_EXPOSE_TIMEOUT_MS));
     }
 
     void closePortalWindows()

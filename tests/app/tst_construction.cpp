@@ -282,7 +282,7 @@ void TestConstruction::selectionBoxButtonsSelectAndClear()
 {
     QVERIFY(window->openFile(QStringLiteral(":/example/05.KU.Space Frame.varok"), true));
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, VARO_EXPOSE_TIMEOUT_MS));
     window->findChild<QToolButton*>("ActionSelectionBoxDisplay")->click();
     window->currentState()->resizeSelectionBox(QRectF(0, 0, 1, 1));
     const QSharedPointer<SelectionModel> selection = window->documentModel()->selectionModel();
@@ -379,14 +379,14 @@ void TestConstruction::screenshot()
     QVERIFY(window->openFile(QStringLiteral(":/example/05.KU.Space Frame.varok"), true));
     window->resize(1024, 640);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, VARO_EXPOSE_TIMEOUT_MS));
     for (const char* name : {"MainWindow", "Utilities", "ViewSelector"}) {
         QWidget* shown = window;
         if (name != QByteArray("MainWindow")) {
             window->findChild<QToolButton*>(name == QByteArray("Utilities") ? "TabUtilities" : "ButtonViewSelector")
                 ->click();
             shown = window->findChild<QWidget*>(name);
-            QVERIFY(QTest::qWaitForWindowExposed(shown));
+            QVERIFY(QTest::qWaitForWindowExposed(shown, VARO_EXPOSE_TIMEOUT_MS));
         }
         QTest::qWait(300);
         const QPixmap picture = window->screen()->grabWindow(shown->winId());

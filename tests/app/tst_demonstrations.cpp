@@ -63,7 +63,7 @@ private slots:
         QVERIFY(demoWindow);
         QVERIFY(Application::_settings->allKeys().isEmpty());
         // Centred by its frame, whatever frame a window manager gives it.
-        QVERIFY(QTest::qWaitForWindowExposed(demoWindow));
+        QVERIFY(QTest::qWaitForWindowExposed(demoWindow, VARO_EXPOSE_TIMEOUT_MS));
         QCOMPARE(demoWindow->geometry().size(), QSize(640, 400));
         QTRY_COMPARE(demoWindow->frameGeometry().center(),
                      QApplication::desktop()->screenGeometry(window.data()).center());

@@ -183,7 +183,7 @@ void TestExamples::exampleIsReadableInEveryMode()
     auto* window = new MainWindow;
     QVERIFY(window->openFile(path, true));
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, VARO_EXPOSE_TIMEOUT_MS));
     const QSharedPointer<DocumentModel> document = window->documentModel();
     QTRY_COMPARE_WITH_TIMEOUT(document->analysisOperatingState(), AnalysisLink::ResultsAvailable, 30000);
     auto* view = window->findChild<StructureView*>("StructureView");

@@ -85,7 +85,7 @@ double differingShare(const QImage& a, const QImage& b)
 QImage TestFarView::fitted(MainWindow* in)
 {
     StructureView* view = viewOf(in);
-    if (!QTest::qWaitForWindowExposed(in))
+    if (!QTest::qWaitForWindowExposed(in, VARO_EXPOSE_TIMEOUT_MS))
         return QImage();
     // The fit works from the frame on screen.
     view->repaint();
@@ -210,7 +210,7 @@ void TestFarView::fitShowsTheModelAndUndoBringsItBack()
     QVERIFY(reopened->openFile(copy));
     reopened->resize(window->size());
     reopened->show();
-    QVERIFY(QTest::qWaitForWindowExposed(reopened));
+    QVERIFY(QTest::qWaitForWindowExposed(reopened, VARO_EXPOSE_TIMEOUT_MS));
     const int again = memberPixels(fitted(reopened));
     QVERIFY2(again > portal / 2, qPrintable(QString::number(again)));
 }

@@ -251,7 +251,7 @@ void TestStateDisplay::longNamesLeaveTheWindowAsNarrow()
     // A window that grew would be wider at once, and stay so once the window system answers.
     QCOMPARE(window->width(), narrow);
     // For a person to look at; the 3D view draws only on the screen.
-    if (QTest::qWaitForWindowExposed(window)) {
+    if (QTest::qWaitForWindowExposed(window, VARO_EXPOSE_TIMEOUT_MS)) {
         const QRect f = window->frameGeometry();
         keepForReview(window->screen()->grabWindow(0, f.x(), f.y(), f.width(), f.height()),
                       QStringLiteral("long-names.png"));

@@ -264,7 +264,7 @@ void TestTwoWindows::aFileIsShownByOneModelOnly()
     auto* third = new MainWindow;
     QVERIFY(third->newFile());
     third->show();
-    QVERIFY(QTest::qWaitForWindowExposed(third));
+    QVERIFY(QTest::qWaitForWindowExposed(third, VARO_EXPOSE_TIMEOUT_MS));
     // A loaded X server may drop a focus request that crosses another, so
     // the test asks again until the third window has the focus.
     QTRY_VERIFY_WITH_TIMEOUT((third->activateWindow(), QApplication::activeWindow() == third), 30000);
@@ -336,7 +336,7 @@ void TestTwoWindows::pickerOpensBesideItsOwnWindow()
         QTRY_VERIFY(button->isVisible());
         button->click();
         auto* picker = each->findChild<QWidget*>(QStringLiteral("LoadCaseAccessor"));
-        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QVERIFY(QTest::qWaitForWindowExposed(picker, VARO_EXPOSE_TIMEOUT_MS));
         const QRect at(button->mapToGlobal(QPoint(0, 0)), button->size());
         QVERIFY(picker->frameGeometry().adjusted(-8, -8, 8, 8).intersects(at));
         QVERIFY(!picker->frameGeometry().contains(at.center()));

@@ -139,7 +139,7 @@ void TestWindows::init()
     selection->selectObject(structure->members().first(), 0, 0);
     selection->selectObject(structure->loads().first(), 0, 0);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, VARO_EXPOSE_TIMEOUT_MS));
 }
 
 void TestWindows::cleanup()
@@ -170,13 +170,13 @@ QWidget* TestWindows::open(const Opening& opening)
     button->click();
     if (opening.window == QByteArray("ReportView")) {
         QWidget* utilities = window->findChild<QWidget*>(QStringLiteral("Utilities"));
-        if (!QTest::qWaitForWindowExposed(utilities))
+        if (!QTest::qWaitForWindowExposed(utilities, VARO_EXPOSE_TIMEOUT_MS))
             return nullptr;
         openerAt = utilities->frameGeometry();
         QTest::mouseClick(utilities->findChild<QWidget*>(QStringLiteral("Report")), Qt::LeftButton);
     }
     QWidget* shown = window->findChild<QWidget*>(opening.window);
-    if (!QTest::qWaitForWindowExposed(shown))
+    if (!QTest::qWaitForWindowExposed(shown, VARO_EXPOSE_TIMEOUT_MS))
         return nullptr;
     // The queued refresh that follows the click, and what it shows.
     QTest::qWait(50);
@@ -289,7 +289,7 @@ void TestWindows::duplicateOpensOffsetOnTheScreen()
     const auto closeOther = qScopeGuard([&other] { delete other.data(); });
     // Shown there at once, not moved there from elsewhere once seen.
     const QRect shown = other->geometry();
-    QVERIFY(QTest::qWaitForWindowExposed(other));
+    QVERIFY(QTest::qWaitForWindowExposed(other, VARO_EXPOSE_TIMEOUT_MS));
     QTRY_COMPARE(Application::windowFrameMargins(other), margins);
     // What is wrong with the two frames, nothing once the window system has
     // placed the duplicate. The step is about a title bar: no less than the

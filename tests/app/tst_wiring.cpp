@@ -137,8 +137,12 @@ public:
         }
         reached = true;
         holder = QThread::currentThread();
+        // Every way out of a test opens the gate; the give-up only keeps a
+        // test that dies holding it from hanging its run, so it waits as long
+        // as CTest lets a test run: the test's own steps, slow on a loaded
+        // machine, must never find the gate gone.
         while (!opened && !gaveUp)
-            gaveUp = !wake.wait(&mutex, 30000);
+            gaveUp = !wake.wait(&mutex, 600000);
     }
 
 private:
@@ -221,6 +225,29 @@ void selectIn(MainWindow* window, const QList<VaroObjectRef>& objects)
     actions->actionClearAllSelection();
     actions->actionSelectObjects(objects);
     window->updateGUIForCurrentStateAndSelection();
+}
+
+// The Beam example shown in Metric (UK) in Loading mode, without its loads,
+// seen askew so that no load's handle lies along the line of sight.
+MainWindow* unloadedBeamExample()
+{
+    MainWindow* beam = beamExample();
+    if (!beam)
+        return nullptr;
+    beam->unitSystem()->setChosenSystem(QStringLiteral("Metric (UK)"));
+    beam->show();
+    if (!QTest::qWaitForWindowExposed(beam, VARO_EXPOSE_TIMEOUT_MS))
+        return nullptr;
+    const QSharedPointer<DocumentModel> document = beam->documentModel();
+    const QList<LoadRef> beamLoads = document->structureModel()->loads();
+    selectIn(beam, QList<VaroObjectRef>(beamLoads.begin(), beamLoads.end()));
+    EditingActions::of(document.data())->actionDeleteSelectedLoads();
+    beam->viewPoint()->setFocalPoint(Vector3(3, 0, 0));
+    beam->viewPoint()->setAzimuth(0.6);
+    beam->viewPoint()->setElevation(0.4);
+    beam->viewPoint()->setDistance(20);
+    beam->findChild<QToolButton*>("TabLoading")->click();
+    return beam;
 }
 
 // Results of the model as it stands, not of one before the last edit; null
@@ -317,6 +344,7 @@ private slots:
     void guideTrussStopsWhenItsRigidEndsRunOneWay();
     void guideTellsTheSignsOfLoads_data();
     void guideTellsTheSignsOfLoads();
+    void guideTellsHowADistributedLoadIsTypedAndHowReportsNumber();
     void guideTellsWhichWayASwayCasePushes_data();
     void guideTellsWhichWayASwayCasePushes();
     void guideTellsHowTheCalculatorTakesAValue_data();
@@ -518,7 +546,7 @@ void TestWiring::returnAnswersOnlyAQuestionWithADefault()
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::StandardButton(defaultButton)));
     box->show();
     box->activateWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(box.data()));
+    QVERIFY(QTest::qWaitForWindowExposed(box.data(), VARO_EXPOSE_TIMEOUT_MS));
     const auto keyToBox = [&box](Qt::Key key) {
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus && box->isAncestorOf(focus) ? focus : box.data(), key);
@@ -944,7 +972,7 @@ void TestWiring::guideBuildsAPinJointedTruss()
     MainWindow* beam = beamExample();
     QVERIFY(beam);
     beam->show();
-    QVERIFY(QTest::qWaitForWindowExposed(beam));
+    QVERIFY(QTest::qWaitForWindowExposed(beam, VARO_EXPOSE_TIMEOUT_MS));
     beam->viewPoint()->setFocalPoint(Vector3(3, 2, 0));
     beam->viewPoint()->setDistance(20);
     const QSharedPointer<DocumentModel> document = beam->documentModel();
@@ -1384,24 +1412,12 @@ void TestWiring::guideTellsTheSignsOfLoads()
                  "&minus;2.000 kN for that push towards &minus;X, 16.000 kN.m for a moment of 16 kN.m anticlockwise "
                  "about Z");
 
-    MainWindow* beam = beamExample();
+    MainWindow* beam = unloadedBeamExample();
     QVERIFY(beam);
-    beam->unitSystem()->setChosenSystem(QStringLiteral("Metric (UK)"));
-    beam->show();
-    QVERIFY(QTest::qWaitForWindowExposed(beam));
     const QSharedPointer<DocumentModel> document = beam->documentModel();
     StructureModel& structure = *document->structureModel();
     EditingActions* actions = EditingActions::of(document.data());
-    const QList<LoadRef> beamLoads = structure.loads();
-    selectIn(beam, QList<VaroObjectRef>(beamLoads.begin(), beamLoads.end()));
-    actions->actionDeleteSelectedLoads();
     const MemberRef member = structure.members().first();
-    // Askew, so that no load's handle lies along the line of sight.
-    beam->viewPoint()->setFocalPoint(Vector3(3, 0, 0));
-    beam->viewPoint()->setAzimuth(0.6);
-    beam->viewPoint()->setElevation(0.4);
-    beam->viewPoint()->setDistance(20);
-    beam->findChild<QToolButton*>("TabLoading")->click();
     const LoadingRef loading = document->libraries()->loadCaseLibrary()->loadings().value(0).dynamicCast<Loading>();
     selectIn(beam, {member});
     const bool moment = command == "moment";
@@ -1448,6 +1464,55 @@ void TestWiring::guideTellsTheSignsOfLoads()
     const QString text = printedChapter(beam, Report::ChapterLoadInput, folder->filePath("load.pdf"));
     const QRegularExpression value(QStringLiteral("(^|\\s)%1(\\s|$)").arg(QRegularExpression::escape(printed)));
     QVERIFY2(text.contains(value), qPrintable(text));
+}
+
+// The Beam example's member with a new distributed load: typing its end
+// value leaves its start value as it was. Split, the member's new middle
+// node is the last made, yet the report numbers it between the ends.
+void TestWiring::guideTellsHowADistributedLoadIsTypedAndHowReportsNumber()
+{
+    VERIFY_TELLS(guideSection("load"), "A distributed load has two values, one at its start and one at its end, each "
+                                       "written at its own end: typing one changes only that one");
+    VERIFY_TELLS(guideSection("report"),
+                 "nodes in the order of their coordinates (by X, then Y, then Z), members in the order of their "
+                 "midpoints");
+
+    MainWindow* beam = unloadedBeamExample();
+    QVERIFY(beam);
+    const QSharedPointer<DocumentModel> document = beam->documentModel();
+    StructureModel& structure = *document->structureModel();
+    EditingActions* actions = EditingActions::of(document.data());
+    const MemberRef member = structure.members().first();
+    const LoadingRef loading = document->libraries()->loadCaseLibrary()->loadings().value(0).dynamicCast<Loading>();
+    selectIn(beam, {member});
+    actions->actionAddTrapezoidLoad(loading);
+    QCOMPARE(structure.loads().size(), 1);
+    const LoadRef typed = structure.loads().first();
+    selectIn(beam, {typed});
+    const QList<Load::PositionedForce> before = typed->positionedForces();
+    QCOMPARE(before.size(), 2);
+    openReadOut(beam, StructureView::LOADMAGNITUDEBVALUE);
+    auto* calculator = beam->findChild<Calculator*>(QStringLiteral("Calculator"));
+    QVERIFY(calculator->isVisible());
+    QTest::keyPress(calculator, Qt::Key_Delete);
+    QTest::keyClicks(calculator, "4");
+    QTest::keyClick(calculator, Qt::Key_Return);
+    const QList<Load::PositionedForce> after = typed->positionedForces();
+    QCOMPARE(after.size(), 2);
+    QCOMPARE(after[0].second, before[0].second);
+    // Typed in kN/m, it keeps the way the load acts.
+    QCOMPARE(after[1].second, std::copysign(4000.0, before[1].second));
+
+    selectIn(beam, {member});
+    actions->actionSplitMembers();
+    const NodeRef middle = document->selectionModel()->lastSelectedNode();
+    QVERIFY(middle && middle->position() == Vector3(3, 0, 0));
+    selectIn(beam, {});
+    QCOMPARE(structure.members().size(), 2);
+    const QString text = printedChapter(beam, Report::ChapterMemberInput, folder->filePath("members.pdf"));
+    const QString simple = text.simplified();
+    QVERIFY2(simple.contains("Member # 1 (Nodes 1 - 2)") && simple.contains("Member # 2 (Nodes 2 - 3)"),
+             qPrintable(text));
 }
 
 void TestWiring::guideTellsWhichWayASwayCasePushes_data()

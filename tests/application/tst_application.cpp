@@ -152,11 +152,11 @@ void TestApplication::childWindowOpensBesideItsOpener()
     opener->setGeometry(place.x() < 0 ? room.width() + place.x() : place.x(),
                         place.y() < 0 ? room.height() + place.y() : place.y(), 40, 30);
     owner.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QVERIFY(QTest::qWaitForWindowExposed(&owner, VARO_EXPOSE_TIMEOUT_MS));
     auto* window = new Remembered(&owner, Qt::Tool);
     window->resize(300, 200);
     Application::showWidgetBeside(window, side == "centred" ? nullptr : opener);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, VARO_EXPOSE_TIMEOUT_MS));
 
     // Where the frame belongs, for the frame it has.
     const auto expected = [&] {
@@ -185,7 +185,7 @@ void TestApplication::placedWindowStillFollowsItsContent()
         return QRect(at, window.size().grownBy(margins));
     });
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, VARO_EXPOSE_TIMEOUT_MS));
     QCOMPARE(window.size(), window.sizeHint());
     QTRY_COMPARE(window.windowHandle()->frameGeometry().topLeft(), at);
 }

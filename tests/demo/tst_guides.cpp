@@ -150,7 +150,7 @@ void TestGuides::guideRunsToItsEnd()
         DemoRunner* runner = demo->findChild<DemoRunner*>();
         QWidget* described = runner->describedWindow();
         // Framed, where a window manager frames windows, and placed by that frame.
-        QVERIFY(QTest::qWaitForWindowExposed(runner->controlPanel()));
+        QVERIFY(QTest::qWaitForWindowExposed(runner->controlPanel(), VARO_EXPOSE_TIMEOUT_MS));
         if (runner->controlPanel()->frameGeometry().intersects(described->frameGeometry()))
             covered << QStringLiteral("message %1 over %2").arg(message).arg(described->objectName());
         if (runner->controlPanel()->findChild<QTextBrowser*>()->toPlainText().contains(QStringLiteral("The preview")))

@@ -150,7 +150,7 @@ private slots:
         view = named<QWidget>("View", window);
         item = named<QWidget>("Item", view);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, VARO_EXPOSE_TIMEOUT_MS));
 
         runner = new DemoRunner(window);
         runner->setCurrentState(currentState);
@@ -787,7 +787,7 @@ private slots:
         named<QWidget>("Page", report);
         report->setGeometry(600, 150, 300, 400);
         report->show();
-        QVERIFY(QTest::qWaitForWindowExposed(report));
+        QVERIFY(QTest::qWaitForWindowExposed(report, VARO_EXPOSE_TIMEOUT_MS));
         const QRect room = report->screen()->availableGeometry();
         if (atRightEdge)
             QVERIFY(moveWindow(report, QPoint(room.right() + 1 - report->frameGeometry().width(), 150)));
@@ -795,7 +795,7 @@ private slots:
         QWidget* panel = runner->controlPanel();
         QVERIFY(panel->isVisible());
         // Framed, where a window manager frames windows, and placed by that frame.
-        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QVERIFY(QTest::qWaitForWindowExposed(panel, VARO_EXPOSE_TIMEOUT_MS));
         QWidget* described = target.isEmpty() ? window : report;
         QCOMPARE(runner->describedWindow(), described);
         QVERIFY2(!panel->frameGeometry().intersects(described->frameGeometry()),

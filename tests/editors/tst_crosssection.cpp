@@ -237,7 +237,7 @@ void TestCrossSection::drawingIsToScaleOrOnlyTheFrame()
     page.setSection(makeSection(CrossSection::IBeam, D, W, 0.01, 0.02), steel, steel);
     page.resize(600, 792);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, VARO_EXPOSE_TIMEOUT_MS));
     QGraphicsScene* scene = page.graphicsScene();
     QCOMPARE(scene->sceneRect(), QRectF(-300, -300, 600, 600));
 

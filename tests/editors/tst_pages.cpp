@@ -430,7 +430,7 @@ void TestPages::openingWithoutAnEditRecordsNothing()
     }
     }
     page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(page.data()));
+    QVERIFY(QTest::qWaitForWindowExposed(page.data(), VARO_EXPOSE_TIMEOUT_MS));
     page->writeBack();
     QCOMPARE(d.stack()->count(), 0);
 
@@ -546,13 +546,13 @@ void TestPages::windowGeometryIsKeptByClassName()
         LoadingView window;
         window.setGeometry(40, 50, 333, 222);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, VARO_EXPOSE_TIMEOUT_MS));
         window.close();
     }
     QVERIFY(Application::_settings->contains(QStringLiteral("LoadingView")));
     LoadingView again;
     again.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QVERIFY(QTest::qWaitForWindowExposed(&again, VARO_EXPOSE_TIMEOUT_MS));
     QCOMPARE(again.size(), QSize(333, 222));
 }
 

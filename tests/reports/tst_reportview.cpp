@@ -201,7 +201,7 @@ void tst_ReportView::tileNames()
     tile->setGeometry(12, 0, 128, 32);
     area.resize(160, 40);
     area.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QVERIFY(QTest::qWaitForWindowExposed(&area, VARO_EXPOSE_TIMEOUT_MS));
     QCOMPARE(tile->text(), name);
     const QString shown = tile->shownText();
     if (whole) {

@@ -64,7 +64,7 @@ struct ViewBench
         if (show) {
             view->resize(400, 300);
             view->show();
-            if (!QTest::qWaitForWindowExposed(view.data()))
+            if (!QTest::qWaitForWindowExposed(view.data(), VARO_EXPOSE_TIMEOUT_MS))
                 qWarning("the view was never exposed");
         }
     }

@@ -232,7 +232,7 @@ QSharedPointer<SectionAccessor> TestAccessors::browser()
     accessor->resize(900, 500);
     accessor->show();
     // Laid out at the size the window system answers with.
-    if (!QTest::qWaitForWindowExposed(accessor.data()))
+    if (!QTest::qWaitForWindowExposed(accessor.data(), VARO_EXPOSE_TIMEOUT_MS))
         qWarning("the browser was never exposed");
     return accessor;
 }

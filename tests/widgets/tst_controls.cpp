@@ -134,7 +134,7 @@ void TestControls::confirmations()
     PushConfirmButton push(QStringLiteral("Delete"), nullptr, Qt::darkGray, Qt::red);
     push.resize(200, 30);
     push.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&push));
+    QVERIFY(QTest::qWaitForWindowExposed(&push, VARO_EXPOSE_TIMEOUT_MS));
     QSignalSpy pushed(&push, &PushConfirmButton::Confirmed);
     const QList<QLabel*> labels = push.findChildren<QLabel*>();
     for (int i = 0; i < 2; ++i) {

@@ -116,7 +116,7 @@ void TestPickers::aCellChoosesTheLibrarysOwnEntry()
     picker.setLibrary(library);
     picker.resize(256, 120);
     picker.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    QVERIFY(QTest::qWaitForWindowExposed(&picker, VARO_EXPOSE_TIMEOUT_MS));
     QSignalSpy chosen(&picker, &SupportPicker::SupportChosen);
     QTest::mouseClick(cell(picker, "fully fixed"), Qt::LeftButton);
     QCOMPARE(chosen.count(), 1);
@@ -309,7 +309,7 @@ void TestPickers::namesShowAsTyped()
             continue;
         }
         // Cut short, whole in the tool tip, so that the arrow to its page stays in view.
-        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QVERIFY(QTest::qWaitForWindowExposed(picker, VARO_EXPOSE_TIMEOUT_MS));
         QTRY_COMPARE(QTextDocumentFragment::fromHtml(cell(*picker, name.toLower().simplified())->toolTip()).toPlainText(), name);
         for (PickerCell* arrow : picker->findChildren<PickerCell*>())
             if (arrow->text().isEmpty())
