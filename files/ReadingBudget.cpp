@@ -144,6 +144,9 @@ void XmlTextBudget::takeReferences(const char* p, const char* end)
         if (!p)
             return;
         charge(ReadingBudget::tokenCost);
+        // A stretch may hold a reference every byte: none is charged past a stop.
+        if (stopped())
+            return;
         referenceCharacters = 0;
         ++p;
     }
@@ -440,9 +443,6 @@ bool XmlTextBudget::take(const char* bytes, qint64 size)
 {
     const char* p = bytes;
     const char* const end = bytes + size;
-    const auto stopped = [this] {
-        return exceeded != Limit::None && !(exceeded == Limit::Cost && countPastTheCostLimit);
-    };
     // Up to the first `stop` (or the end), handing the stretch to the run.
     const auto passTo = [&](char stop) {
         const char* found = find(p, end, stop);
