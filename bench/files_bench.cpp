@@ -117,7 +117,7 @@ QByteArray gridText(int n)
 }
 
 // The most point loads a model file holds, as the README has it, all alike
-// on one member: what the program writes that compresses best.
+// on one member.
 QByteArray loadsText(int count)
 {
     DocumentModel document(QSharedPointer<UnitSystem>(new UnitSystem));

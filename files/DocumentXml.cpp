@@ -297,19 +297,12 @@ QByteArray writeContent(const DocumentModel* document, const ViewPoint* viewPoin
 
 namespace {
 
-// The reader takes a byte-order mark or a first character of two or four
-// bytes as the sign of UTF-16 or UTF-32.
-bool isUtf8Start(const QByteArray& text)
-{
-    if (text.startsWith("\xFE\xFF") || text.startsWith("\xFF\xFE"))
-        return false;
-    return !text.left(4).contains('\0');
-}
-
 QString readContentParts(const QByteArray& text, DocumentModel* document, ViewPoint* viewPoint,
                          CurrentState* currentState, bool withDefaults, bool* tooLarge, qint64 compressedSize)
 {
-    // Before anything is built: a text that asks for more than any model holds.
+    // Before anything is built: a text that asks for more than any model
+    // holds, or that is not UTF-8, in which the budget reads it and in which
+    // alone the reader would see the elements it counted.
     XmlTextBudget budget(true);
     budget.boundSavedText();
     if (!budget.take(text)) {
@@ -319,10 +312,6 @@ QString readContentParts(const QByteArray& text, DocumentModel* document, ViewPo
     // Refused before it is parsed: a text without a model may be as long as one.
     if (document && !budget.holdsDocument())
         return QStringLiteral("The text holds no document.");
-    // The budget reads bytes as UTF-8, which is all a model text is written
-    // in; in another encoding the reader would see elements that it does not.
-    if (!isUtf8Start(text))
-        return QStringLiteral("A model text is UTF-8.");
     IdMap idMap;
     // Read from a device, the text is decoded a piece at a time rather than
     // held a second time, twice as large, while the model is built.

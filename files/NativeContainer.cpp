@@ -334,6 +334,55 @@ QByteArray compress(const QByteArray& xmlText)
     return compressed;
 }
 
+// Qt's layout of `xmlText` with its first `stored` bytes stored as they are
+// and the rest compressed as compress() does: each stored byte gives text
+// one for one (GivingBytes), however far the rest compresses.
+QByteArray compressStoringFirst(const QByteArray& xmlText, qint64 stored)
+{
+    z_stream stream = {};
+    if (deflateInit(&stream, Z_NO_COMPRESSION) != Z_OK)
+        throw std::bad_alloc();
+    struct End
+    {
+        z_stream* stream;
+        ~End() { deflateEnd(stream); }
+    } end{&stream};
+    QByteArray out(4, '\0');
+    qToBigEndian(quint32(xmlText.size()), reinterpret_cast<uchar*>(out.data()));
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    const auto deflateFrom = [&](qint64 from, qint64 to, int flush) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(xmlText.constData() + from));
+        stream.avail_in = uInt(to - from);
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            stream.avail_out = uInt(buffer.size());
+            if (deflate(&stream, flush) == Z_STREAM_ERROR)
+                throw std::bad_alloc();
+            out.append(buffer.constData(), buffer.size() - int(stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    // Flushed, the stored part ends in an empty block, which gives nothing,
+    // so that the level changes with no input pending.
+    deflateFrom(0, stored, Z_SYNC_FLUSH);
+    if (deflateParams(&stream, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::bad_alloc();
+    deflateFrom(stored, xmlText.size(), Z_FINISH);
+    return out;
+}
+
+// The fewest bytes giving text that a stream of a text of `size` that
+// costs `cost` to read needs, so that neither passes what they allow
+// (FileLimits::textFor).
+qint64 leastGivingBytes(qint64 size, qint64 cost)
+{
+    const FileLimits limits = FileLimits::current();
+    const auto atLeast = [](qint64 amount, qint64 unheld, qint64 perByte) {
+        return amount > unheld ? (amount + perByte - 1) / perByte : 0;
+    };
+    return qMax(atLeast(size, limits.unheldText, limits.textPerByte),
+                atLeast(cost, limits.unheldCost, limits.costPerByte));
+}
+
 } // namespace
 
 QByteArray pack(const QByteArray& xmlText)
@@ -537,9 +586,18 @@ bool writeFile(const QString& path, const QByteArray& xmlText, QString* reason, 
     if (unreadable.isEmpty()) {
         compressed = compress(xmlText);
         // Within what no file's size holds to, the stream need not be read again.
-        const FileLimits limits = FileLimits::current();
-        if (xmlText.size() > limits.unheldText || cost > limits.unheldCost)
-            unreadable = whyTooCostly(xmlText.size(), cost, givingBytesOf(compressed));
+        const qint64 least = leastGivingBytes(xmlText.size(), cost);
+        if (least > 0) {
+            // A text of many parts alike (a report's items, combinations
+            // of the same loadings) compresses without bound: so much of it
+            // is stored as it is that its file allows what it costs.
+            qint64 giving = givingBytesOf(compressed);
+            if (giving < least) {
+                compressed = compressStoringFirst(xmlText, qMin<qint64>(least, xmlText.size()));
+                giving = givingBytesOf(compressed);
+            }
+            unreadable = whyTooCostly(xmlText.size(), cost, giving);
+        }
     }
     if (!unreadable.isEmpty()) {
         if (reason)

@@ -74,9 +74,11 @@ int zlibBlocksHeld();
 // reads.
 QString whyUnreadable(const QByteArray& xmlText, qint64 compressedSize = -1);
 // Goes through the atomic writer: on failure an existing file stays as it
-// was. A text that could not be read back is not written. *reason says why a
-// write failed, and `written` stamps the file written. Running out of
-// memory while packing throws std::bad_alloc.
+// was. A text that could not be read back is not written; one that would
+// compress further than its cost allows (FileLimits::costFor) is stored in
+// part as it is, so that its file opens. *reason says why a write failed,
+// and `written` stamps the file written. Running out of memory while packing
+// throws std::bad_alloc.
 bool writeFile(const QString& path, const QByteArray& xmlText, QString* reason = nullptr,
                FileStamp* written = nullptr);
 

@@ -246,6 +246,9 @@ private:
     enum State : quint8 { Text, TagOpen, StartName, EndName, InTag, InQuote, Bang, Comment, CData, Instruction };
 
     void exceed(Limit limit);
+    // Past a limit the budget reads no further; past the cost it counts on
+    // if told to.
+    bool stopped() const { return exceeded != Limit::None && !(exceeded == Limit::Cost && countPastTheCostLimit); }
     // The text's first bytes: a byte-order mark of UTF-16 or a zero byte
     // there is the sign of another encoding than UTF-8, which the budget
     // reads, and which the reader would read otherwise. Checked before the

@@ -35,18 +35,31 @@ struct FileLimits
     // What a model text may be, and cost to read, for each byte of the
     // compressed stream it comes from that gives text (NativeContainer's
     // unpack counts them), so that no file costs more to read for its size on
-    // disk than twice a grid. The program's own files hold 2 to 7 bytes of
-    // text and at most 1.3 units a byte (the examples), the grids of 300 and
-    // 738 nodes a side 19 and 20 bytes and 3 units, which take 1.5 to 1.7 us
-    // and 125 to 131 bytes of memory a byte to open; 1.3 million point loads
-    // alike on one member, which compress best of what it writes, 41 bytes
-    // and 5.8 units, and take 3.3 us and 227 bytes: as a unit costs about the
-    // same time and memory whatever it is spent on, twice a grid's units is
-    // the bound, and the most costly model the program writes stays within
-    // it. A text that costs little for its length takes some 10 ns and a few
-    // bytes a byte of it; 64 bytes leave the point loads half as much again.
-    qint64 textPerByte = 64;
-    qint64 costPerByte = 6;
+    // disk than four times a grid. The grids of 300 and 738 nodes a side hold
+    // 19 and 20 bytes of text and 3 units a byte, and take 1.5 to 1.9 us and
+    // 125 to 131 bytes of memory a byte to open; the examples 2 to 7 bytes and
+    // at most 1.3 units. Each kind of object the program writes, 100,000 to
+    // 300,000 alike and told apart by their references alone, holds at most
+    // (bytes of text, units, a byte): nodes 19, 3.4; supports 21, 3.4;
+    // members 43, 8.1, of one section type 55, 8.8, each of its own with its
+    // material 60, 7.9, each with an axis 34, 5.1, in a group 50, 8.4; point
+    // loads 42, 6.1, each with an axis 32, 4.2; torque loads 43, 6.2;
+    // trapezoid loads 52, 6.7, of one axis 62, 7.4; loadings 25, 5.7;
+    // combinations 46, 6.5; sway cases 46, 8.2; gravity cases 69, 9.8;
+    // geometry groups 37, 7.5; selected objects 15, 2.8; reports 31, 3.9. The
+    // costliest, gravity cases, take 6.1 to 6.8 us and 256 bytes a byte to
+    // open at 9.2 units: as a unit costs about the same time and memory
+    // whatever it is spent on, 84 bytes and 12 units, four times a grid's,
+    // leave the longest and the costliest a fifth more, room for the ways
+    // their addresses, which are their references, fall in memory (a
+    // twentieth from one run to the next). Parts that only their place tells
+    // apart (a report's items, the same loadings in many combinations, stored
+    // views by their slot) compress without bound: of such a text the writer
+    // stores as much uncompressed as its cost asks (NativeContainer::writeFile).
+    // A text that costs little for its length takes some 10 ns and a few
+    // bytes a byte of it.
+    qint64 textPerByte = 84;
+    qint64 costPerByte = 12;
     // Up to these a text is not held to its file's size, however far it
     // compresses: a model of some ten thousand nodes, or a small one with
     // notes of a letter repeated, opens, and reading no more costs a moment.

@@ -107,11 +107,61 @@ bool refuse(QXmlStreamReader& reader, const QString& text, const char* what)
     return false;
 }
 
+// Whether `t` is a decimal number as toDouble reads one (a sign, digits
+// with a point, an exponent) below 1e-323, twice the least double above
+// zero: where toDouble refuses such a number, the nearest double is zero.
+// Read where it stands, however long.
+bool isBelowTheLeastDouble(const QStringRef& t)
+{
+    const int n = t.size();
+    int at = 0;
+    const auto digit = [&t, n](int i) { return i < n && t.at(i) >= QLatin1Char('0') && t.at(i) <= QLatin1Char('9'); };
+    if (at < n && (t.at(at) == QLatin1Char('+') || t.at(at) == QLatin1Char('-')))
+        ++at;
+    // The power of ten of the first digit other than 0.
+    qint64 power = 0;
+    bool nonZero = false;
+    bool digits = false;
+    for (; digit(at); ++at) {
+        digits = true;
+        if (nonZero)
+            ++power;
+        nonZero = nonZero || t.at(at) != QLatin1Char('0');
+    }
+    if (at < n && t.at(at) == QLatin1Char('.')) {
+        for (++at; digit(at); ++at) {
+            digits = true;
+            if (!nonZero) {
+                --power;
+                nonZero = t.at(at) != QLatin1Char('0');
+            }
+        }
+    }
+    if (!digits || !nonZero)
+        return false;
+    qint64 exponent = 0;
+    if (at < n && (t.at(at) == QLatin1Char('e') || t.at(at) == QLatin1Char('E'))) {
+        ++at;
+        const bool negative = at < n && t.at(at) == QLatin1Char('-');
+        if (at < n && (negative || t.at(at) == QLatin1Char('+')))
+            ++at;
+        if (!digit(at))
+            return false;
+        // Held far past any power a double reaches, however many digits follow.
+        for (; digit(at); ++at)
+            exponent = qMin<qint64>(exponent * 10 + (t.at(at).unicode() - '0'), qint64(1) << 40);
+        if (negative)
+            exponent = -exponent;
+    }
+    return at == n && power + exponent <= -324;
+}
+
 // Read through a reference, so that the parts of a vector need no copies.
 double numberFromPart(QXmlStreamReader& reader, const QStringRef& text)
 {
     const QStringRef t = text.trimmed();
-    // toDouble refuses empty text and what overflows, but takes "nan" and "inf" as numbers.
+    // toDouble refuses empty text, what overflows and what rounds to zero,
+    // but takes "nan" and "inf" as numbers.
     bool ok = false;
     const double value = t.toDouble(&ok);
     // What overflows comes back infinite, and is a number all the same.
@@ -120,6 +170,10 @@ double numberFromPart(QXmlStreamReader& reader, const QStringRef& text)
             reader.raiseError(QStringLiteral("%1 is too large a number").arg(quotedForMessage(t.toString())));
         return 0.0;
     }
+    // A number too small for a double is one all the same: the double that
+    // holds it is zero, of either sign, and the model's zero has none.
+    if (!ok && isBelowTheLeastDouble(t))
+        return 0.0;
     if (!ok)
         return refuse(reader, t.toString(), "a number"), 0.0;
     return std::isfinite(value) ? value : (refuse(reader, t.toString(), "a finite number"), 0.0);

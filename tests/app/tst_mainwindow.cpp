@@ -416,14 +416,14 @@ void TestMainWindow::corruptFileIsRefused_data()
         QTest::newRow("file larger than any model file")
             << good + QByteArray(int(largestModelFileSize() + 1 - good.size()), 'j') << over.arg("file", "3");
         // Empty elements between blanks too short to cost, two units every
-        // 64 bytes: the text passes the 160 to 1 that its file may hold, past
-        // the unheld length, long before its cost passes 24 units a byte.
+        // 64 bytes: the text passes the 84 to 1 that its file may hold, past
+        // the unheld length, long before its cost passes 12 units a byte.
         const QByteArray cheap = "<Content><Document>"
                                  + ("<a/>" + QByteArray(60, ' ')).repeated(int(FileLimits::current().unheldText / 32))
                                  + "</Document></Content>";
         QTest::newRow("text past what its file allows")
             << NativeContainer::pack(cheap)
-            << QString("The model is too costly to read: its text is more than 64 times as long as its %1 KB of "
+            << QString("The model is too costly to read: its text is more than 84 times as long as its %1 KB of "
                        "compressed data.")
                    .arg(QLocale().toString((qCompress(cheap, 9).size() + 1023) / 1024));
     }

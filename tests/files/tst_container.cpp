@@ -355,28 +355,20 @@ void TestContainer::whatCannotBeReadIsNotWritten_data()
         << "<Content><Document>" + manyAttributes() + "</Document></Content>"
         << cannotBeSaved("an element has more than 64 attributes, which no model file has");
     QTest::newRow("nesting too deep") << tooDeep() << cannotBeSaved("its parts nest more than 256 deep");
-    // What the reader would refuse for what it costs beside its file's size:
+    // What the reader would refuse for what it costs beside its file's size,
+    // compressed as far as it goes, is stored in part as it is, and opens:
     // blank stretches past the unheld length, some thousand to one, and
-    // elements varied at random, about 20 to 1 at two units each four bytes.
+    // elements varied at random, about 30 to 1 at two units each four bytes.
     const FileLimits limits = FileLimits::current();
-    const auto tooCostly = [](const QString& why) {
-        return "The model cannot be saved, as it would be too costly to read: " + why + ".";
-    };
     const QByteArray blanks = "<Content><Document>"
                         + ("<a>" + QByteArray(1017, ' ') + "</a>").repeated(int(limits.unheldText / 1024) + 1)
                         + "</Document></Content>";
-    QTest::newRow("text past what its file allows")
-        << blanks
-        << tooCostly(QString("its text is more than 64 times as long as its %1 KB of compressed data")
-                         .arg(kilobytesOf(NativeContainer::givingBytesOf(qCompress(blanks, 9)))));
-    const QByteArray varied = sparselyVariedElements(int(limits.unheldCost), 2);
+    QVERIFY(blanks.size() > limits.textPerByte * NativeContainer::givingBytesOf(qCompress(blanks, 9)));
+    QTest::newRow("text past what its file would allow") << blanks << QString();
+    const QByteArray varied = sparselyVariedElements(int(limits.unheldCost), 8);
     const qint64 variedSize = NativeContainer::givingBytesOf(qCompress(varied, 9));
     QVERIFY(varied.size() < limits.textPerByte * variedSize && 2 * limits.unheldCost > limits.costPerByte * variedSize);
-    QTest::newRow("cost past what its file allows")
-        << varied
-        << tooCostly(QString("its parts take longer to read than 472 nodes for each KB of its %1 KB of "
-                             "compressed data")
-                         .arg(kilobytesOf(variedSize)));
+    QTest::newRow("cost past what its file would allow") << varied << QString();
 }
 
 // A model is saved only when it opens again; else the file on disk stays as it was.
@@ -861,9 +853,9 @@ void TestContainer::forgedFilesCostWhatTheirSizeAllows()
         const auto message = [](const QString& kilobytes) {
             return QStringList{
                 ReadingBudget::tooCostlyToRead(
-                    QString("its text is more than 64 times as long as its %1 KB of compressed data").arg(kilobytes)),
+                    QString("its text is more than 84 times as long as its %1 KB of compressed data").arg(kilobytes)),
                 ReadingBudget::tooCostlyToRead(
-                    QString("its parts take longer to read than 472 nodes for each KB of its %1 KB of compressed "
+                    QString("its parts take longer to read than 945 nodes for each KB of its %1 KB of compressed "
                             "data")
                         .arg(kilobytes))};
         };

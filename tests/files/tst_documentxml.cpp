@@ -737,7 +737,7 @@ void TestDocumentXml::extremeNumbersSaveAndOpenAgain_data()
 // Whatever finite number a field reads, the model saves, its text within
 // the bound foreseen at opening, and opens again to the same model: no
 // rounding takes a number past the largest double, and none that is
-// written does.
+// written does; one too small for a double reads as zero.
 void TestDocumentXml::extremeNumbersSaveAndOpenAgain()
 {
     QFETCH(QString, field);
@@ -761,6 +761,18 @@ void TestDocumentXml::extremeNumbersSaveAndOpenAgain()
         const ReadContent again(saved);
         QVERIFY2(again.ok, qPrintable(value + (": " + again.error)));
         QCOMPARE(savedText(again), withNumberedIds(QString::fromUtf8(saved)));
+    }
+    // A number below the least double reads as the double nearest it, a
+    // zero without a sign, however long its text (once: its length is no
+    // matter of the field).
+    const QString zero = savedText(ReadContent(withFloatingField(field, QStringLiteral("0"))));
+    QStringList tiny = {QStringLiteral("1e-400"), QStringLiteral("-2.4e-324"), "-" + QString(1000, '9') + "e-1325"};
+    if (field == QLatin1String("position"))
+        tiny << "0." + QString(200000, '0') + "1";
+    for (const QString& value : tiny) {
+        const ReadContent read(withFloatingField(field, value));
+        QVERIFY2(read.ok, qPrintable(read.error.left(200)));
+        QCOMPARE(savedText(read), zero);
     }
 }
 

@@ -821,7 +821,7 @@ void TestWrittenForms::writingAgainAtOpeningCostsNoMoreThanTheFileAllows_data()
     const qint64 limit = FileLimits::current().modelTextSize;
     QTest::newRow("from no file") << qint64(-1) << true;
     QTest::newRow("from a file that allows it") << limit / 32 << true;
-    QTest::newRow("from a file that allows half of it") << limit / 2 / 64 << false;
+    QTest::newRow("from a file that allows half of it") << limit / 2 / FileLimits::current().textPerByte << false;
 }
 
 // A model whose text, written again, may pass the longest a file holds is
@@ -837,7 +837,7 @@ void TestWrittenForms::writingAgainAtOpeningCostsNoMoreThanTheFileAllows()
     OpenedText model(text, compressedSize);
     QVERIFY2(model.opened == opens, qPrintable(model.error));
     if (!opens)
-        QCOMPARE(model.error, QString("The model is too costly to read: its text is more than 64 times as long as "
+        QCOMPARE(model.error, QString("The model is too costly to read: its text is more than 84 times as long as "
                                       "its %1 KB of compressed data.")
                                   .arg(QLocale().toString((compressedSize + 1023) / 1024)));
 }
