@@ -2091,6 +2091,8 @@ void tst_Engine::faults_data()
     QTest::newRow("a load of 1.7e308 N") << "load" << "Load" + past;
     QTest::newRow("three loads of 1.7e308 N on a node") << "loads" << "Load" + past;
     QTest::newRow("three loads of 5e307 N on a node") << "load sum" << "Sum of loads on node" + past;
+    QTest::newRow("a load of 1e308 N on a node taken 1.5 times")
+        << "combined load" << "A load of \"Ultimate\"" + past;
     QTest::newRow("1e300 N at the tip of a thread") << "displacement" << "Displacement of node" + past;
     QTest::newRow("factors past the largest double")
         << "factors"
@@ -2155,6 +2157,13 @@ void tst_Engine::faults()
         }
         if (kind == "load sum")
             object = b;
+    } else if (kind == "combined load") {
+        // Factored, the load itself stays below the largest double.
+        document.load<PointLoad>(m, Vector3(0, 1, 0), {{1.0, 1e308}});
+        const CombinationRef ultimate(VaroObject::make<Combination>(QStringLiteral("Ultimate")));
+        ultimate->addFactor(document.loadingCase, 1.5);
+        document.addLoadCase(ultimate);
+        object = ultimate;
     } else if (kind == "displacement") {
         // 1.3e300 N · L³ / (3 · 2.1e11 · 1e-30) is 1.3e320 m.
         m->setSectionType(sectionOf(A, 1e-30, 7850));
