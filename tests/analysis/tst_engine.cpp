@@ -2089,6 +2089,8 @@ void tst_Engine::faults_data()
     QTest::newRow("an end at 1e200 m") << "length" << "Member length" + past;
     QTest::newRow("two members of 1.6e308 N/m at a node") << "stiffness sum" << "Stiffness at node" + past;
     QTest::newRow("a load of 1.7e308 N") << "load" << "Load" + past;
+    // Its end forces pass the range at the far end only, in their arithmetic.
+    QTest::newRow("a load of 1e308 N near an end") << "load near an end" << "Load" + past;
     QTest::newRow("three loads of 1.7e308 N on a node") << "loads" << "Load" + past;
     QTest::newRow("three loads of 5e307 N on a node") << "load sum" << "Sum of loads on node" + past;
     QTest::newRow("a load of 1e308 N on a node taken 1.5 times")
@@ -2147,8 +2149,9 @@ void tst_Engine::faults()
         b->setPosition(Vector3(0.25, 0, 0));
         document.member(b, document.node(Vector3(0.5, 0, 0)))->setSectionType(m->sectionType());
         object = b;
-    } else if (kind == "load") {
-        object = document.load<PointLoad>(m, Vector3(0, 1, 0), {{0.5, 1.7e308}});
+    } else if (kind == "load" || kind == "load near an end") {
+        object = document.load<PointLoad>(m, Vector3(0, 1, 0),
+                                          {kind == "load" ? qMakePair(0.5, 1.7e308) : qMakePair(0.01, 1e308)});
     } else if (kind == "loads" || kind == "load sum") {
         for (int i = 0; i < 3; ++i) {
             const LoadRef load = document.load<PointLoad>(m, Vector3(0, 1, 0), {{1.0, kind == "loads" ? 1.7e308 : 5e307}});
