@@ -18,6 +18,8 @@
 #include <QReadLocker>
 #include <QWriteLocker>
 
+#include <cmath>
+
 namespace {
 
 QSharedPointer<AnalysisNode> makeBridge(const QSharedPointer<AnalysisNode>& a, const QSharedPointer<AnalysisNode>& b,
@@ -150,6 +152,9 @@ bool AnalysisInput::initialiseGeometry(const AnalysisSource& source, const std::
         sm->computeGeometry(sm->vectorY);
         if (!(sm->length >= 0x1p-10))
             throw ExceptionAnalysisFault(QStringLiteral("Member too short"), M);
+        // Ends far apart square past the range, and leave no axes.
+        if (!std::isfinite(sm->length))
+            throw pastRangeFault(QStringLiteral("Member length"), M);
         for (int r = 0; r < 3; ++r) {
             const double* row = sm->axes[r];
             if (!areClose(row[0] * row[0] + row[1] * row[1] + row[2] * row[2], 1.0))
@@ -161,6 +166,9 @@ bool AnalysisInput::initialiseGeometry(const AnalysisSource& source, const std::
                                                  : sm->length;
             piece->axes = sm->axes;
         }
+        // As the cover forms it: density times area times length.
+        if (!std::isfinite(section->massPerLength * sm->length))
+            throw pastRangeFault(QStringLiteral("Member mass"), M);
     }
     return true;
 }

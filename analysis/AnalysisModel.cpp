@@ -9,6 +9,9 @@
 #include "AnalysisPointLoad.h"
 #include "AnalysisResultCase.h"
 #include "AnalysisTrapezoidLoad.h"
+#include "FileLimits.h"
+#include "GravityCase.h"
+#include "Load.h"
 #include "MachineMemory.h"
 #include "Member.h"
 #include "MemberAxes.h"
@@ -16,6 +19,7 @@
 #include "Node.h"
 #include "PoolWork.h"
 #include "StopChecks.h"
+#include "SuperLoadCase.h"
 #include "VaroObject.h"
 
 #include <QElapsedTimer>
@@ -418,6 +422,9 @@ bool AnalysisModel::buildStiffnessMatrix()
     for (const QSharedPointer<AnalysisMember>& m : members) {
         Matrix12x12 k, T;
         computeMemberLocalStiffnessMatrix(m, &k);
+        // Products of section and material over powers of the length.
+        if (!allFinite(k.data(), 144))
+            throw pastRangeFault(QStringLiteral("Member stiffness"), source.sourceOf(m));
         AnalysisMember::expandTransformationMatrix(m->axes, &T);
         const Matrix12x12 K = transposeTimes(T, k) * T;
         int idx[12];
@@ -426,6 +433,9 @@ bool AnalysisModel::buildStiffnessMatrix()
         if (++count % 128 == 0 && !isStiffnessValid())
             return false;
     }
+    const int past = stiffness.firstDiagonalPastRange();
+    if (past >= 0)
+        throw pastRangeFault(QStringLiteral("Stiffness at node"), nodeOfRow(past));
     const int row = stiffness.firstVanishingDiagonal();
     if (row >= 0)
         throw ExceptionAnalysisFault(QStringLiteral("Ill-conditioning on node"), nodeOfRow(row));
@@ -479,25 +489,53 @@ bool AnalysisModel::buildLoadCases()
     return true;
 }
 
+namespace {
+
+// A load whose forces or end forces pass the range, named as its user knows
+// it: a load of a loading by itself, a weight by its member, a load that a
+// combination or a sway case made by that case.
+ExceptionAnalysisFault loadPastRange(const LoadRef& load, const LoadCaseRef& loadCase)
+{
+    if (qobject_cast<const GravityCase*>(loadCase.data()))
+        return pastRangeFault(QStringLiteral("Member weight"), load->member());
+    if (qobject_cast<const SuperLoadCase*>(loadCase.data()))
+        return pastRangeFault(QStringLiteral("A load of %1").arg(quotedForMessage(loadCase->name())), loadCase);
+    return pastRangeFault(QStringLiteral("Load"), load);
+}
+
+} // namespace
+
 bool AnalysisModel::buildLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCase)
 {
     QVector<double> P(F + R, 0.0);
     Vector6 e1, e2;
+    // Each load once as it enters, then their sums at the nodes.
+    const auto checked = [&](const LoadRef& load, const LoadCaseRef& of) {
+        if (!allFinite(e1.data(), 6) || !allFinite(e2.data(), 6))
+            throw loadPastRange(load, of);
+    };
     for (const QSharedPointer<AnalysisSourcePointLoad>& p : loadCase->pointLoads) {
         if (p->analysisLoad->isOnNode()) {
             const auto& load = static_cast<const AnalysisNodeLoad&>(*p->analysisLoad);
+            if (!allFinite(load.force.data(), 6))
+                throw loadPastRange(p->load, p->loadCase);
             for (int d = 0; d < 6; ++d)
                 P[rows[6 * load.node->number + d]] += load.force[d];
         } else {
             const auto& load = static_cast<const AnalysisPointLoad&>(*p->analysisLoad);
             load.localEndForces(load.member->length, &e1, &e2);
+            checked(p->load, p->loadCase);
             addLocalEndForcesToGlobalP(load.member, e1, e2, &P);
         }
     }
     for (const QSharedPointer<AnalysisSourceTrapezoidLoad>& q : loadCase->trapezoidLoads) {
         q->analysisLoad->localEndForces(q->member->length, &e1, &e2);
+        checked(q->load, q->loadCase);
         addLocalEndForcesToGlobalP(q->member, e1, e2, &P);
     }
+    const auto sum = std::find_if(P.cbegin(), P.cend(), [](double p) { return !std::isfinite(p); });
+    if (sum != P.cend())
+        throw pastRangeFault(QStringLiteral("Sum of loads on node"), nodeOfRow(int(sum - P.cbegin())));
     loadVectors.insert(loadCase, P);
     displacementVectors.insert(loadCase, QVector<double>(F + R, 0.0));
     return true;
@@ -534,9 +572,10 @@ bool AnalysisModel::solveLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCa
     const BandedSystem::Outcome outcome = stiffness.solve(x.data(), [this] { return isLoadingValid(); });
     if (outcome.status == BandedSystem::Abandoned)
         return false;
-    // The elimination tests every pivot, so only an overflow gets here.
+    // The elimination tests every pivot and the loads are finite, so only
+    // a displacement past the range gets here.
     if (outcome.status == BandedSystem::Singular)
-        throw ExceptionAnalysisFault(QStringLiteral("Ill-conditioning involving node"), nodeOfRow(outcome.row));
+        throw pastRangeFault(QStringLiteral("Displacement of node"), nodeOfRow(outcome.row));
     std::fill(x.begin() + F, x.end(), 0.0);
     displacementVectors.insert(loadCase, x);
     return true;

@@ -236,6 +236,14 @@ int BandedSystem::firstVanishingDiagonal() const
     return -1;
 }
 
+int BandedSystem::firstDiagonalPastRange() const
+{
+    for (int r = 0; r < F; ++r)
+        if (!std::isfinite(band.data()[size_t(r) * size_t(H)]))
+            return r;
+    return -1;
+}
+
 namespace {
 
 // The shares of the rows below a block: whole register tiles of every kernel

@@ -77,6 +77,9 @@ public:
     // The first row whose assembled diagonal is below 2^-128 in magnitude
     // (nothing gives stiffness to that freedom), −1 when there is none.
     int firstVanishingDiagonal() const;
+    // The first row whose assembled diagonal is infinite or not a number (its
+    // members' terms sum past a double's range), −1 when there is none.
+    int firstDiagonalPastRange() const;
 
     // Factorises in place. Singular: the pivot of the row is not finite, or
     // below 2^-128, or below pivotTolerance times its row's scale; the last

@@ -225,8 +225,12 @@ double UnitSystem::roundSIAsPreferredWithSigFigs(double value, Conversion conver
 QString UnitSystem::preferredStringFromSI(double value, Conversion conversion, bool trim) const
 {
     const Record& r = record(conversion);
-    return naturalDoubleToString(value / r.factor, r.significantFigures, std::abs(r.decimals),
-                                 trim || r.decimals < 0);
+    const double preferred = value / r.factor;
+    // Past a double's range, or formed from such a value (a sum of
+    // infinities of both signs), there is no number to show.
+    if (!std::isfinite(preferred))
+        return tr("too large");
+    return naturalDoubleToString(preferred, r.significantFigures, std::abs(r.decimals), trim || r.decimals < 0);
 }
 
 QString UnitSystem::preferredUnits(Conversion conversion) const

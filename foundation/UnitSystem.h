@@ -88,6 +88,9 @@ public:
     // stays as it is, and no finite value comes back infinite.
     double roundSIAsPreferred(double value, Conversion conversion) const;
     double roundSIAsPreferredWithSigFigs(double value, Conversion conversion, int figures) const;
+    // The value in the preferred unit as text; "too large" for one that is
+    // infinite or not a number there, whether it came so or the conversion
+    // took it past the range.
     QString preferredStringFromSI(double value, Conversion conversion, bool trim) const;
     QString preferredUnits(Conversion conversion) const;
     QString preferredNomenclature(Conversion conversion) const;

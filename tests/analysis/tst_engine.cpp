@@ -87,6 +87,19 @@ SectionTypeRef steelSection(double shear = G)
     return VaroObject::make<SectionType>(section, steel);
 }
 
+// A section of the given area and of second moments and torsion constant I,
+// in a material of steel's moduli and the given density.
+SectionTypeRef sectionOf(double area, double I, double density)
+{
+    const CrossSectionRef section(new CrossSection);
+    section->setShape(CrossSection::Custom);
+    section->setArea(area);
+    for (const auto set : {&CrossSection::setIy, &CrossSection::setIz, &CrossSection::setJ, &CrossSection::setWely,
+                           &CrossSection::setWelz})
+        (section.data()->*set)(I);
+    return VaroObject::make<SectionType>(section, MaterialRef(new Material({QStringLiteral("Forged")}, E, G, density, 0.0)));
+}
+
 // A document built through its structure operations while it is still
 // busy, so that its analysis starts only once the model is complete.
 class TestDocument
@@ -2067,6 +2080,22 @@ void tst_Engine::faults_data()
         last = next;
         ++first;
     }
+    // Values past the largest double, named where they arise. Every load is
+    // factored by 1.3 at least, and the member is 4 m long.
+    const QString past = QStringLiteral(" passes the largest number this program can hold");
+    QTest::newRow("section properties and density of 1e300") << "mass" << "Member mass" + past;
+    QTest::newRow("section properties of 1e300") << "stiffness" << "Member stiffness" + past;
+    QTest::newRow("weight: 3e305 kg/m3 over 100 m2") << "weight" << "Member weight" + past;
+    QTest::newRow("an end at 1e200 m") << "length" << "Member length" + past;
+    QTest::newRow("two members of 1.6e308 N/m at a node") << "stiffness sum" << "Stiffness at node" + past;
+    QTest::newRow("a load of 1.7e308 N") << "load" << "Load" + past;
+    // Its end forces pass the range at the far end only, in their arithmetic.
+    QTest::newRow("a load of 1e308 N near an end") << "load near an end" << "Load" + past;
+    QTest::newRow("three loads of 1.7e308 N on a node") << "loads" << "Load" + past;
+    QTest::newRow("three loads of 5e307 N on a node") << "load sum" << "Sum of loads on node" + past;
+    QTest::newRow("a load of 1e308 N on a node taken 1.5 times")
+        << "combined load" << "A load of \"Ultimate\"" + past;
+    QTest::newRow("1e300 N at the tip of a thread") << "displacement" << "Displacement of node" + past;
     QTest::newRow("factors past the largest double")
         << "factors"
         << QStringLiteral("The combination \"C%1\" cannot be analysed: its factors pass the largest number this "
@@ -2104,6 +2133,44 @@ void tst_Engine::faults()
         m->setSectionType(steelSection(E / 3.5));
         object = m;
     } else if (kind == "pinned tip") {
+        object = b;
+    } else if (kind == "stiffness" || kind == "mass" || kind == "weight") {
+        m->setSectionType(kind == "weight" ? sectionOf(100.0, Iy, 3e305)
+                                           : sectionOf(1e300, 1e300, kind == "mass" ? 1e300 : Material::minimumDensity));
+        object = m;
+        if (kind == "weight")
+            document.addLoadCase(VaroObject::make<GravityCase>(QStringLiteral("Self-weight")));
+    } else if (kind == "length") {
+        b->setPosition(Vector3(1e200, 0, 0));
+        object = m;
+    } else if (kind == "stiffness sum") {
+        // E·A/L of each just below the largest double, at 0.25 m.
+        m->setSectionType(sectionOf(0.4e308 / E, Iy, 7850));
+        b->setPosition(Vector3(0.25, 0, 0));
+        document.member(b, document.node(Vector3(0.5, 0, 0)))->setSectionType(m->sectionType());
+        object = b;
+    } else if (kind == "load" || kind == "load near an end") {
+        object = document.load<PointLoad>(m, Vector3(0, 1, 0),
+                                          {kind == "load" ? qMakePair(0.5, 1.7e308) : qMakePair(0.01, 1e308)});
+    } else if (kind == "loads" || kind == "load sum") {
+        for (int i = 0; i < 3; ++i) {
+            const LoadRef load = document.load<PointLoad>(m, Vector3(0, 1, 0), {{1.0, kind == "loads" ? 1.7e308 : 5e307}});
+            if (i == 0)
+                object = load;
+        }
+        if (kind == "load sum")
+            object = b;
+    } else if (kind == "combined load") {
+        // Factored, the load itself stays below the largest double.
+        document.load<PointLoad>(m, Vector3(0, 1, 0), {{1.0, 1e308}});
+        const CombinationRef ultimate(VaroObject::make<Combination>(QStringLiteral("Ultimate")));
+        ultimate->addFactor(document.loadingCase, 1.5);
+        document.addLoadCase(ultimate);
+        object = ultimate;
+    } else if (kind == "displacement") {
+        // 1.3e300 N · L³ / (3 · 2.1e11 · 1e-30) is 1.3e320 m.
+        m->setSectionType(sectionOf(A, 1e-30, 7850));
+        document.load<PointLoad>(m, Vector3(0, 1, 0), {{1.0, 1e300}});
         object = b;
     } else if (kind == "factors") {
         QList<LoadCaseRef> chain;

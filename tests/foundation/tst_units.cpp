@@ -8,6 +8,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 class TestUnits : public QObject
 {
@@ -244,6 +245,12 @@ void TestUnits::stringsAndUnitTexts()
     QCOMPARE(units.preferredStringFromSI(-1500.0, UnitSystem::Force, false), QStringLiteral("-1.500"));
     QCOMPARE(units.preferredStringFromSI(2.05e11, UnitSystem::YoungsModulus, false), QStringLiteral("205.0"));
     QCOMPARE(units.preferredStringFromSI(0.01234, UnitSystem::LengthSmall, false), QStringLiteral("12.3"));
+    // A value past a double's range, or formed from such, is named so; the
+    // largest double in metres is a number, and past the range in millimetres.
+    for (double past : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), std::nan("")})
+        QCOMPARE(units.preferredStringFromSI(past, UnitSystem::Mass, false), QStringLiteral("too large"));
+    QVERIFY(units.preferredStringFromSI(DBL_MAX, UnitSystem::Length, true).startsWith(QStringLiteral("17976931")));
+    QCOMPARE(units.preferredStringFromSI(DBL_MAX, UnitSystem::LengthSmall, false), QStringLiteral("too large"));
     units.setChosenSystem(2);
     QCOMPARE(units.preferredStringFromSI(0.0254, UnitSystem::LengthSmall, false), QStringLiteral("1.00"));
     // European practice names the major axis Y; British and American name it X.

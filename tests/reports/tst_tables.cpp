@@ -18,6 +18,7 @@ private slots:
     void loadCaseSummary_data();
     void loadCaseSummary();
     void coverCounts();
+    void coverValuesPastRange();
 };
 
 namespace {
@@ -287,6 +288,38 @@ void tst_Tables::coverCounts()
     QVERIFY(html.contains(row.arg("Node count", "4", "3", "1")));
     QVERIFY(html.contains(row.arg("Member count", "2", "1", "1")));
     QVERIFY(html.contains("<td align=\"right\" class=\"headingL\">Project name:</td><td class=\"headingR\">Shed</td>"));
+}
+
+// A mass or a total past a double's range is named so on the covers, and no
+// "inf" or "nan" is printed: the section's properties and the density of
+// 1e300 that an 877-byte file gives, and three loads of 1.7e308 N.
+void tst_Tables::coverValuesPastRange()
+{
+    ReportDocument d;
+    const CrossSectionRef shape = d.section->crossSection();
+    for (const auto set : {&CrossSection::setArea, &CrossSection::setIy, &CrossSection::setIz, &CrossSection::setJ})
+        (shape.data()->*set)(1e300);
+    d.section->material()->setDensity(1e300);
+    const MemberRef member = d.member(d.node(0.0), d.node(2.0));
+    member->bringCacheUpToDate();
+    for (int i = 0; i < 3; ++i)
+        d.load<PointLoad>(member, {{0.5, 1.7e308}});
+    Painter p(d);
+    const QString cover = p.painter.groupCoverInformation(GroupRef(), {member->nodeA()}, {member});
+    const QString loads =
+        p.painter.loadCaseCoverInformation(d.loading, GroupRef(), p.layout->loadsByLoadCase.value(d.loading));
+    const QRegularExpression printed("\\b(inf|nan)\\b", QRegularExpression::CaseInsensitiveOption);
+    QVERIFY2(!cover.contains(printed), qPrintable(cover));
+    QVERIFY2(!loads.contains(printed), qPrintable(loads));
+    const QSharedPointer<UnitSystem> units = d.document->unitSystem();
+    const QString row = "<tr><td align=\"right\">%1</td><td align=\"right\">%2</td><td align=\"right\">%3</td>"
+                        "<td align=\"right\">%4</td><td>%5</td></tr>";
+    QVERIFY2(cover.contains(row.arg("Mass", "too large", "too large", "too large", units->preferredUnits(UnitSystem::Mass))),
+             qPrintable(cover));
+    const QString zero = units->preferredStringFromSI(0.0, UnitSystem::LoadForce, false);
+    const QString kN = units->preferredUnits(UnitSystem::LoadForce);
+    QVERIFY2(loads.contains(row.arg("Gross force", zero, "too large", zero, kN)), qPrintable(loads));
+    QVERIFY2(loads.contains(row.arg("Net force", zero, "too large", zero, kN)), qPrintable(loads));
 }
 
 VARO_TEST_MAIN(tst_Tables)
