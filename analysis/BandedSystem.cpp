@@ -227,27 +227,31 @@ namespace {
 // The shares of the rows below a block: whole register tiles of every kernel
 // (8 rows), so that no tile spans two shares.
 constexpr int rowsPerRange = 16;
-// Rows of x per share of a substitution's step: whole register tiles of
-// every kernel.
+// Rows of x per share of a forward step, and rows of the factors per share
+// of a back step, each the product of a row with up to a half band of x:
+// whole register tiles of every kernel.
 constexpr int solveRowsPerRange = 64;
+constexpr int productRowsPerRange = 16;
 // Vectors interleaved in one pass over the factors: beyond them the lanes
 // would be taken from the cache by groups anyway, and hold more memory.
 constexpr int lanesPerPass = 32;
 
 // Rows per block of the substitutions. While the helpers take the step of
-// the block before, the calling thread takes the block's own triangle,
-// about block²/2 factors against the helpers' block·H: a block of about a
-// fifth of the half band keeps the two alike on eight threads. Whole
-// shares, one at least and four at most, so that a narrow band is not cut
-// into steps that cost more to hand out than to do.
+// the block before, the calling thread takes the block's own triangle as
+// each share of its rows comes free: the steps' hand-offs favour large
+// blocks, the triangle on one thread (block²/2 factors against each of
+// eight threads' block·H/8) small ones, and a block of an eighth of the
+// half band, the nearest whole shares, held the two best apart on frames of
+// every size. One share at least and four at most, so that a narrow band
+// is not cut into steps that cost more to hand out than to do.
 int solveBlockRowsFor(int H)
 {
-    return std::max(1, std::min(4, H / 5 / solveRowsPerRange)) * solveRowsPerRange;
+    return std::max(1, std::min(4, (H / 8 + solveRowsPerRange / 2) / solveRowsPerRange)) * solveRowsPerRange;
 }
 
-int rangesOf(int rows)
+int rangesOf(int rows, int perRange = solveRowsPerRange)
 {
-    return (std::max(0, rows) + solveRowsPerRange - 1) / solveRowsPerRange;
+    return (std::max(0, rows) + perRange - 1) / perRange;
 }
 
 // Doubles aligned to a cache line, zeroed.
@@ -411,11 +415,18 @@ BandedSystem::Outcome BandedSystem::substitute(WorkTeam& team, double* x, int la
         s.k1 = std::min(F, s.k0 + nb);
     };
     const auto abandoned = [&keepGoing] { return keepGoing && !keepGoing(); };
+    // The factors of a block's own triangle, rows k0..k1−1 up to column k1,
+    // asked for while the helpers work on the step before it.
+    const auto prefetchTriangle = [this](int k0, int k1) {
+        for (int r = k0; r < k1; ++r)
+            for (int c = r; c < k1; c += 8)
+                __builtin_prefetch(band.data() + size_t(r) * size_t(H) + size_t(c - r), 0, 2);
+    };
 
     // Forward substitution, a block of pivots at a time: while the helpers
-    // subtract block j's pivots from the rows below it, this thread, once
-    // they are done with the rows of block j + 1, takes that block's own.
-    // Rows before the first that holds a load take nothing.
+    // subtract block j's pivots from the rows below it, this thread takes
+    // block j + 1's own, each share of its rows as soon as the helpers are
+    // done with it. Rows before the first that holds a load take nothing.
     int start = 0;
     while (start < F && std::all_of(x + size_t(start) * size_t(lanes), x + size_t(start + 1) * size_t(lanes),
                                     [](double v) { return v == 0.0; }))
@@ -424,7 +435,7 @@ BandedSystem::Outcome BandedSystem::substitute(WorkTeam& team, double* x, int la
     if (start < F) {
         int j = start / nb;
         take(blocks[j % 2], j);
-        bool active = k->forwardBlock(blocks[j % 2]);
+        bool active = k->forwardBlock(blocks[j % 2], blocks[j % 2].k0, blocks[j % 2].k1);
         for (; j < blockCount; ++j) {
             const SubstitutionBlock& s = blocks[j % 2];
             const int end = std::min(F, lastColumn[size_t(s.k1 - 1)] + 1);
@@ -434,9 +445,13 @@ BandedSystem::Outcome BandedSystem::substitute(WorkTeam& team, double* x, int la
             });
             bool nextActive = false;
             if (j + 1 < blockCount) {
-                team.waitForFirst(rangesOf(nb));
-                take(blocks[(j + 1) % 2], j + 1);
-                nextActive = k->forwardBlock(blocks[(j + 1) % 2]);
+                SubstitutionBlock& next = blocks[(j + 1) % 2];
+                take(next, j + 1);
+                prefetchTriangle(next.k0, next.k1);
+                for (int i = 0, p0 = next.k0; p0 < next.k1; ++i, p0 += solveRowsPerRange) {
+                    team.waitForFirst(i + 1);
+                    nextActive = k->forwardBlock(next, p0, std::min(next.k1, p0 + solveRowsPerRange)) || nextActive;
+                }
             }
             team.wait();
             if (abandoned()) {
@@ -450,7 +465,9 @@ BandedSystem::Outcome BandedSystem::substitute(WorkTeam& team, double* x, int la
     // Back substitution, a block of rows at a time from the last. A block's
     // products with x are taken in two parts: with the rows below its
     // successor's while this thread solves the successor (far), then with
-    // the successor's rows, the first shares of the next step (near).
+    // the successor's rows, the first shares of the next step, from the
+    // block's last rows up, each solved by this thread once it is done
+    // (near).
     const auto failed = [&outcome](int row) {
         outcome.status = Singular;
         outcome.row = row;
@@ -463,31 +480,35 @@ BandedSystem::Outcome BandedSystem::substitute(WorkTeam& team, double* x, int la
         take(blocks[(b - 1) % 2], b - 1);
         std::fill_n(blocks[(b - 1) % 2].sums, size_t(nb) * size_t(lanes), 0.0);
     }
-    const int row = k->backBlock(blocks[b % 2]);
+    const int row = k->backBlock(blocks[b % 2], blocks[b % 2].k0, blocks[b % 2].k1);
     if (row >= 0)
         return failed(row);
     for (; b > 0; --b) {
         const SubstitutionBlock& next = blocks[(b - 1) % 2];
         SubstitutionBlock& far = blocks[b % 2];
         const int c0 = next.k1, c1 = std::min(F, c0 + nb);
-        const int nearRanges = rangesOf(next.k1 - next.k0);
+        const int nearRanges = rangesOf(next.k1 - next.k0, productRowsPerRange);
         int farRanges = 0;
         if (b >= 2) {
             take(far, b - 2);
             std::fill_n(far.sums, size_t(nb) * size_t(lanes), 0.0);
-            farRanges = rangesOf(far.k1 - far.k0);
+            farRanges = rangesOf(far.k1 - far.k0, productRowsPerRange);
         }
         team.post(nearRanges + farRanges, [&, c0, c1, nearRanges](int i) {
-            const SubstitutionBlock& s = i < nearRanges ? next : far;
-            const int r0 = s.k0 + (i < nearRanges ? i : i - nearRanges) * solveRowsPerRange;
-            const int r1 = std::min(s.k1, r0 + solveRowsPerRange);
-            if (i < nearRanges)
-                k->backProducts(s, r0, r1, c0, c1);
-            else
-                k->backProducts(s, r0, r1, c0, F);
+            if (i < nearRanges) {
+                const int r1 = next.k1 - i * productRowsPerRange;
+                k->backProducts(next, std::max(next.k0, r1 - productRowsPerRange), r1, c0, c1);
+            } else {
+                const int r0 = far.k0 + (i - nearRanges) * productRowsPerRange;
+                k->backProducts(far, r0, std::min(far.k1, r0 + productRowsPerRange), c0, F);
+            }
         });
-        team.waitForFirst(nearRanges);
-        const int row = k->backBlock(next);
+        prefetchTriangle(next.k0, next.k1);
+        int row = -1;
+        for (int i = 0, p1 = next.k1; p1 > next.k0 && row < 0; ++i, p1 -= productRowsPerRange) {
+            team.waitForFirst(i + 1);
+            row = k->backBlock(next, std::max(next.k0, p1 - productRowsPerRange), p1);
+        }
         team.wait();
         if (row >= 0)
             return failed(row);

@@ -80,15 +80,37 @@ inline void forwardTileByTile(const SubstitutionBlock& s, int kf, int kt, int c0
     }
 }
 
+// One lane, pivots k0..kt−1 each reaching column c + NV·W − 1 or further:
+// acc[v] += f_k · U[k][c + v·W ..], the next tile's part of each row asked
+// for ahead.
+template <int NV>
+inline void forwardPivotsSingle(const SubstitutionBlock& s, int k0, int kt, int c, Vec* acc)
+{
+    for (int k = k0; k < kt; ++k) {
+        const double* u = rowOf(s, k) + (c - k);
+        const double f = s.factors[k - s.k0];
+        for (int line = 7; line < TC; line += 8)
+            __builtin_prefetch(u + TC + line, 0, prefetchLevel);
+#pragma GCC unroll 4
+        for (int v = 0; v < NV; ++v)
+            acc[v] += f * load(u + v * W);
+    }
+}
+
 // One lane: x[c] += Σ U[k][c]·f_k over pivots kf..kt−1 whose envelope
-// reaches c, in their order, for columns c0..c1−1 (all below kt). A pivot
-// row whose envelope ends inside the tile is read through a copy padded
-// with zeros, and adds to the columns it reaches only.
+// reaches c, in their order, for columns c0..c1−1 (all below kt). A tile
+// of fewer columns reads whole registers as far as the pivot rows reach;
+// a pivot row whose envelope ends inside them is read through a copy
+// padded with zeros, and adds to the columns it reaches only.
 void forwardTilesSingle(const SubstitutionBlock& s, int kf, int kt, int c0, int c1)
 {
+    static_assert(TV == 4, "a case for each register count");
     forwardTileByTile(s, kf, kt, c0, c1, TC, [&s, kt](int c, int n, int ks, int kw) {
+        const int nv = (n + W - 1) / W;
+        const int kr = firstReaching(s, kw, kt, c + nv * W - 1);
         Vec acc[TV] = {};
-        const auto partial = [&](int k, int m) {
+        for (int k = ks; k < kr; ++k) {
+            const int m = smaller(n, s.last[k] - c + 1);
             const double* u = rowOf(s, k) + (c - k);
             double padded[TC];
             for (int i = 0; i < TC; ++i)
@@ -98,50 +120,54 @@ void forwardTilesSingle(const SubstitutionBlock& s, int kf, int kt, int c0, int 
                 const Vec t = acc[v] + f * load(padded + v * W);
                 acc[v] = lanesBelow(v * W, m) ? t : acc[v];
             }
-        };
-        for (int k = ks; k < kw; ++k)
-            partial(k, s.last[k] - c + 1);
+        }
+        if (nv == 4)
+            forwardPivotsSingle<4>(s, kr, kt, c, acc);
+        else if (nv == 3)
+            forwardPivotsSingle<3>(s, kr, kt, c, acc);
+        else if (nv == 2)
+            forwardPivotsSingle<2>(s, kr, kt, c, acc);
+        else
+            forwardPivotsSingle<1>(s, kr, kt, c, acc);
         if (n == TC) {
-            for (int k = kw; k < kt; ++k) {
-                const double* u = rowOf(s, k) + (c - k);
-                const double f = s.factors[k - s.k0];
-                for (int line = 7; line < TC; line += 8)
-                    __builtin_prefetch(u + TC + line, 0, prefetchLevel);
-#pragma GCC unroll 4
-                for (int v = 0; v < TV; ++v)
-                    acc[v] += f * load(u + v * W);
-            }
             for (int v = 0; v < TV; ++v)
                 store(s.x + c + v * W, load(s.x + c + v * W) + acc[v]);
-        } else {
-            for (int k = kw; k < kt; ++k)
-                partial(k, n);
-            double sums[TC];
-            for (int v = 0; v < TV; ++v)
-                store(sums + v * W, acc[v]);
-            for (int i = 0; i < n; ++i)
-                s.x[c + i] += sums[i];
+            return;
         }
+        double sums[TC];
+        for (int v = 0; v < TV; ++v)
+            store(sums + v * W, acc[v]);
+        for (int i = 0; i < n; ++i)
+            s.x[c + i] += sums[i];
     });
 }
 
 // The same for lanes g.. of GV registers: a tile of MR columns (rows of x),
 // each factor U[k][c] taken for every lane at once.
+// Loops over a register tile's rows run whole, with the rows past its end
+// skipped, so that the tile stays in registers.
 template <int GV>
 inline void forwardTileGrouped(const SubstitutionBlock& s, int ks, int kw, int kt, int c, int n, int g)
 {
-    Vec acc[MR][GV] = {};
+    Vec acc[MR][GV];
+#pragma GCC unroll 8
+    for (int i = 0; i < MR; ++i)
+        for (int v = 0; v < GV; ++v)
+            acc[i][v] = Vec{};
+    const size_t lanes = size_t(s.lanes);
     const auto factorsOf = [&](int k, Vec (&f)[GV]) {
         for (int v = 0; v < GV; ++v)
-            f[v] = load(s.factors + size_t(k - s.k0) * size_t(s.lanes) + g + v * W);
+            f[v] = load(s.factors + size_t(k - s.k0) * lanes + g + v * W);
     };
     const auto partial = [&](int k, int m) {
         const double* u = rowOf(s, k) + (c - k);
         Vec f[GV];
         factorsOf(k, f);
-        for (int i = 0; i < m; ++i)
-            for (int v = 0; v < GV; ++v)
-                acc[i][v] += u[i] * f[v];
+#pragma GCC unroll 8
+        for (int i = 0; i < MR; ++i)
+            if (i < m)
+                for (int v = 0; v < GV; ++v)
+                    acc[i][v] += u[i] * f[v];
     };
     for (int k = ks; k < kw; ++k)
         partial(k, s.last[k] - c + 1);
@@ -160,11 +186,13 @@ inline void forwardTileGrouped(const SubstitutionBlock& s, int ks, int kw, int k
         for (int k = kw; k < kt; ++k)
             partial(k, n);
     }
-    for (int i = 0; i < n; ++i)
-        for (int v = 0; v < GV; ++v) {
-            double* y = lanesOf(s, c + i) + g + v * W;
-            store(y, load(y) + acc[i][v]);
-        }
+#pragma GCC unroll 8
+    for (int i = 0; i < MR; ++i)
+        if (i < n)
+            for (int v = 0; v < GV; ++v) {
+                double* y = lanesOf(s, c + i) + g + v * W;
+                store(y, load(y) + acc[i][v]);
+            }
 }
 
 void forwardTilesGrouped(const SubstitutionBlock& s, int kf, int kt, int c0, int c1)
@@ -187,35 +215,88 @@ inline void forwardTiles(const SubstitutionBlock& s, int kf, int kt, int c0, int
         forwardTilesGrouped(s, kf, kt, c0, c1);
 }
 
-bool forwardBlock(const SubstitutionBlock& s)
+// The factors of rows q0..q1−1 (those within the block) that a part of
+// the block's own triangle reads, as far as column end − 1, and the rows of
+// x, asked for ahead: each row's start lies on a page of its own, and a
+// block taken one row after another would wait for each.
+inline void prefetchTriangle(const SubstitutionBlock& s, int q0, int q1, int end)
 {
+    for (int r = larger(q0, s.k0); r < smaller(q1, s.k1); ++r) {
+        const double* u = rowOf(s, r);
+        for (int c = 0; c < end - r; c += 8)
+            __builtin_prefetch(u + c, 0, prefetchLevel);
+        const double* y = lanesOf(s, r);
+        for (int l = 0; l < s.lanes; l += 8)
+            __builtin_prefetch(y + l, 1, 3);
+    }
+}
+
+// Lanes g.. of GV registers of rows q0..q0+rows−1 (rows <= MR), held in
+// registers while the sub-block's own pivots are taken in turn, each
+// factor kept; false when every factor is zero.
+template <int GV>
+inline bool forwardSubBlockGrouped(const SubstitutionBlock& s, int q0, int rows, int g)
+{
+    Vec y[MR][GV] = {};
+    for (int i = 0; i < rows; ++i)
+        for (int v = 0; v < GV; ++v)
+            y[i][v] = load(lanesOf(s, q0 + i) + g + v * W);
     bool any = false;
-    const size_t lanes = size_t(s.lanes);
-    for (int q0 = s.k0; q0 < s.k1; q0 += SB) {
-        const int q1 = smaller(s.k1, q0 + SB);
-        for (int k = q0; k < q1; ++k) {
-            const double* u = rowOf(s, k);
-            const int end = smaller(s.last[k], q1 - 1);
-            if (s.lanes == 1) {
+#pragma GCC unroll 8
+    for (int i = 0; i < MR; ++i) {
+        if (i >= rows)
+            break;
+        const int k = q0 + i;
+        const double* u = rowOf(s, k);
+        const int reach = s.last[k] - k;
+        Vec f[GV];
+        for (int v = 0; v < GV; ++v) {
+            f[v] = -y[i][v] / u[0];
+            store(s.factors + size_t(k - s.k0) * size_t(s.lanes) + g + v * W, f[v]);
+            for (int t = 0; t < W; ++t)
+                any = any || f[v][t] != 0.0;
+        }
+#pragma GCC unroll 8
+        for (int j = i + 1; j < MR; ++j)
+            if (j < rows && j - i <= reach)
+                for (int v = 0; v < GV; ++v)
+                    y[j][v] += u[j - i] * f[v];
+    }
+    for (int i = 0; i < rows; ++i)
+        for (int v = 0; v < GV; ++v)
+            store(lanesOf(s, q0 + i) + g + v * W, y[i][v]);
+    return any;
+}
+
+// Pivots p0..p1−1 of the block: first their rows take the block's pivots
+// before them by tiles, then they are taken in turn, a sub-block at a
+// time: its own triangle, then the rows below it up to p1 by tiles. More
+// lanes take sub-blocks of a register tile's rows, held in registers.
+bool forwardBlock(const SubstitutionBlock& s, int p0, int p1)
+{
+    const int sb = s.lanes == 1 ? SB : MR;
+    bool any = false;
+    prefetchTriangle(s, p0, p0 + sb, p1);
+    forwardTiles(s, s.k0, p0, p0, p1);
+    for (int q0 = p0; q0 < p1; q0 += sb) {
+        const int q1 = smaller(p1, q0 + sb);
+        prefetchTriangle(s, q1, q1 + sb, p1);
+        if (s.lanes == 1) {
+            for (int k = q0; k < q1; ++k) {
+                const double* u = rowOf(s, k);
                 const double f = -s.x[k] / u[0];
                 s.factors[k - s.k0] = f;
                 any = any || f != 0.0;
-                for (int c = k + 1; c <= end; ++c)
+                for (int c = k + 1; c <= smaller(s.last[k], q1 - 1); ++c)
                     s.x[c] += u[c - k] * f;
-                continue;
             }
-            for (size_t l = 0; l < lanes; l += W) {
-                const Vec f = -load(lanesOf(s, k) + l) / u[0];
-                store(s.factors + size_t(k - s.k0) * lanes + l, f);
-                for (int i = 0; i < W; ++i)
-                    any = any || f[i] != 0.0;
-                for (int c = k + 1; c <= end; ++c) {
-                    double* y = lanesOf(s, c) + l;
-                    store(y, load(y) + u[c - k] * f);
-                }
-            }
+        } else {
+            for (int g = 0; g < s.lanes; g += 2 * W)
+                any = (s.lanes - g >= 2 * W ? forwardSubBlockGrouped<2>(s, q0, q1 - q0, g)
+                                            : forwardSubBlockGrouped<1>(s, q0, q1 - q0, g))
+                      || any;
         }
-        forwardTiles(s, q0, q1, q1, s.k1);
+        forwardTiles(s, q0, q1, q1, p1);
     }
     return any;
 }
@@ -287,7 +368,11 @@ void backProductsSingle(const SubstitutionBlock& s, int r0, int r1, int c0, int 
 template <int GV>
 inline void backTileGrouped(const SubstitutionBlock& s, int r, int rows, const int* end, int c0, int c1, int g)
 {
-    Vec acc[MR][GV] = {};
+    Vec acc[MR][GV];
+#pragma GCC unroll 8
+    for (int i = 0; i < MR; ++i)
+        for (int v = 0; v < GV; ++v)
+            acc[i][v] = Vec{};
     int common = c1, furthest = c0;
     for (int i = 0; i < rows; ++i) {
         common = smaller(common, end[i]);
@@ -313,19 +398,22 @@ inline void backTileGrouped(const SubstitutionBlock& s, int r, int rows, const i
     for (; c < furthest; ++c) {
         Vec xv[GV];
         xOf(c, xv);
-        for (int i = 0; i < rows; ++i) {
-            if (c >= end[i])
+#pragma GCC unroll 8
+        for (int i = 0; i < MR; ++i) {
+            if (i >= rows || c >= end[i])
                 continue;
             const double u = rowOf(s, r + i)[c - r - i];
             for (int v = 0; v < GV; ++v)
                 acc[i][v] += u * xv[v];
         }
     }
-    for (int i = 0; i < rows; ++i)
-        for (int v = 0; v < GV; ++v) {
-            double* y = s.sums + size_t(r + i - s.k0) * size_t(s.lanes) + g + v * W;
-            store(y, load(y) + acc[i][v]);
-        }
+#pragma GCC unroll 8
+    for (int i = 0; i < MR; ++i)
+        if (i < rows)
+            for (int v = 0; v < GV; ++v) {
+                double* y = s.sums + size_t(r + i - s.k0) * size_t(s.lanes) + g + v * W;
+                store(y, load(y) + acc[i][v]);
+            }
 }
 
 void backProductsGrouped(const SubstitutionBlock& s, int r0, int r1, int c0, int c1)
@@ -354,38 +442,69 @@ void backProducts(const SubstitutionBlock& s, int r0, int r1, int c0, int c1)
         backProductsGrouped(s, r0, r1, c0, c1);
 }
 
-// x[r] = (y[r] − (sums[r] + Σ U[r][c]·x[c] over the block's rows below r)) / U[r][r],
-// from the block's last row, a sub-block at a time: first its products with
-// the rows below it in the block, by tiles, then its own entries.
-int backBlock(const SubstitutionBlock& s)
+// Lanes g.. of GV registers of rows q0..q0+rows−1 (rows <= MR), solved
+// from the last with their values in registers; the first row whose value
+// in a lane that holds a vector is not finite, or −1.
+template <int GV>
+inline int backSubBlockGrouped(const SubstitutionBlock& s, int q0, int rows, int g)
 {
-    const size_t lanes = size_t(s.lanes);
-    for (int q1 = s.k1; q1 > s.k0;) {
-        const int q0 = larger(s.k0, q1 - SB);
+    Vec x[MR][GV] = {};
+#pragma GCC unroll 8
+    for (int i = MR - 1; i >= 0; --i) {
+        if (i >= rows)
+            continue;
+        const int r = q0 + i;
+        const double* u = rowOf(s, r);
+        const int reach = s.last[r] - r;
+        Vec near[GV] = {};
+#pragma GCC unroll 8
+        for (int j = i + 1; j < MR; ++j)
+            if (j < rows && j - i <= reach)
+                for (int v = 0; v < GV; ++v)
+                    near[v] += u[j - i] * x[j][v];
+        for (int v = 0; v < GV; ++v) {
+            const int l = g + v * W;
+            x[i][v] = (load(lanesOf(s, r) + l) - (load(s.sums + size_t(r - s.k0) * size_t(s.lanes) + l) + near[v])) / u[0];
+            for (int t = 0; t < W && l + t < s.count; ++t)
+                if (!__builtin_isfinite(x[i][v][t]))
+                    return r;
+        }
+    }
+    for (int i = 0; i < rows; ++i)
+        for (int v = 0; v < GV; ++v)
+            store(lanesOf(s, q0 + i) + g + v * W, x[i][v]);
+    return -1;
+}
+
+// x[r] = (y[r] − (sums[r] + Σ U[r][c]·x[c] over the block's rows below r)) / U[r][r]
+// for rows p0..p1−1 of the block, the rows below them solved, from the
+// last, a sub-block at a time: first its products with the rows below it
+// in the block, by tiles, then its own entries.
+int backBlock(const SubstitutionBlock& s, int p0, int p1)
+{
+    const int sb = s.lanes == 1 ? SB : MR;
+    prefetchTriangle(s, p1 - sb, p1, s.k1);
+    for (int q1 = p1; q1 > p0;) {
+        const int q0 = larger(p0, q1 - sb);
+        prefetchTriangle(s, q0 - sb, q0, s.k1);
         backProducts(s, q0, q1, q1, s.k1);
-        for (int r = q1 - 1; r >= q0; --r) {
-            const double* u = rowOf(s, r);
-            const int end = smaller(s.last[r], q1 - 1);
-            if (s.lanes == 1) {
+        if (s.lanes == 1) {
+            for (int r = q1 - 1; r >= q0; --r) {
+                const double* u = rowOf(s, r);
                 double near = 0.0;
-                for (int c = r + 1; c <= end; ++c)
+                for (int c = r + 1; c <= smaller(s.last[r], q1 - 1); ++c)
                     near += u[c - r] * s.x[c];
                 const double x = (s.x[r] - (s.sums[r - s.k0] + near)) / u[0];
                 if (!__builtin_isfinite(x))
                     return r;
                 s.x[r] = x;
-                continue;
             }
-            for (size_t l = 0; l < lanes; l += W) {
-                Vec near = {};
-                for (int c = r + 1; c <= end; ++c)
-                    near += u[c - r] * load(lanesOf(s, c) + l);
-                double* y = lanesOf(s, r) + l;
-                const Vec x = (load(y) - (load(s.sums + size_t(r - s.k0) * lanes + l) + near)) / u[0];
-                for (int i = 0; i < W && int(l) + i < s.count; ++i)
-                    if (!__builtin_isfinite(x[i]))
-                        return r;
-                store(y, x);
+        } else {
+            for (int g = 0; g < s.lanes; g += 2 * W) {
+                const int row = s.lanes - g >= 2 * W ? backSubBlockGrouped<2>(s, q0, q1 - q0, g)
+                                                     : backSubBlockGrouped<1>(s, q0, q1 - q0, g);
+                if (row >= 0)
+                    return row;
             }
         }
         q1 = q0;

@@ -61,18 +61,20 @@ struct EliminationKernel
     // Doubles per vector register: lanes other than 1 are a multiple of it.
     int width;
     // Forward substitution, L·y = b with L[r][k] = U[k][r] / U[k][k]: the
-    // block's rows take its pivots in turn, which leaves their factors;
-    // false when every factor is zero. Rows below it take its pivots by
+    // block's rows take its pivots in turn, which leaves their factors, by
+    // forwardBlock for pivots p0..p1−1 at a time in order; false when each
+    // of their factors is zero. Rows below the block take its pivots by
     // forwardBelow, rows c0..c1−1 (all at or below k1) at a time.
-    bool (*forwardBlock)(const SubstitutionBlock& block);
+    bool (*forwardBlock)(const SubstitutionBlock& block, int p0, int p1);
     void (*forwardBelow)(const SubstitutionBlock& block, int c0, int c1);
     // Back substitution, U·x = y: the sums of rows r0..r1−1 of the block
     // take their products with x over columns c0..c1−1 (all right of the
     // block), each row as far as its envelope; then backBlock solves the
-    // block's rows from its last, returning the first whose value in a lane
-    // that holds a vector is not finite, or −1.
+    // block's rows p0..p1−1, its rows below them solved, from the last,
+    // returning the first whose value in a lane that holds a vector is not
+    // finite, or −1.
     void (*backProducts)(const SubstitutionBlock& block, int r0, int r1, int c0, int c1);
-    int (*backBlock)(const SubstitutionBlock& block);
+    int (*backBlock)(const SubstitutionBlock& block, int p0, int p1);
 };
 
 // The kernels this processor can run, widest vectors first; the portable one

@@ -310,8 +310,10 @@ void TestBanded::manyVectorsSolveTogether()
     // The gap between vectors, filled with a value that must stay.
     const int gap = 5;
     const double guard = -7.25;
+    // The last one has blocks of several shares each, taken a share at a time.
     for (const QVector<int>& shape : {QVector<int>{413, 37, Whole}, QVector<int>{700, 101, Ragged},
-                                      QVector<int>{300, 151, Spiky}, QVector<int>{90, 3, Whole}}) {
+                                      QVector<int>{300, 151, Spiky}, QVector<int>{90, 3, Whole},
+                                      QVector<int>{900, 769, Spiky}}) {
         const int n = shape[0], H = shape[1];
         const SpringChain chain(n, H, shape[2], 3);
         BandedSystem system = systemOf(chain.K, H);
