@@ -363,10 +363,12 @@ BandedSystem::Outcome BandedSystem::solve(double* b, int count, size_t stride, c
     Outcome outcome;
     if (F == 0 || count <= 0)
         return outcome;
-    // Two passes over the band, bound by memory rather than arithmetic:
-    // threads pay sooner than in the elimination.
-    WorkTeam team(WorkTeam::helpersFor(2.0 * F * H));
     const int width = kernel->width;
+    // Each substitution reads every entry of the band once, with a
+    // multiply-add for each register of lanes: on frames, threads paid once
+    // the band held two million entries, more than one thread reads from
+    // the caches as fast as several from memory.
+    WorkTeam team(WorkTeam::helpersFor(double(F) * H * ((std::min(count, lanesPerPass) + width - 1) / width)));
     for (int first = 0; first < count; first += lanesPerPass) {
         const int m = std::min(lanesPerPass, count - first);
         double* const v0 = b + size_t(first) * stride;
