@@ -418,7 +418,8 @@ BandedSystem::Outcome BandedSystem::substitute(WorkTeam& team, double* x, int la
     };
     const auto abandoned = [&keepGoing] { return keepGoing && !keepGoing(); };
     // The factors of a block's own triangle, rows k0..k1−1 up to column k1,
-    // asked for while the helpers work on the step before it.
+    // asked for into the second level cache, a line of 8 doubles at a time,
+    // while the helpers work on the step before it.
     const auto prefetchTriangle = [this](int k0, int k1) {
         for (int r = k0; r < k1; ++r)
             for (int c = r; c < k1; c += 8)

@@ -23,6 +23,8 @@ constexpr int productColumns = 256;
 // the next tile's part of each row is asked for while this one is summed,
 // into the second level cache, where a whole tile's rows stay.
 constexpr int prefetchLevel = 2;
+// Doubles per cache line.
+constexpr int lineDoubles = 8;
 
 typedef long long Mask __attribute__((vector_size(8 * W)));
 
@@ -89,7 +91,7 @@ inline void forwardPivotsSingle(const SubstitutionBlock& s, int k0, int kt, int 
     for (int k = k0; k < kt; ++k) {
         const double* u = rowOf(s, k) + (c - k);
         const double f = s.factors[k - s.k0];
-        for (int line = 7; line < TC; line += 8)
+        for (int line = lineDoubles - 1; line < TC; line += lineDoubles)
             __builtin_prefetch(u + TC + line, 0, prefetchLevel);
 #pragma GCC unroll 4
         for (int v = 0; v < NV; ++v)
@@ -143,9 +145,9 @@ void forwardTilesSingle(const SubstitutionBlock& s, int kf, int kt, int c0, int 
 }
 
 // The same for lanes g.. of GV registers: a tile of MR columns (rows of x),
-// each factor U[k][c] taken for every lane at once.
-// Loops over a register tile's rows run whole, with the rows past its end
-// skipped, so that the tile stays in registers.
+// each factor U[k][c] taken for every lane at once. Loops over the tile's
+// rows run whole, the rows past its end skipped, so that the tile stays in
+// registers.
 template <int GV>
 inline void forwardTileGrouped(const SubstitutionBlock& s, int ks, int kw, int kt, int c, int n, int g)
 {
@@ -223,10 +225,10 @@ inline void prefetchTriangle(const SubstitutionBlock& s, int q0, int q1, int end
 {
     for (int r = larger(q0, s.k0); r < smaller(q1, s.k1); ++r) {
         const double* u = rowOf(s, r);
-        for (int c = 0; c < end - r; c += 8)
+        for (int c = 0; c < end - r; c += lineDoubles)
             __builtin_prefetch(u + c, 0, prefetchLevel);
         const double* y = lanesOf(s, r);
-        for (int l = 0; l < s.lanes; l += 8)
+        for (int l = 0; l < s.lanes; l += lineDoubles)
             __builtin_prefetch(y + l, 1, 3);
     }
 }

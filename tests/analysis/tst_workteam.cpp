@@ -7,6 +7,10 @@
 #include <ctime>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace {
 
 // Processor time of the process, or of the calling thread, in seconds.
@@ -29,6 +33,7 @@ private slots:
     void waitsForTheRangesThatExist();
     void manyShortStepsWithLateHelpers();
     void waitingThreadsSleep();
+    void helpersAreNoMoreThanTheProcessors();
 };
 
 void TestWorkTeam::waitsForTheRangesThatExist_data()
@@ -106,6 +111,29 @@ void TestWorkTeam::waitingThreadsSleep()
              qPrintable(QString::number(processorSeconds(CLOCK_THREAD_CPUTIME_ID) - thread)));
     QVERIFY2(processorSeconds(CLOCK_PROCESS_CPUTIME_ID) - process < 0.1,
              qPrintable(QString::number(processorSeconds(CLOCK_PROCESS_CPUTIME_ID) - process)));
+}
+
+// A process that may run on one processor alone (pinned, or a container's
+// share) gets no helpers: they would only take turns with the calling
+// thread, each waiting for the others' time.
+void TestWorkTeam::helpersAreNoMoreThanTheProcessors()
+{
+#ifdef __linux__
+    cpu_set_t allowed, one;
+    QCOMPARE(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    QCOMPARE(sched_setaffinity(0, sizeof one, &one), 0);
+    const int helpers = WorkTeam::helpersFor(1e12);
+    QCOMPARE(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    QCOMPARE(helpers, 0);
+#else
+    QSKIP("processor affinity is read on Linux only");
+#endif
 }
 
 VARO_APPLESS_TEST_MAIN(TestWorkTeam)
