@@ -319,30 +319,35 @@ void TestBanded::manyVectorsSolveTogether()
         BandedSystem system = systemOf(chain.K, H);
         system.setEliminationKernel(k);
         QCOMPARE(system.eliminate().status, BandedSystem::Completed);
-        for (int count : {1, 2, 3, 7, 16, 35}) {
+        // Vector v is zero in its first rows, how many depending on v, and
+        // its loads K·x are formed exactly (small integers).
+        const int most = 35;
+        const auto expected = [n](int v, int i) {
+            const int zeros = v % 4 == 1 ? n / 2 : v % 4 == 2 ? n - 9 : 0;
+            return i < zeros ? 0.0 : 1.0 + (i + 7 * v) % 5;
+        };
+        std::vector<double> loads(size_t(most) * size_t(n));
+        for (int v = 0; v < most; ++v)
+            for (int r = 0; r < n; ++r) {
+                const double* row = chain.K[r].constData();
+                double sum = 0.0;
+                for (int c = std::max(0, r - H + 1); c < std::min(n, r + H); ++c)
+                    sum += row[c] * expected(v, c);
+                loads[size_t(v) * size_t(n) + size_t(r)] = sum;
+            }
+        for (int count : {1, 2, 3, 7, 16, most}) {
             const size_t stride = size_t(n + gap);
-            // Vector v is zero in its first rows, how many depending on v.
-            const auto expected = [n](int v, int i) {
-                const int zeros = v % 4 == 1 ? n / 2 : v % 4 == 2 ? n - 9 : 0;
-                return i < zeros ? 0.0 : 1.0 + (i + 7 * v) % 5;
-            };
             std::vector<double> b(stride * size_t(count), guard);
             for (int v = 0; v < count; ++v)
-                for (int r = 0; r < n; ++r) {
-                    double sum = 0.0;
-                    for (int c = std::max(0, r - H + 1); c < std::min(n, r + H); ++c)
-                        sum += chain.K[r][c] * expected(v, c);
-                    b[size_t(v) * stride + size_t(r)] = sum;
-                }
+                std::copy_n(loads.begin() + ptrdiff_t(v) * n, n, b.begin() + ptrdiff_t(size_t(v) * stride));
             QCOMPARE(system.solve(b.data(), count, stride).status, BandedSystem::Completed);
-            for (int v = 0; v < count; ++v) {
-                for (int i = 0; i < n; ++i)
-                    QVERIFY2(std::fabs(b[size_t(v) * stride + size_t(i)] - expected(v, i)) <= 5e-9,
-                             qPrintable(QStringLiteral("%1 by %2, %3 vectors: vector %4, row %5")
-                                            .arg(n).arg(H).arg(count).arg(v).arg(i)));
-                for (int i = n; i < int(stride) && size_t(v) * stride + size_t(i) < b.size(); ++i)
-                    QCOMPARE(b[size_t(v) * stride + size_t(i)], guard);
-            }
+            for (int v = 0; v < count; ++v)
+                for (int i = 0; i < int(stride); ++i) {
+                    const double value = b[size_t(v) * stride + size_t(i)];
+                    if (i < n ? std::fabs(value - expected(v, i)) > 5e-9 : value != guard)
+                        QFAIL(qPrintable(QStringLiteral("%1 by %2, %3 vectors: vector %4, row %5 holds %6")
+                                             .arg(n).arg(H).arg(count).arg(v).arg(i).arg(value)));
+                }
         }
     }
 }
