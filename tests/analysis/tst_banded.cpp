@@ -136,7 +136,8 @@ void TestBanded::everyPivotIsTested()
 }
 
 // A load too large for the stiffness gives an infinite displacement, which
-// is reported rather than returned.
+// is reported rather than returned; so too in any of several vectors solved
+// together, in every kernel.
 void TestBanded::nonFiniteDisplacementIsReported()
 {
     BandedSystem system = systemOf({{1e-10, 0}, {0, 1}}, 2);
@@ -145,6 +146,17 @@ void TestBanded::nonFiniteDisplacementIsReported()
     const BandedSystem::Outcome outcome = system.solve(b);
     QCOMPARE(outcome.status, BandedSystem::Singular);
     QCOMPARE(outcome.row, 0);
+    for (const EliminationKernel* kernel : supportedEliminationKernels()) {
+        system.setEliminationKernel(kernel);
+        for (int count : {3, 9})
+            for (int v = 0; v < count; ++v) {
+                std::vector<double> loads(size_t(2 * count), 1.0);
+                loads[size_t(2 * v)] = std::numeric_limits<double>::max();
+                const BandedSystem::Outcome each = system.solve(loads.data(), count, 2);
+                QCOMPARE(each.status, BandedSystem::Singular);
+                QCOMPARE(each.row, 0);
+            }
+    }
 }
 
 void TestBanded::vanishingDiagonalIsFound()
@@ -296,8 +308,8 @@ void TestBanded::manyVectorsSolveTogether_data()
 // Vectors solved together, interleaved in every kernel the processor can
 // run: counts that fill whole registers and counts that leave a tail, odd
 // half bands whose rows end anywhere in a register tile, ragged envelopes,
-// blocks with loads only far down (the rows above take nothing), and more
-// vectors than one pass takes. Each vector comes back as the one its loads
+// loads only from a row inside a block on (one or two vectors: the rows
+// above take nothing), and more vectors than one pass takes. Each vector comes back as the one its loads
 // were made from, and what lies between the vectors is left alone. The
 // chain is diagonally dominant by 10 in every row, so ‖K⁻¹‖∞ <= 1/10, and
 // the rounding of the elimination and the substitutions (a few hundred
@@ -323,7 +335,7 @@ void TestBanded::manyVectorsSolveTogether()
         // its loads K·x are formed exactly (small integers).
         const int most = 35;
         const auto expected = [n](int v, int i) {
-            const int zeros = v % 4 == 1 ? n / 2 : v % 4 == 2 ? n - 9 : 0;
+            const int zeros = v % 4 == 0 ? n / 2 : v % 4 == 1 ? n - 9 : 0;
             return i < zeros ? 0.0 : 1.0 + (i + 7 * v) % 5;
         };
         std::vector<double> loads(size_t(most) * size_t(n));
