@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <condition_variable>
 #include <mutex>
 
@@ -91,11 +90,10 @@ struct WorkTeam::Shared
         }
     }
 
-    // A range of the step, if one below `limit` is left.
-    bool workOnce(unsigned number, int limit = INT_MAX)
+    bool workOnce(unsigned number)
     {
         Step& step = steps[number & 1];
-        const int i = take(number, std::min(limit, step.ranges.load(std::memory_order_acquire)));
+        const int i = take(number, step.ranges.load(std::memory_order_acquire));
         if (i < 0)
             return false;
         step.job(i);
@@ -199,9 +197,9 @@ void WorkTeam::waitForFirst(int count)
     const int n = std::max(0, std::min(count, step.ranges.load(std::memory_order_relaxed)));
     const quint64 wanted = n >= 64 ? ~quint64(0) : (quint64(1) << n) - 1;
     // Ranges are taken in order: while the wanted ones are not all taken,
-    // the next one free is one of them. Later ones are left to the helpers,
-    // so that this thread goes on as soon as the wanted ones are done.
-    while ((step.firstDone.load() & wanted) != wanted && shared->workOnce(number, n)) {
+    // the next one free is one of them; once they are, a later one keeps
+    // this thread at work while a helper ends a wanted one, or is late.
+    while ((step.firstDone.load() & wanted) != wanted && shared->workOnce(number)) {
     }
     shared->leaderWaits([&step, wanted] { return (step.firstDone.load() & wanted) == wanted; });
 }
