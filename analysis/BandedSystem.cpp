@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <numeric>
 #include <utility>
@@ -15,29 +16,6 @@
 #include <sys/mman.h>
 
 namespace {
-
-// y += f·x over n entries; the two ranges never overlap.
-inline void addMultiple(double* __restrict y, const double* __restrict x, double f, int n)
-{
-    for (int t = 0; t < n; ++t)
-        y[t] += f * x[t];
-}
-
-// Four partial sums, so that the additions need not wait for one another.
-inline double dotProduct(const double* __restrict a, const double* __restrict b, int n)
-{
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    int t = 0;
-    for (; t + 4 <= n; t += 4) {
-        s0 += a[t] * b[t];
-        s1 += a[t + 1] * b[t + 1];
-        s2 += a[t + 2] * b[t + 2];
-        s3 += a[t + 3] * b[t + 3];
-    }
-    for (; t < n; ++t)
-        s0 += a[t] * b[t];
-    return (s0 + s1) + (s2 + s3);
-}
 
 // Pivot rows per block of the elimination: every row below reads the block's
 // rows from the cache, and each block costs the threads a hand-off.
@@ -228,6 +206,14 @@ double BandedSystem::entry(int r, int c) const
     return c > lastColumn[size_t(r)] ? 0.0 : band.data()[size_t(r) * size_t(H) + size_t(c - r)];
 }
 
+double BandedSystem::envelopeEntries() const
+{
+    double n = 0.0;
+    for (int r = 0; r < F; ++r)
+        n += lastColumn[size_t(r)] - r + 1;
+    return n;
+}
+
 int BandedSystem::firstVanishingDiagonal() const
 {
     for (int r = 0; r < F; ++r)
@@ -249,10 +235,48 @@ namespace {
 // The shares of the rows below a block: whole register tiles of every kernel
 // (8 rows), so that no tile spans two shares.
 constexpr int rowsPerRange = 16;
-// Rows per block of the substitutions, and per share of their side-by-side
-// part.
-constexpr int solveBlockRows = 256;
+// Rows of x per share of a forward step, and rows of the factors per share
+// of a back step, each the product of a row with up to a half band of x:
+// whole register tiles of every kernel.
 constexpr int solveRowsPerRange = 64;
+constexpr int productRowsPerRange = 16;
+// Vectors interleaved in one pass over the factors: beyond them the lanes
+// would be taken from the cache by groups anyway, and hold more memory.
+constexpr int lanesPerPass = 32;
+
+// Rows per block of the substitutions. While the helpers take the step of
+// the block before, the calling thread takes the block's own triangle as
+// each share of its rows comes free: the steps' hand-offs favour large
+// blocks, the triangle on one thread (block²/2 factors against each of
+// eight threads' block·H/8) small ones, and a block of an eighth of the
+// half band, the nearest whole shares, held the two best apart on frames of
+// every size. One share at least and four at most, so that a narrow band
+// is not cut into steps that cost more to hand out than to do.
+int solveBlockRowsFor(int H)
+{
+    return std::max(1, std::min(4, (H / 8 + solveRowsPerRange / 2) / solveRowsPerRange)) * solveRowsPerRange;
+}
+
+int rangesOf(int rows, int perRange = solveRowsPerRange)
+{
+    return (std::max(0, rows) + perRange - 1) / perRange;
+}
+
+// Doubles aligned to a cache line, zeroed.
+class AlignedDoubles
+{
+public:
+    explicit AlignedDoubles(size_t n) : storage(n + 8, 0.0)
+    {
+        const size_t offset = (64 - reinterpret_cast<uintptr_t>(storage.data()) % 64) % 64 / sizeof(double);
+        first = storage.data() + offset;
+    }
+    double* data() const { return first; }
+
+private:
+    std::vector<double> storage;
+    double* first;
+};
 
 } // namespace
 
@@ -345,82 +369,161 @@ BandedSystem::Outcome BandedSystem::solve(double* b, const Checkpoint& keepGoing
 BandedSystem::Outcome BandedSystem::solve(double* b, int count, size_t stride, const Checkpoint& keepGoing) const
 {
     Outcome outcome;
-    const double* const a = band.data();
-    const int* const last = lastColumn.data();
-    const size_t h = size_t(H);
-    const size_t m = size_t(std::max(count, 0));
-    // Two passes over the band, bound by memory rather than arithmetic:
-    // threads pay sooner than in the elimination. Each row of the band is
-    // read once for all the vectors.
-    WorkTeam team(WorkTeam::helpersFor(8.0 * F * H * std::max(count, 1)));
-    std::vector<double> share(size_t(solveBlockRows) * m);
-    const auto ranges = [](int rows) { return (rows + solveRowsPerRange - 1) / solveRowsPerRange; };
-    const auto vector = [b, stride](size_t v) { return b + v * stride; };
-
-    // Forward substitution with L[r][k] = U[k][r] / U[k][k], a block of
-    // pivots at a time: their own rows on this thread, then the rows below
-    // side by side. Each entry takes the pivots' shares in their order,
-    // whichever thread adds them.
-    for (int k0 = 0; k0 < F; k0 += solveBlockRows) {
-        const int k1 = std::min(F, k0 + solveBlockRows);
-        for (int k = k0; k < k1; ++k) {
-            const double* u = a + size_t(k) * h;
-            for (size_t v = 0; v < m; ++v) {
-                double* x = vector(v);
-                const double f = x[k] != 0.0 ? -x[k] / u[0] : 0.0;
-                share[size_t(k - k0) * m + v] = f;
-                if (f != 0.0)
-                    addMultiple(x + k + 1, u + 1, f, std::min(last[k], k1 - 1) - k);
-            }
+    if (F == 0 || count <= 0)
+        return outcome;
+    const int width = kernel->width;
+    // Each substitution reads every entry of the band once, with a
+    // multiply-add for each register of lanes: on frames, threads paid once
+    // the band held two million entries, more than one thread reads from
+    // the caches as fast as several from memory.
+    WorkTeam team(WorkTeam::helpersFor(double(F) * H * ((std::min(count, lanesPerPass) + width - 1) / width)));
+    for (int first = 0; first < count; first += lanesPerPass) {
+        const int m = std::min(lanesPerPass, count - first);
+        double* const v0 = b + size_t(first) * stride;
+        if (m == 1) {
+            outcome = substitute(team, v0, 1, 1, keepGoing);
+        } else {
+            // Interleaved, row by row, each row's lanes padded with zeros to
+            // whole registers.
+            const int lanes = (m + width - 1) / width * width;
+            AlignedDoubles x(size_t(F) * size_t(lanes));
+            for (int r = 0; r < F; ++r)
+                for (int v = 0; v < m; ++v)
+                    x.data()[size_t(r) * size_t(lanes) + size_t(v)] = v0[size_t(v) * stride + size_t(r)];
+            outcome = substitute(team, x.data(), lanes, m, keepGoing);
+            if (outcome.status == Completed)
+                for (int r = 0; r < F; ++r)
+                    for (int v = 0; v < m; ++v)
+                        v0[size_t(v) * stride + size_t(r)] = x.data()[size_t(r) * size_t(lanes) + size_t(v)];
         }
-        const int end = std::min(F, last[k1 - 1] + 1);
-        team.run(ranges(end - k1), [&](int i) {
-            const int r0 = k1 + i * solveRowsPerRange, r1 = std::min(end, r0 + solveRowsPerRange);
-            for (int k = k0; k < k1; ++k) {
-                const int stop = std::min(r1 - 1, last[k]);
-                if (stop < r0)
-                    continue;
-                for (size_t v = 0; v < m; ++v) {
-                    const double f = share[size_t(k - k0) * m + v];
-                    if (f != 0.0)
-                        addMultiple(vector(v) + r0, a + size_t(k) * h + size_t(r0 - k), f, stop - r0 + 1);
+        if (outcome.status != Completed)
+            return outcome;
+    }
+    return outcome;
+}
+
+BandedSystem::Outcome BandedSystem::substitute(WorkTeam& team, double* x, int lanes, int count,
+                                               const Checkpoint& keepGoing) const
+{
+    Outcome outcome;
+    const int nb = solveBlockRowsFor(H);
+    const EliminationKernel* const k = kernel;
+    SubstitutionBlock blocks[2];
+    AlignedDoubles buffers[2] = {AlignedDoubles(size_t(nb) * size_t(lanes)), AlignedDoubles(size_t(nb) * size_t(lanes))};
+    for (int i = 0; i < 2; ++i) {
+        SubstitutionBlock& s = blocks[i];
+        s.a = band.data();
+        s.h = size_t(H);
+        s.last = lastColumn.data();
+        s.x = x;
+        s.lanes = lanes;
+        s.count = count;
+        s.factors = s.sums = buffers[i].data();
+    }
+    const auto take = [this, nb](SubstitutionBlock& s, int block) {
+        s.k0 = block * nb;
+        s.k1 = std::min(F, s.k0 + nb);
+    };
+    const auto abandoned = [&keepGoing] { return keepGoing && !keepGoing(); };
+    // The factors of a block's own triangle, rows k0..k1−1 up to column k1,
+    // asked for into the second level cache, a line of 8 doubles at a time,
+    // while the helpers work on the step before it.
+    const auto prefetchTriangle = [this](int k0, int k1) {
+        for (int r = k0; r < k1; ++r)
+            for (int c = r; c < k1; c += 8)
+                __builtin_prefetch(band.data() + size_t(r) * size_t(H) + size_t(c - r), 0, 2);
+    };
+
+    // Forward substitution, a block of pivots at a time: while the helpers
+    // subtract block j's pivots from the rows below it, this thread takes
+    // block j + 1's own, each share of its rows as soon as the helpers are
+    // done with it. Rows before the first that holds a load take nothing.
+    int start = 0;
+    while (start < F && std::all_of(x + size_t(start) * size_t(lanes), x + size_t(start + 1) * size_t(lanes),
+                                    [](double v) { return v == 0.0; }))
+        ++start;
+    const int blockCount = (F + nb - 1) / nb;
+    if (start < F) {
+        int j = start / nb;
+        take(blocks[j % 2], j);
+        bool active = k->forwardBlock(blocks[j % 2], blocks[j % 2].k0, blocks[j % 2].k1);
+        for (; j < blockCount; ++j) {
+            const SubstitutionBlock& s = blocks[j % 2];
+            const int end = std::min(F, lastColumn[size_t(s.k1 - 1)] + 1);
+            team.post(active ? rangesOf(end - s.k1) : 0, [&s, end, k](int i) {
+                const int c0 = s.k1 + i * solveRowsPerRange;
+                k->forwardBelow(s, c0, std::min(end, c0 + solveRowsPerRange));
+            });
+            bool nextActive = false;
+            if (j + 1 < blockCount) {
+                SubstitutionBlock& next = blocks[(j + 1) % 2];
+                take(next, j + 1);
+                prefetchTriangle(next.k0, next.k1);
+                for (int i = 0, p0 = next.k0; p0 < next.k1; ++i, p0 += solveRowsPerRange) {
+                    team.waitForFirst(i + 1);
+                    nextActive = k->forwardBlock(next, p0, std::min(next.k1, p0 + solveRowsPerRange)) || nextActive;
                 }
             }
-        });
-        if (keepGoing && !keepGoing()) {
-            outcome.status = Abandoned;
-            return outcome;
+            team.wait();
+            if (abandoned()) {
+                outcome.status = Abandoned;
+                return outcome;
+            }
+            active = nextActive;
         }
     }
 
-    // Back substitution, U·x = y, a block of rows at a time from the last:
-    // first each row's product with the part of x already known, side by
-    // side, then the block's own rows in turn on this thread.
-    for (int r1 = F; r1 > 0; r1 -= solveBlockRows) {
-        const int r0 = std::max(0, r1 - solveBlockRows);
-        team.run(ranges(r1 - r0), [&](int i) {
-            for (int r = r0 + i * solveRowsPerRange; r < std::min(r1, r0 + (i + 1) * solveRowsPerRange); ++r) {
-                const int n = last[r] - r1 + 1;
-                for (size_t v = 0; v < m; ++v)
-                    share[size_t(r - r0) * m + v] =
-                        n > 0 ? dotProduct(a + size_t(r) * h + size_t(r1 - r), vector(v) + r1, n) : 0.0;
+    // Back substitution, a block of rows at a time from the last. A block's
+    // products with x are taken in two parts: with the rows below its
+    // successor's while this thread solves the successor (far), then with
+    // the successor's rows, the first shares of the next step, from the
+    // block's last rows up, each solved by this thread once it is done
+    // (near).
+    const auto failed = [&outcome](int row) {
+        outcome.status = Singular;
+        outcome.row = row;
+        return outcome;
+    };
+    int b = blockCount - 1;
+    take(blocks[b % 2], b);
+    std::fill_n(blocks[b % 2].sums, size_t(nb) * size_t(lanes), 0.0);
+    if (b > 0) {
+        take(blocks[(b - 1) % 2], b - 1);
+        std::fill_n(blocks[(b - 1) % 2].sums, size_t(nb) * size_t(lanes), 0.0);
+    }
+    const int row = k->backBlock(blocks[b % 2], blocks[b % 2].k0, blocks[b % 2].k1);
+    if (row >= 0)
+        return failed(row);
+    for (; b > 0; --b) {
+        const SubstitutionBlock& next = blocks[(b - 1) % 2];
+        SubstitutionBlock& far = blocks[b % 2];
+        const int c0 = next.k1, c1 = std::min(F, c0 + nb);
+        const int nearRanges = rangesOf(next.k1 - next.k0, productRowsPerRange);
+        int farRanges = 0;
+        if (b >= 2) {
+            take(far, b - 2);
+            std::fill_n(far.sums, size_t(nb) * size_t(lanes), 0.0);
+            farRanges = rangesOf(far.k1 - far.k0, productRowsPerRange);
+        }
+        team.post(nearRanges + farRanges, [&, c0, c1, nearRanges](int i) {
+            if (i < nearRanges) {
+                const int r1 = next.k1 - i * productRowsPerRange;
+                k->backProducts(next, std::max(next.k0, r1 - productRowsPerRange), r1, c0, c1);
+            } else {
+                const int r0 = far.k0 + (i - nearRanges) * productRowsPerRange;
+                k->backProducts(far, r0, std::min(far.k1, r0 + productRowsPerRange), c0, F);
             }
         });
-        for (int r = r1 - 1; r >= r0; --r) {
-            const double* u = a + size_t(r) * h;
-            for (size_t v = 0; v < m; ++v) {
-                double* y = vector(v);
-                const double near = dotProduct(u + 1, y + r + 1, std::min(last[r], r1 - 1) - r);
-                const double x = (y[r] - (share[size_t(r - r0) * m + v] + near)) / u[0];
-                if (!std::isfinite(x)) {
-                    outcome.status = Singular;
-                    outcome.row = r;
-                    return outcome;
-                }
-                y[r] = x;
-            }
+        prefetchTriangle(next.k0, next.k1);
+        int row = -1;
+        for (int i = 0, p1 = next.k1; p1 > next.k0 && row < 0; ++i, p1 -= productRowsPerRange) {
+            team.waitForFirst(i + 1);
+            row = k->backBlock(next, std::max(next.k0, p1 - productRowsPerRange), p1);
         }
-        if (keepGoing && !keepGoing()) {
+        team.wait();
+        if (row >= 0)
+            return failed(row);
+        if (abandoned()) {
             outcome.status = Abandoned;
             return outcome;
         }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+class WorkTeam;
+
 // The free-free block of a symmetric stiffness matrix in banded storage,
 // factorised in place by Gaussian elimination without pivoting and then used
 // for any number of load vectors.
@@ -92,8 +94,12 @@ public:
     // once on the same eliminated system.
     Outcome solve(double* b, const Checkpoint& keepGoing = Checkpoint()) const;
     // The same for `count` vectors at once, vector v starting at
-    // b + v·stride: the factors are read once for them all.
+    // b + v·stride: the factors are read once for them all (for up to 32
+    // vectors; once for each 32 beyond).
     Outcome solve(double* b, int count, size_t stride, const Checkpoint& keepGoing = Checkpoint()) const;
+
+    // The factors' entries inside the envelope: what each substitution reads.
+    double envelopeEntries() const;
 
     // The most that any pivot of the last elimination lost to cancellation:
     // the largest ratio of its row's scale to the pivot left, at least 1.
@@ -102,10 +108,10 @@ public:
     // The multiply-adds that the last elimination performed.
     double eliminationMultiplyAdds() const { return multiplyAdds; }
 
-    // The kernel that eliminates: the best this processor has unless set.
-    // Elimination runs on the global thread pool's threads alongside the
-    // calling one, and gives the same result to the last bit whatever their
-    // number; kernels differ from one another in rounding only.
+    // The kernel that eliminates and substitutes: the best this processor
+    // has unless set. Both run on the global thread pool's threads alongside
+    // the calling one, and give the same result to the last bit whatever
+    // their number; kernels differ from one another in rounding only.
     const EliminationKernel* eliminationKernel() const { return kernel; }
     void setEliminationKernel(const EliminationKernel* k) { kernel = k; }
 
@@ -147,6 +153,9 @@ private:
     void prepare(int F, int H);
     // Zeroes every row as far as the elimination reads it.
     void clear(const std::vector<int>& reach);
+    // Both substitutions for x interleaved with the given lanes, count of
+    // them holding vectors.
+    Outcome substitute(WorkTeam& team, double* x, int lanes, int count, const Checkpoint& keepGoing) const;
 
     int F = 0;
     int H = 0;

@@ -1,9 +1,10 @@
-// The elimination kernel, compiled once per instruction set: the including
-// file defines VARO_KERNEL_WIDTH (doubles per vector), VARO_KERNEL_ROWS (rows
-// per register tile), VARO_KERNEL_NAME and VARO_KERNEL_OBJECT, and is built
-// with the matching compiler options. Multiply-adds contract to fused ones
-// wherever the instruction set has them, the same way on every path, so that
-// an entry's value does not depend on the path that computed it.
+// The elimination kernel and its substitutions, compiled once per
+// instruction set: the including file defines VARO_KERNEL_WIDTH (doubles per
+// vector), VARO_KERNEL_ROWS (rows per register tile), VARO_KERNEL_NAME and
+// VARO_KERNEL_OBJECT, and is built with the matching compiler options.
+// Multiply-adds contract to fused ones wherever the instruction set has
+// them, the same way on every path, so that an entry's value does not depend
+// on the path that computed it.
 //
 // Nothing here may call an inline function or template of external linkage
 // (larger, a project header's helper): the linker keeps one copy of such a
@@ -240,8 +241,11 @@ void updateRowsBelow(const EliminationBlock& b, int r0, int r1)
         updateTileRows(b, r, smaller(MR, r1 - r));
 }
 
+#include "EliminationKernelSubstitution.h"
+
 } // namespace
 
 namespace EliminationKernels {
-const EliminationKernel VARO_KERNEL_OBJECT = {VARO_KERNEL_NAME, factorDiagonalBlock, solveBlockRows, updateRowsBelow};
+const EliminationKernel VARO_KERNEL_OBJECT = {VARO_KERNEL_NAME, factorDiagonalBlock, solveBlockRows, updateRowsBelow, W,
+                                              forwardBlock,     forwardBelow,   backProducts,    backBlock};
 }

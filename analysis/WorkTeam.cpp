@@ -2,27 +2,47 @@
 
 #include "PoolWork.h"
 
+#include <QThread>
 #include <QThreadPool>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace {
 
-// Waits a little: spinning first, as the next step is usually ready within
-// microseconds, then giving way to whatever else the processor has to do.
-inline void relax(int* spins)
+// How long a thread that waits for another spins before it sleeps: longer
+// than a step of a substitution usually leaves a helper idle, so that a team
+// at work hands its steps on without the system, and short enough that an
+// idle team costs next to nothing.
+constexpr std::chrono::microseconds spinTime(50);
+
+// Spins a while, then says to sleep.
+class Spinner
 {
-    if (++*spins < 2000) {
+public:
+    bool again()
+    {
+        if (++spins % 16 != 0) {
 #if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
+            __builtin_ia32_pause();
 #endif
-    } else {
-        std::this_thread::yield();
+            return true;
+        }
+        return std::chrono::steady_clock::now() - start < spinTime;
     }
-}
+
+private:
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    int spins = 0;
+};
 
 // Below this much work (multiply-adds) a step is done alone.
 constexpr double workForHelpers = 2e6;
@@ -51,6 +71,14 @@ struct WorkTeam::Shared
     // range is taken only for the step it belongs to.
     std::atomic<quint64> cursor{0};
 
+    // Sleepers, after their spin. Each says so (sequentially consistent)
+    // before it tests what it waits for under the lock, and whoever changes
+    // that tests for sleepers after the change: one of the two sees the other.
+    std::mutex mutex;
+    std::condition_variable helpersWake, leaderWake;
+    std::atomic<int> sleepingHelpers{0};
+    std::atomic<bool> leaderSleeping{false};
+
     int take(unsigned number, int ranges)
     {
         quint64 t = cursor.load(std::memory_order_acquire);
@@ -70,8 +98,10 @@ struct WorkTeam::Shared
             return false;
         step.job(i);
         if (i < 64)
-            step.firstDone.fetch_or(quint64(1) << i, std::memory_order_release);
-        step.done.fetch_add(1, std::memory_order_release);
+            step.firstDone.fetch_or(quint64(1) << i);
+        step.done.fetch_add(1);
+        if (leaderSleeping.load())
+            wake(leaderWake);
         return true;
     }
 
@@ -81,22 +111,51 @@ struct WorkTeam::Shared
         }
     }
 
+    void wake(std::condition_variable& sleepers)
+    {
+        // Under the lock, so that a sleeper between its test and its wait
+        // cannot miss it.
+        std::lock_guard<std::mutex> lock(mutex);
+        sleepers.notify_all();
+    }
+
+    // Until the condition holds: spinning, then asleep until woken.
+    template <class Condition>
+    void leaderWaits(Condition holds)
+    {
+        Spinner spinner;
+        while (!holds()) {
+            if (spinner.again())
+                continue;
+            std::unique_lock<std::mutex> lock(mutex);
+            leaderSleeping.store(true);
+            leaderWake.wait(lock, holds);
+            leaderSleeping.store(false);
+        }
+    }
+
     void help()
     {
         inside.fetch_add(1);
         unsigned seen = 0;
-        int spins = 0;
+        const auto waiting = [this, &seen] { return published.load() == seen && !finished.load(); };
         while (!finished.load()) {
-            const unsigned number = published.load(std::memory_order_acquire);
-            if (number == seen) {
-                relax(&spins);
-                continue;
+            Spinner spinner;
+            while (waiting()) {
+                if (spinner.again())
+                    continue;
+                std::unique_lock<std::mutex> lock(mutex);
+                sleepingHelpers.fetch_add(1);
+                helpersWake.wait(lock, [&waiting] { return !waiting(); });
+                sleepingHelpers.fetch_sub(1);
             }
-            seen = number;
-            spins = 0;
-            work(number);
+            if (finished.load())
+                break;
+            seen = published.load(std::memory_order_acquire);
+            work(seen);
         }
-        inside.fetch_sub(1);
+        if (inside.fetch_sub(1) == 1 && leaderSleeping.load())
+            wake(leaderWake);
     }
 };
 
@@ -112,9 +171,8 @@ WorkTeam::~WorkTeam()
     // Helpers read the steps' jobs, which refer to the caller's data, only
     // while the team is not finished.
     shared->finished.store(true);
-    int spins = 0;
-    while (shared->inside.load() > 0)
-        relax(&spins);
+    shared->wake(shared->helpersWake);
+    shared->leaderWaits([this] { return shared->inside.load() == 0; });
 }
 
 void WorkTeam::post(int ranges, const std::function<void(int)>& job)
@@ -126,7 +184,9 @@ void WorkTeam::post(int ranges, const std::function<void(int)>& job)
     step.done.store(0);
     step.firstDone.store(0);
     shared->cursor.store(quint64(number) << 32);
-    shared->published.store(number, std::memory_order_release);
+    shared->published.store(number);
+    if (ranges > 1 && shared->sleepingHelpers.load() > 0)
+        shared->wake(shared->helpersWake);
 }
 
 void WorkTeam::waitForFirst(int count)
@@ -137,11 +197,11 @@ void WorkTeam::waitForFirst(int count)
     const int n = std::max(0, std::min(count, step.ranges.load(std::memory_order_relaxed)));
     const quint64 wanted = n >= 64 ? ~quint64(0) : (quint64(1) << n) - 1;
     // Ranges are taken in order: while the wanted ones are not all taken,
-    // the next one free is one of them.
-    int spins = 0;
-    while ((step.firstDone.load(std::memory_order_acquire) & wanted) != wanted)
-        if (!shared->workOnce(number))
-            relax(&spins);
+    // the next one free is one of them; once they are, a later one keeps
+    // this thread at work while a helper ends a wanted one, or is late.
+    while ((step.firstDone.load() & wanted) != wanted && shared->workOnce(number)) {
+    }
+    shared->leaderWaits([&step, wanted] { return (step.firstDone.load() & wanted) == wanted; });
 }
 
 void WorkTeam::wait()
@@ -149,10 +209,8 @@ void WorkTeam::wait()
     const unsigned number = steps;
     Shared::Step& step = shared->steps[number & 1];
     shared->work(number);
-    int spins = 0;
     const int ranges = step.ranges.load(std::memory_order_relaxed);
-    while (step.done.load(std::memory_order_acquire) < ranges)
-        relax(&spins);
+    shared->leaderWaits([&step, ranges] { return step.done.load() >= ranges; });
 }
 
 void WorkTeam::run(int ranges, const std::function<void(int)>& job)
@@ -163,5 +221,16 @@ void WorkTeam::run(int ranges, const std::function<void(int)>& job)
 
 int WorkTeam::helpersFor(double work)
 {
-    return work < workForHelpers ? 0 : std::max(0, QThreadPool::globalInstance()->maxThreadCount() - 1);
+    if (work < workForHelpers)
+        return 0;
+    // More threads than the processors this process may run on only take
+    // turns, each waiting for the others' time.
+    int processors = QThread::idealThreadCount();
+#ifdef __linux__
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        processors = CPU_COUNT(&allowed);
+#endif
+    return std::max(0, std::min(QThreadPool::globalInstance()->maxThreadCount(), processors) - 1);
 }

@@ -6,9 +6,11 @@
 // Threads that share a sequence of steps, each cut into ranges. The calling
 // thread leads: it hands out a step and takes ranges of it like every
 // helper, and run() returns when all of them are done. Helpers are tasks of
-// the global thread pool that stay, waiting by spinning for the next step,
-// until the team is destroyed; one that the pool starts late takes what is
-// left, or finds the team gone and leaves, so the pool may be busy or small.
+// the global thread pool that stay until the team is destroyed; one that
+// the pool starts late takes what is left, or finds the team gone and
+// leaves, so the pool may be busy or small. A thread that waits, for a step
+// or for ranges, spins a few tens of microseconds and then sleeps until it is
+// woken.
 class WorkTeam
 {
 public:
@@ -27,8 +29,9 @@ public:
     void waitForFirst(int count);
     void wait();
 
-    // Helpers worth starting for work of this size: the pool's threads less
-    // the calling one, or none when threads would cost more than they save.
+    // Helpers worth starting for work of this size: the pool's threads, as
+    // many as the processors this process may run on, less the calling one;
+    // none when threads would cost more than they save.
     static int helpersFor(double work);
 
 private:

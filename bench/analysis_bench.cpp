@@ -34,6 +34,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Assembly, elimination and solution of the banded stiffness matrix of
@@ -205,6 +206,41 @@ void BM_Solve(benchmark::State& state)
     setFrameCounters(state, frame);
 }
 
+// One pass over the factors (the forward and the back substitution) for as
+// many load vectors as the fourth argument, as the refinement makes them;
+// "read GB/s" counts the factors' bytes inside the envelope, read once by
+// each substitution, per second of wall time.
+void BM_SolvePass(benchmark::State& state)
+{
+    // One frame eliminated for all the rows of its size.
+    static std::unique_ptr<BuildingFrame> frame;
+    static BandedSystem system;
+    const int n = int(state.range(0));
+    if (!frame || frame->nodeCount != (n + 1) * (n + 1) * (n + 1)) {
+        frame.reset(new BuildingFrame(n, n, n));
+        frame->number();
+        frame->assemble(&system);
+        system.eliminate();
+    }
+    const int count = int(state.range(3));
+    const size_t F = size_t(frame->F);
+    std::vector<double> P(F * size_t(count)), x;
+    for (size_t i = 0; i < P.size(); ++i)
+        P[i] = 1e3 * std::sin(0.37 * double(i));
+    for (auto _ : state) {
+        state.PauseTiming();
+        x = P;
+        state.ResumeTiming();
+        system.solve(x.data(), count, F);
+        benchmark::DoNotOptimize(x.data());
+    }
+    setFrameCounters(state, *frame);
+    state.counters["vectors"] = count;
+    state.counters["read GB/s"] =
+        benchmark::Counter(2.0 * 8.0 * system.envelopeEntries() / 1e9, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["read MB"] = 2.0 * 8.0 * system.envelopeEntries() / 1e6;
+}
+
 void frames(benchmark::internal::Benchmark* b)
 {
     b->Args({8, 8, 6})->Args({10, 10, 10})->Args({12, 12, 12})->Unit(benchmark::kMillisecond);
@@ -223,6 +259,16 @@ BENCHMARK(BM_Elimination)
     ->UseRealTime()
     ->Iterations(5);
 BENCHMARK(BM_Solve)->Apply(frames);
+BENCHMARK(BM_SolvePass)
+    ->ArgNames({"nx", "ny", "nz", "vectors"})
+    ->Args({12, 12, 12, 1})
+    ->Args({12, 12, 12, 16})
+    ->Args({16, 16, 16, 1})
+    ->Args({16, 16, 16, 16})
+    ->Args({20, 20, 20, 1})
+    ->Args({20, 20, 20, 16})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 
 // A document of model objects held in lists, whose counters a benchmark

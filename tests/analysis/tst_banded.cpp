@@ -74,6 +74,8 @@ private slots:
     void wideBandSolvesSideBySide();
     void everyKernelSolves_data();
     void everyKernelSolves();
+    void manyVectorsSolveTogether_data();
+    void manyVectorsSolveTogether();
     void threadsGiveTheSameFactors();
     void abandonedWhileThreadsWork();
     void aReusedSystemSolvesAsAFreshOne_data();
@@ -134,7 +136,8 @@ void TestBanded::everyPivotIsTested()
 }
 
 // A load too large for the stiffness gives an infinite displacement, which
-// is reported rather than returned.
+// is reported rather than returned; so too in any of several vectors solved
+// together, in every kernel.
 void TestBanded::nonFiniteDisplacementIsReported()
 {
     BandedSystem system = systemOf({{1e-10, 0}, {0, 1}}, 2);
@@ -143,6 +146,17 @@ void TestBanded::nonFiniteDisplacementIsReported()
     const BandedSystem::Outcome outcome = system.solve(b);
     QCOMPARE(outcome.status, BandedSystem::Singular);
     QCOMPARE(outcome.row, 0);
+    for (const EliminationKernel* kernel : supportedEliminationKernels()) {
+        system.setEliminationKernel(kernel);
+        for (int count : {3, 9})
+            for (int v = 0; v < count; ++v) {
+                std::vector<double> loads(size_t(2 * count), 1.0);
+                loads[size_t(2 * v)] = std::numeric_limits<double>::max();
+                const BandedSystem::Outcome each = system.solve(loads.data(), count, 2);
+                QCOMPARE(each.status, BandedSystem::Singular);
+                QCOMPARE(each.row, 0);
+            }
+    }
 }
 
 void TestBanded::vanishingDiagonalIsFound()
@@ -286,6 +300,70 @@ void TestBanded::everyKernelSolves()
     }
 }
 
+void TestBanded::manyVectorsSolveTogether_data()
+{
+    everyKernelSolves_data();
+}
+
+// Vectors solved together, interleaved in every kernel the processor can
+// run: counts that fill whole registers and counts that leave a tail, odd
+// half bands whose rows end anywhere in a register tile, ragged envelopes,
+// loads only from a row inside a block on (one or two vectors: the rows
+// above take nothing), and more vectors than one pass takes. Each vector comes back as the one its loads
+// were made from, and what lies between the vectors is left alone. The
+// chain is diagonally dominant by 10 in every row, so ‖K⁻¹‖∞ <= 1/10, and
+// the rounding of the elimination and the substitutions (a few hundred
+// terms of at most 12·H to a row) leaves less than 1e-11 of the largest
+// value: 1e-9 of it is far above rounding and far below any slip.
+void TestBanded::manyVectorsSolveTogether()
+{
+    QFETCH(int, kernel);
+    const EliminationKernel* k = supportedEliminationKernels().at(kernel);
+    // The gap between vectors, filled with a value that must stay.
+    const int gap = 5;
+    const double guard = -7.25;
+    // The last one has blocks of several shares each, taken a share at a time.
+    for (const QVector<int>& shape : {QVector<int>{413, 37, Whole}, QVector<int>{700, 101, Ragged},
+                                      QVector<int>{300, 151, Spiky}, QVector<int>{90, 3, Whole},
+                                      QVector<int>{900, 769, Spiky}}) {
+        const int n = shape[0], H = shape[1];
+        const SpringChain chain(n, H, shape[2], 3);
+        BandedSystem system = systemOf(chain.K, H);
+        system.setEliminationKernel(k);
+        QCOMPARE(system.eliminate().status, BandedSystem::Completed);
+        // Vector v is zero in its first rows, how many depending on v, and
+        // its loads K·x are formed exactly (small integers).
+        const int most = 35;
+        const auto expected = [n](int v, int i) {
+            const int zeros = v % 4 == 0 ? n / 2 : v % 4 == 1 ? n - 9 : 0;
+            return i < zeros ? 0.0 : 1.0 + (i + 7 * v) % 5;
+        };
+        std::vector<double> loads(size_t(most) * size_t(n));
+        for (int v = 0; v < most; ++v)
+            for (int r = 0; r < n; ++r) {
+                const double* row = chain.K[r].constData();
+                double sum = 0.0;
+                for (int c = std::max(0, r - H + 1); c < std::min(n, r + H); ++c)
+                    sum += row[c] * expected(v, c);
+                loads[size_t(v) * size_t(n) + size_t(r)] = sum;
+            }
+        for (int count : {1, 2, 3, 7, 16, most}) {
+            const size_t stride = size_t(n + gap);
+            std::vector<double> b(stride * size_t(count), guard);
+            for (int v = 0; v < count; ++v)
+                std::copy_n(loads.begin() + ptrdiff_t(v) * n, n, b.begin() + ptrdiff_t(size_t(v) * stride));
+            QCOMPARE(system.solve(b.data(), count, stride).status, BandedSystem::Completed);
+            for (int v = 0; v < count; ++v)
+                for (int i = 0; i < int(stride); ++i) {
+                    const double value = b[size_t(v) * stride + size_t(i)];
+                    if (i < n ? std::fabs(value - expected(v, i)) > 5e-9 : value != guard)
+                        QFAIL(qPrintable(QStringLiteral("%1 by %2, %3 vectors: vector %4, row %5 holds %6")
+                                             .arg(n).arg(H).arg(count).arg(v).arg(i).arg(value)));
+                }
+        }
+    }
+}
+
 // The elimination shares its work among the pool's threads; their number
 // must not change a single bit of the factors or of the solution.
 void TestBanded::threadsGiveTheSameFactors()
@@ -303,6 +381,13 @@ void TestBanded::threadsGiveTheSameFactors()
             BandedSystem system;
             QVector<double> result = solved(chain, kernel, &system);
             QCOMPARE(result.size(), chain.n);
+            // Vectors interleaved, as the refinement solves them.
+            QVector<double> together;
+            for (int v = 1; v <= 3; ++v)
+                for (double load : chain.b)
+                    together.append(load * v);
+            QCOMPARE(system.solve(together.data(), 3, size_t(chain.n)).status, BandedSystem::Completed);
+            result += together;
             for (int r = 0; r < chain.n; ++r)
                 for (int c = r; c < std::min(chain.n, r + chain.H); ++c)
                     result.append(system.entry(r, c));

@@ -4,7 +4,24 @@
 #include <QtTest>
 
 #include <atomic>
+#include <ctime>
 #include <vector>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+namespace {
+
+// Processor time of the process, or of the calling thread, in seconds.
+double processorSeconds(clockid_t clock)
+{
+    timespec t;
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+} // namespace
 
 // The threads that share the elimination's steps.
 class TestWorkTeam : public QObject
@@ -15,6 +32,8 @@ private slots:
     void waitsForTheRangesThatExist_data();
     void waitsForTheRangesThatExist();
     void manyShortStepsWithLateHelpers();
+    void waitingThreadsSleep();
+    void helpersAreNoMoreThanTheProcessors();
 };
 
 void TestWorkTeam::waitsForTheRangesThatExist_data()
@@ -64,6 +83,57 @@ void TestWorkTeam::manyShortStepsWithLateHelpers()
         for (int i = 0; i < 5; ++i)
             QCOMPARE(done[i].load(), i < ranges ? 1 : 0);
     }
+}
+
+// Threads that wait, for a step or for a range another thread holds, sleep
+// after a short spin rather than take processors from the work: while one
+// helper sleeps 300 ms in its range, the calling thread's wait and the
+// idle helpers' together take a small part of that time, however busy the
+// machine (spinning threads would take all of it, each, as far as the
+// machine lets them).
+void TestWorkTeam::waitingThreadsSleep()
+{
+    const int helpers = 3;
+    WorkTeam team(helpers);
+    std::atomic<bool> begun{false};
+    team.post(2, [&begun](int i) {
+        if (i == 0) {
+            begun.store(true);
+            QThread::msleep(300);
+        }
+    });
+    // A helper takes the long range, the calling thread the short one.
+    QTRY_VERIFY(begun.load());
+    const double process = processorSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double thread = processorSeconds(CLOCK_THREAD_CPUTIME_ID);
+    team.wait();
+    QVERIFY2(processorSeconds(CLOCK_THREAD_CPUTIME_ID) - thread < 0.03,
+             qPrintable(QString::number(processorSeconds(CLOCK_THREAD_CPUTIME_ID) - thread)));
+    QVERIFY2(processorSeconds(CLOCK_PROCESS_CPUTIME_ID) - process < 0.1,
+             qPrintable(QString::number(processorSeconds(CLOCK_PROCESS_CPUTIME_ID) - process)));
+}
+
+// A process that may run on one processor alone (pinned, or a container's
+// share) gets no helpers: they would only take turns with the calling
+// thread, each waiting for the others' time.
+void TestWorkTeam::helpersAreNoMoreThanTheProcessors()
+{
+#ifdef __linux__
+    cpu_set_t allowed, one;
+    QCOMPARE(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    QCOMPARE(sched_setaffinity(0, sizeof one, &one), 0);
+    const int helpers = WorkTeam::helpersFor(1e12);
+    QCOMPARE(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    QCOMPARE(helpers, 0);
+#else
+    QSKIP("processor affinity is read on Linux only");
+#endif
 }
 
 VARO_APPLESS_TEST_MAIN(TestWorkTeam)
