@@ -4,6 +4,7 @@
 #include "AnalysisLink.h"
 #include "AnalysisSource.h"
 #include "BandedSystem.h"
+#include "MemberDeformation.h"
 #include "ModelRefs.h"
 #include "VaroObject.h"
 
@@ -141,6 +142,12 @@ private:
     // The twelve end displacements of a member in its axes.
     Vector12 localEndDisplacements(const Matrix3x3& axes, const AnalysisNode& end1, const AnalysisNode& end2,
                                    const QVector<double>& displacements) const;
+    // The rows of a piece's twelve freedoms.
+    static void rowsOfPiece(const QVector<int>& rows, const AnalysisNode& a, const AnalysisNode& b, int idx[12]);
+    // The deformation from x + c of a piece (a beam, or else a stub) whose
+    // freedoms sit at the given rows.
+    static MemberDeformation::Deformation deformationOf(const Matrix3x3& axes, double L, bool beam, const int idx[12],
+                                                        int F, const double* x, const double* c);
     // P − K·(x + c) at the free rows, member by member in extended
     // precision from the pieces' deformations (c may be null); with `bound`,
     // also what the rounding of each row's sum may be.
