@@ -19,6 +19,9 @@ public:
     QSharedPointer<AnalysisSourceMember> member;
     double position = 0.0;
     Vector6 force = Vector6::zeroed();
+    // What forming the force from the typed value and the cases' factors
+    // may have left of each component, relative to it.
+    double rounding = 0.0;
     QSharedPointer<AnalysisNPLoad> analysisLoad;
     LoadRef load;
     LoadCaseRef loadCase;
@@ -34,6 +37,7 @@ public:
     double positionB = 1.0;
     Vector3 forceA;
     Vector3 forceB;
+    double rounding = 0.0; // as a point load's
     QSharedPointer<AnalysisTrapezoidLoad> analysisLoad;
     LoadRef load;
     LoadCaseRef loadCase;

@@ -26,6 +26,7 @@
 #include <QWriteLocker>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 
 using MemberDeformation::Extended;
@@ -462,36 +463,70 @@ bool AnalysisModel::buildLoadCases()
 
 bool AnalysisModel::buildLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCase)
 {
-    QVector<double> P(F + R, 0.0);
-    Vector6 e1, e2;
-    for (const QSharedPointer<AnalysisSourcePointLoad>& p : loadCase->pointLoads) {
-        if (p->analysisLoad->isOnNode()) {
-            const auto& load = static_cast<const AnalysisNodeLoad&>(*p->analysisLoad);
-            for (int d = 0; d < 6; ++d)
-                P[rows[6 * load.node->number + d]] += load.force[d];
-        } else {
-            const auto& load = static_cast<const AnalysisPointLoad&>(*p->analysisLoad);
-            load.localEndForces(load.member->length, &e1, &e2);
-            addLocalEndForcesToGlobalP(load.member, e1, e2, &P);
-        }
-    }
-    for (const QSharedPointer<AnalysisSourceTrapezoidLoad>& q : loadCase->trapezoidLoads) {
-        q->analysisLoad->localEndForces(q->member->length, &e1, &e2);
-        addLocalEndForcesToGlobalP(q->member, e1, e2, &P);
-    }
+    QVector<double> P;
+    loadVectorOf(*loadCase, &P, nullptr);
     loadVectors.insert(loadCase, P);
     displacementVectors.insert(loadCase, QVector<double>(F + R, 0.0));
     return true;
 }
 
-void AnalysisModel::addLocalEndForcesToGlobalP(const QSharedPointer<AnalysisSourceMember>& member, const Vector6& end1,
-                                               const Vector6& end2, QVector<double>* p) const
+void AnalysisModel::loadVectorOf(const AnalysisLoadCase& loadCase, QVector<double>* P, QVector<double>* rounding) const
 {
-    const Vector6 g1 = toGlobal(member->axes, end1), g2 = toGlobal(member->axes, end2);
-    for (int d = 0; d < 6; ++d) {
-        (*p)[rows[6 * member->innerNodeA->number + d]] += g1[d];
-        (*p)[rows[6 * member->innerNodeB->number + d]] += g2[d];
+    // A load's rounding is relative to its size: |F| at the translations,
+    // |C| and for a load along a member |F|·L at the turns, at each node
+    // it reaches. Each is its own as formed (AnalysisSource), its member's
+    // axes' turn, and for a load along a member the formulas of its share
+    // at each end and the 3 roundings turning that to global axes; summing
+    // the shares at a row adds a rounding of their sizes each.
+    constexpr double unit = DBL_EPSILON / 2.0, endShares = 96.0 + 3.0;
+    P->fill(0.0, F + R);
+    std::vector<double> sizes(rounding ? size_t(F + R) : 0);
+    std::vector<int> terms(rounding ? size_t(F + R) : 0);
+    if (rounding)
+        rounding->fill(0.0, F + R);
+    const auto add = [&](const AnalysisNode& node, const Vector6& g, double share, double forces, double couples) {
+        for (int d = 0; d < 6; ++d) {
+            const int row = rows[6 * node.number + d];
+            (*P)[row] += g[d];
+            if (!rounding)
+                continue;
+            (*rounding)[row] += share * (d < 3 ? forces : couples);
+            sizes[size_t(row)] += std::fabs(g[d]);
+            ++terms[size_t(row)];
+        }
+    };
+    const auto sizeOf = [](const auto& v, int from) {
+        return std::fabs(v[from]) + std::fabs(v[from + 1]) + std::fabs(v[from + 2]);
+    };
+    const auto turnOf = [](const AnalysisSourceMember& m) {
+        return MemberDeformation::axesTurn(m.nodeA->position, m.nodeB->position, m.length);
+    };
+    Vector6 e1, e2;
+    const auto addEnds = [&](const AnalysisSourceMember& m, double share, double forces) {
+        const double L = m.length, turns = forces * L;
+        add(*m.innerNodeA, toGlobal(m.axes, e1), share + endShares * unit, forces, turns);
+        add(*m.innerNodeB, toGlobal(m.axes, e2), share + endShares * unit, forces, turns);
+    };
+    for (const QSharedPointer<AnalysisSourcePointLoad>& p : loadCase.pointLoads) {
+        const double share = p->rounding + turnOf(*p->member);
+        if (p->analysisLoad->isOnNode()) {
+            const auto& load = static_cast<const AnalysisNodeLoad&>(*p->analysisLoad);
+            add(*load.node, load.force, share, sizeOf(load.force, 0), sizeOf(load.force, 3));
+        } else {
+            const auto& load = static_cast<const AnalysisPointLoad&>(*p->analysisLoad);
+            load.localEndForces(load.member->length, &e1, &e2);
+            addEnds(*load.member, share, sizeOf(load.force, 0) + sizeOf(load.force, 3) / load.member->length);
+        }
     }
+    for (const QSharedPointer<AnalysisSourceTrapezoidLoad>& q : loadCase.trapezoidLoads) {
+        const AnalysisTrapezoidLoad& load = *q->analysisLoad;
+        load.localEndForces(q->member->length, &e1, &e2);
+        const double w = sizeOf(load.startIntensity, 0) + sizeOf(load.endIntensity, 0);
+        addEnds(*q->member, q->rounding + turnOf(*q->member), w / 2.0 * (load.end - load.start) * q->member->length);
+    }
+    if (rounding)
+        for (int row = 0; row < F + R; ++row)
+            (*rounding)[row] += unit * terms[size_t(row)] * sizes[size_t(row)];
 }
 
 bool AnalysisModel::solveForDisplacements()
@@ -521,25 +556,4 @@ bool AnalysisModel::solveLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCa
     std::fill(x.begin() + F, x.end(), 0.0);
     displacementVectors.insert(loadCase, x);
     return true;
-}
-
-Vector6 AnalysisModel::displacementOf(const AnalysisNode& node, const QVector<double>& displacements) const
-{
-    Vector6 d;
-    for (int k = 0; k < 6; ++k)
-        d[k] = displacements[rows[6 * node.number + k]];
-    return d;
-}
-
-Vector12 AnalysisModel::localEndDisplacements(const Matrix3x3& axes, const AnalysisNode& end1,
-                                              const AnalysisNode& end2, const QVector<double>& displacements) const
-{
-    const Vector6 u1 = toLocal(axes, displacementOf(end1, displacements));
-    const Vector6 u2 = toLocal(axes, displacementOf(end2, displacements));
-    Vector12 u;
-    for (int d = 0; d < 6; ++d) {
-        u[d] = u1[d];
-        u[6 + d] = u2[d];
-    }
-    return u;
 }

@@ -16,6 +16,7 @@
 #include <QWriteLocker>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 
 using MemberDeformation::Extended;
@@ -82,9 +83,40 @@ void AnalysisModel::compileFirstOrderResults()
             resultCases.append(nullptr);
         }
     }
+    QVector<char> undecided(firstOrder.size(), 0);
     shareWithPool(firstOrder.size(), [&](int i) {
-        resultCases[i] = compileResultsForFirstOrderLoadCase(firstOrder[i], nodes, members);
+        bool split = false;
+        resultCases[i] = compileResultsForFirstOrderLoadCase(firstOrder[i], nodes, members, &split);
+        undecided[i] = split;
     });
+    // The cases where some value lies between its floor and its error after
+    // one pass: a second pass measures their error anew, and they are
+    // compiled again.
+    QList<QSharedPointer<AnalysisLoadCase>> again;
+    QVector<int> at;
+    const auto letAgainGo = qScopeGuard([&] {
+        AnalysisDisposal::releaseElsewhere(std::move(again));
+        AnalysisDisposal::releaseElsewhere(std::move(undecided));
+    });
+    for (int i = 0; i < firstOrder.size(); ++i) {
+        if (checks.stopped())
+            return;
+        if (undecided[i] && resultCases[i]) {
+            again.append(firstOrder[i]);
+            at.append(i);
+        }
+    }
+    double refined = 0.0;
+    if (!again.isEmpty()) {
+        QElapsedTimer refining;
+        refining.start();
+        if (!refineAgain(again))
+            return;
+        refined = refining.nsecsElapsed() * 1e-9;
+        shareWithPool(again.size(), [&](int j) {
+            resultCases[at[j]] = compileResultsForFirstOrderLoadCase(again[j], nodes, members);
+        });
+    }
     for (const QSharedPointer<AnalysisResultCase>& resultCase : qAsConst(resultCases)) {
         if (checks.stopped())
             return;
@@ -95,40 +127,111 @@ void AnalysisModel::compileFirstOrderResults()
         return;
     {
         QWriteLocker locker(&stateLock);
-        times.compilation = timer.nsecsElapsed() * 1e-9;
+        times.compilation = timer.nsecsElapsed() * 1e-9 - refined;
+        times.refinement += refined;
+        times.refinedAgain = again.size();
     }
     if (isLoadingValid())
         setOutput(output);
 }
 
+namespace {
+
+// A piece's end force at a restrained row, which the residual P − K·d turns
+// into a reaction, with its error and the part of it below the solution's.
+struct ReactionShare
+{
+    int row;
+    Extended force;
+    double error, below;
+};
+
+// Each support's reactions, its shares summed in extended precision, whose
+// rounding adds a unit of their sizes each; false where one lies between
+// its error and the part of it below the solution's.
+bool reactionsOf(const QList<QSharedPointer<AnalysisSourceNode>>& nodes, const QVector<int>& rows, int F,
+                 const QVector<double>& P, const QVector<double>& formed,
+                 const QVector<QVector<ReactionShare>>& reactionShares, AnalysisResultCase* result)
+{
+    constexpr double extendedUnit = LDBL_EPSILON / 2.0;
+    const int R = P.size() - F;
+    std::vector<Extended> sum(size_t(R), 0.0L);
+    std::vector<double> error(size_t(R), 0.0), below(size_t(R), 0.0);
+    for (const QVector<ReactionShare>& shares : reactionShares)
+        for (const ReactionShare& share : shares) {
+            const size_t at = size_t(share.row - F);
+            sum[at] += share.force;
+            const double rounding = extendedUnit * double(std::fabs(share.force) + std::fabs(sum[at]));
+            error[at] += share.error + rounding;
+            below[at] += share.below + rounding;
+        }
+    bool decided = true;
+    for (const QSharedPointer<AnalysisSourceNode>& sn : nodes) {
+        const AnalysisNode& node = *sn->analysisNode;
+        if (node.restraints == 0)
+            continue;
+        Vector6 reaction = Vector6::zeroed(), within = Vector6::zeroed();
+        for (int k = 0; k < 6; ++k) {
+            const int row = rows[6 * node.number + k];
+            if (row < F)
+                continue;
+            reaction[k] = double(sum[size_t(row - F)] - Extended(P[row]));
+            within[k] = error[size_t(row - F)] + formed[row];
+            const double lower = below[size_t(row - F)] + formed[row];
+            decided = decided && (std::fabs(reaction[k]) > within[k]) == (std::fabs(reaction[k]) > lower);
+        }
+        result->nodeReactions.insert(sn->node, reaction);
+        result->reactionRounding.insert(sn->node, within);
+    }
+    return decided;
+}
+
+} // namespace
+
 QSharedPointer<AnalysisResultCase>
 AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCase,
                                                    const QList<QSharedPointer<AnalysisSourceNode>>& nodes,
-                                                   const QList<QSharedPointer<AnalysisSourceMember>>& members) const
+                                                   const QList<QSharedPointer<AnalysisSourceMember>>& members,
+                                                   bool* undecided) const
 {
+    using EndErrors = AnalysisResultCase::EndErrors;
     if (!isLoadingWanted() || !displacementVectors.contains(loadCase) || !loadVectors.contains(loadCase))
         return QSharedPointer<AnalysisResultCase>();
     const QVector<double> x = displacementVectors.value(loadCase);
     const QVector<double> c = correctionVectors.value(loadCase);
     const QVector<double> next = nextCorrectionVectors.value(loadCase);
     const QVector<double> floor = floorVectors.value(loadCase);
-    if (c.size() != x.size() || next.size() != x.size() || floor.size() != x.size())
+    const int N = x.size();
+    if (c.size() != N || next.size() != N || floor.size() != EndErrors::samples * N)
         return QSharedPointer<AnalysisResultCase>();
-    QVector<double> residual = loadVectors.value(loadCase);
+    // The loads at a support go to its reaction whole, with what forming
+    // them left.
+    QVector<double> P, formed;
+    loadVectorOf(*loadCase, &P, &formed);
     QSharedPointer<AnalysisResultCase> result(new AnalysisResultCase(loadCase));
+    // Set where a judgement differs without the solution's error: a value
+    // between its floor and its error (see refineSolutions).
+    std::atomic<bool> split{false};
 
     // The solution kept is x + c. What may be wrong in a node's translation:
-    // the next correction's, the residual rounding's sample and the rounding
-    // of x + c itself.
-    const auto movementError = [&](const AnalysisNode& node) {
+    // the solution's error as `next` measures it (left out `below`), the
+    // largest of the floor's samples and the rounding of x + c itself.
+    const auto floorAt = [&](int row) {
+        double most = 0.0;
+        for (int sample = 0; sample < EndErrors::samples; ++sample)
+            most = std::max(most, std::fabs(floor[sample * N + row]));
+        return most;
+    };
+    const auto movementError = [&](const AnalysisNode& node, bool below) {
         double e = 0.0;
         for (int k = 0; k < 3; ++k) {
             const int row = rows[6 * node.number + k];
             if (row < F)
-                e += std::fabs(next[row]) + std::fabs(floor[row]) + DBL_EPSILON * std::fabs(x[row] + c[row]);
+                e += (below ? 0.0 : std::fabs(next[row])) + floorAt(row) + DBL_EPSILON * std::fabs(x[row] + c[row]);
         }
         return e;
     };
+    double movedBelow = 0.0;
     for (const QSharedPointer<AnalysisSourceNode>& sn : nodes) {
         Vector6 d;
         for (int k = 0; k < 6; ++k) {
@@ -137,8 +240,13 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
         }
         result->nodeDisplacements.insert(sn->node, d);
         result->sourceNodes.insert(sn->node, sn);
-        result->displacementRounding = std::max(result->displacementRounding, movementError(*sn->analysisNode));
+        result->displacementRounding = std::max(result->displacementRounding, movementError(*sn->analysisNode, false));
+        movedBelow = std::max(movedBelow, movementError(*sn->analysisNode, true));
     }
+    for (const Vector6& d : qAsConst(result->nodeDisplacements))
+        for (int k = 0; k < 3 && undecided; ++k)
+            if ((std::fabs(d[k]) > movedBelow) != (std::fabs(d[k]) > result->displacementRounding))
+                split = true;
 
     // The members in ranges shared with the thread pool: end forces of the
     // main pieces and their errors, the pieces' share of the support
@@ -148,20 +256,15 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     const int ranges = std::min(n, std::max(1, 4 * QThreadPool::globalInstance()->maxThreadCount()));
     const auto rangeOf = [n, ranges](int range) { return std::make_pair(n * range / ranges, n * (range + 1) / ranges); };
 
-    struct Share
-    {
-        int row;
-        double force, error;
-    };
-    QVector<AnalysisResultCase::MemberEnds> ends(n);
-    QVector<QVector<Share>> reactionShares(ranges);
+    QVector<AnalysisResultCase::MemberEnds> ends(n), endsBelow(undecided ? n : 0);
+    QVector<QVector<ReactionShare>> reactionShares(ranges);
     // Each range asks whether the pass is still wanted, so that a stop or
     // an edit ends the work on a large model soon.
     // A piece's end forces from its deformation of x + c, and the forces that
-    // the deformations of the next correction and of the rounding's sample
+    // the deformations of the solution's error and of the floor's samples
     // make, signed; each at most double precision but for x + c.
     const auto piece = [&](const Matrix3x3& axes, double L, bool beam, const Matrix12x12& k, const int idx[12],
-                           Extended f[12], AnalysisResultCase::EndErrors* errors) {
+                           Extended f[12], EndErrors* errors) {
         const MemberDeformation::Deformation d = deformationOf(axes, L, beam, idx, F, x.data(), c.data());
         MemberDeformation::forcesOf(k, d, f);
         MemberDeformation::arithmeticRounding(k, d, errors->arithmetic.data());
@@ -169,9 +272,11 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
         MemberDeformation::forcesOf(k, deformationOf(axes, L, beam, idx, F, next.data(), nullptr), e);
         for (int r = 0; r < 12; ++r)
             errors->solution[r] = double(e[r]);
-        MemberDeformation::forcesOf(k, deformationOf(axes, L, beam, idx, F, floor.data(), nullptr), e);
-        for (int r = 0; r < 12; ++r)
-            errors->floor[r] = double(e[r]);
+        for (int sample = 0; sample < EndErrors::samples; ++sample) {
+            MemberDeformation::forcesOf(k, deformationOf(axes, L, beam, idx, F, floor.data() + sample * N, nullptr), e);
+            for (int r = 0; r < 12; ++r)
+                errors->floor[sample][r] = double(e[r]);
+        }
     };
     shareWithPool(ranges, [&](int range) {
         if (!isLoadingValid())
@@ -185,14 +290,22 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
             Matrix12x12 k;
             AnalysisMember::makeLocalStiffnessMatrix(sm.length, s.E, s.G, s.area, s.Iz, s.Iy, s.J, 63, 63, &k);
             Extended f[12];
-            AnalysisResultCase::EndErrors errors;
+            EndErrors errors;
             piece(sm.axes, sm.length, true, k, idx, f, &errors);
-            errors.movement[0] = movementError(*sm.innerNodeA);
-            errors.movement[1] = movementError(*sm.innerNodeB);
+            errors.movement[0] = movementError(*sm.innerNodeA, false);
+            errors.movement[1] = movementError(*sm.innerNodeB, false);
             Vector12 endForces;
             for (int r = 0; r < 12; ++r)
                 endForces[r] = double(f[r]);
             ends[i] = result->judgeMemberEnds(members[i], endForces, errors);
+            if (undecided) {
+                errors.solution = Vector12::zeroed();
+                errors.movement[0] = movementError(*sm.innerNodeA, true);
+                errors.movement[1] = movementError(*sm.innerNodeB, true);
+                endsBelow[i] = result->judgeMemberEnds(members[i], endForces, errors);
+                if (endsBelow[i].cleared != ends[i].cleared)
+                    split = true;
+            }
 
             // The pieces' end forces at the restrained rows, which the
             // residual P − K·d turns into reactions, and their errors.
@@ -208,12 +321,16 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
                     if (idx[q] < F)
                         continue;
                     const int first = q - q % 3;
-                    double error = 0.0;
-                    for (int l = 0; l < 3; ++l)
-                        error += std::fabs(m->axes[l][q % 3])
-                                 * (std::fabs(errors.solution[first + l]) + std::fabs(errors.floor[first + l])
-                                    + errors.arithmetic[first + l]);
-                    reactionShares[range].append(Share{idx[q], double(g[q]), error});
+                    double error = 0.0, below = 0.0;
+                    for (int l = 0; l < 3; ++l) {
+                        double most = 0.0;
+                        for (const Vector12& sample : errors.floor)
+                            most = std::max(most, std::fabs(sample[first + l]));
+                        const double turned = std::fabs(m->axes[l][q % 3]);
+                        below += turned * (most + errors.arithmetic[first + l]);
+                        error += turned * std::fabs(errors.solution[first + l]);
+                    }
+                    reactionShares[range].append(ReactionShare{idx[q], g[q], error + below, below});
                 }
             }
         }
@@ -223,37 +340,32 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     for (int i = 0; i < n; ++i)
         result->setMemberEnds(members[i], ends[i]);
     ends = QVector<AnalysisResultCase::MemberEnds>();
-    QVector<double> reactionError(F + R, 0.0);
-    for (const QVector<Share>& shares : qAsConst(reactionShares))
-        for (const Share& share : shares) {
-            residual[share.row] -= share.force;
-            reactionError[share.row] += share.error;
-        }
-    for (const QSharedPointer<AnalysisSourceNode>& sn : nodes) {
-        const AnalysisNode& node = *sn->analysisNode;
-        if (node.restraints == 0)
-            continue;
-        Vector6 reaction, error;
-        for (int k = 0; k < 6; ++k) {
-            const int row = rows[6 * node.number + k];
-            reaction[k] = row >= F ? -residual[row] : 0.0;
-            error[k] = row >= F ? reactionError[row] : 0.0;
-        }
-        result->nodeReactions.insert(sn->node, reaction);
-        result->reactionRounding.insert(sn->node, error);
-    }
+    if (!reactionsOf(nodes, rows, F, P, formed, reactionShares, result.data()) && undecided)
+        split = true;
 
     QVector<MemberStats> stats(n);
     shareWithPool(ranges, [&](int range) {
         if (!isLoadingValid())
             return;
-        for (int i = rangeOf(range).first; i < rangeOf(range).second; ++i)
-            stats[i] = result->memberStatsOf(members[i]->member);
+        for (int i = rangeOf(range).first; i < rangeOf(range).second; ++i) {
+            bool differs = false;
+            stats[i] = result->memberStatsOf(members[i]->member, undecided ? &endsBelow[i] : nullptr, &differs);
+            if (differs)
+                split = true;
+        }
     });
     if (!isLoadingValid())
         return QSharedPointer<AnalysisResultCase>();
     for (int i = 0; i < n; ++i)
         result->setMemberStats(members[i]->member, stats[i]);
-    result->deriveWorstCases();
+    QList<MemberRef> memberOrder;
+    QList<NodeRef> nodeOrder;
+    for (const QSharedPointer<AnalysisSourceMember>& sm : members)
+        memberOrder.append(sm->member);
+    for (const QSharedPointer<AnalysisSourceNode>& sn : nodes)
+        nodeOrder.append(sn->node);
+    result->deriveWorstCases(memberOrder, nodeOrder);
+    if (undecided)
+        *undecided = split;
     return result;
 }

@@ -601,7 +601,7 @@ private:
 } // namespace
 
 
-MemberStats AnalysisResultCase::memberStatsOf(const MemberRef& member) const
+MemberStats AnalysisResultCase::memberStatsOf(const MemberRef& member, const MemberEnds* below, bool* undecided) const
 {
     const FocusGuard focused(*this, member);
     MemberStats stats;
@@ -678,6 +678,6 @@ MemberStats AnalysisResultCase::memberStatsOf(const MemberRef& member) const
             loaded = loaded || (s.first < middle && middle < s.second);
         along.search(breaks[i - 1], breaks[i], loaded);
     }
-    judgeStatistics(member, &stats);
+    judgeStatistics(member, &stats, below, undecided);
     return stats;
 }

@@ -18,6 +18,7 @@
 #include "SectionType.h"
 #include "MemberAxis.h"
 #include "StopChecks.h"
+#include "SuperLoadCase.h"
 #include "TorqueLoad.h"
 #include "TrapezoidLoad.h"
 
@@ -30,6 +31,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cfloat>
 #include <random>
 
 AnalysisSection::AnalysisSection(const CrossSection& crossSection, const Material& material)
@@ -74,6 +76,68 @@ int drawUnseeded()
     thread_local std::minstd_rand generator;
     return int(generator());
 }
+
+// How many levels of super load cases stand above the loads of each case,
+// a factor held and multiplied in at each: 0 for a case of its own loads,
+// one more than its deepest component for a super load case. The
+// components are taken under the document's lock, a case a step; the
+// levels are counted after, a case met again below itself adding nothing.
+struct CaseLevels
+{
+    QHash<const LoadCase*, QVector<const LoadCase*>> below;
+    QHash<const LoadCase*, int> of;
+
+    bool take(const LoadCaseRef& loadCase, StopChecks* checks)
+    {
+        const auto* super = qobject_cast<const SuperLoadCase*>(loadCase.data());
+        if (!super)
+            return true;
+        QVector<const LoadCase*>& components = below[super];
+        const QMap<LoadCaseRef, double> factors = super->factors();
+        for (auto it = factors.cbegin(); it != factors.cend(); ++it)
+            components.append(it.key().data());
+        return !checks->stopped(components.size());
+    }
+
+    bool count(StopChecks* checks)
+    {
+        struct Open
+        {
+            const LoadCase* loadCase;
+            int next, deepest;
+        };
+        QVector<Open> open;
+        for (auto top = below.cbegin(); top != below.cend(); ++top) {
+            if (of.contains(top.key()))
+                continue;
+            of.insert(top.key(), 0);
+            open.append(Open{top.key(), 0, 0});
+            while (!open.isEmpty()) {
+                if (checks->stopped())
+                    return false;
+                Open& o = open.last();
+                const QVector<const LoadCase*> components = below.value(o.loadCase);
+                if (o.next < components.size()) {
+                    const LoadCase* c = components[o.next++];
+                    const auto known = of.constFind(c);
+                    if (known != of.cend()) {
+                        o.deepest = std::max(o.deepest, *known);
+                    } else if (below.contains(c)) {
+                        of.insert(c, 0);
+                        open.append(Open{c, 0, 0});
+                    }
+                    continue;
+                }
+                const int levels = 1 + o.deepest;
+                of[o.loadCase] = levels;
+                open.removeLast();
+                if (!open.isEmpty())
+                    open.last().deepest = std::max(open.last().deepest, levels);
+            }
+        }
+        return true;
+    }
+};
 
 } // namespace
 
@@ -249,7 +313,10 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
     QList<LoadRef> gathered;
     QVector<Taken> taken;
     QHash<Member*, QSharedPointer<AnalysisSourceMember>> analysed;
+    CaseLevels levels;
     const auto letGo = qScopeGuard([&] {
+        AnalysisDisposal::releaseElsewhere(std::move(levels.below));
+        AnalysisDisposal::releaseElsewhere(std::move(levels.of));
         AnalysisDisposal::releaseElsewhere(std::move(expanded));
         AnalysisDisposal::releaseElsewhere(std::move(taken));
         AnalysisDisposal::releaseElsewhere(std::move(gathered));
@@ -287,6 +354,8 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
         throw ExceptionAnalysisFault(QStringLiteral("Insufficient loads"));
 
     taken.reserve(gathered.size());
+    levels.below.reserve(loadCases.size());
+    levels.of.reserve(loadCases.size());
     // Read under the document's lock a slice at a time: a writer waiting
     // for the lock, an edit or a save, has it between two slices rather
     // than wait for millions of loads. One that changed what the pass has
@@ -314,6 +383,8 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
                 const auto* combination = qobject_cast<const Combination*>(loadCases.at(nextCase).data());
                 if (combination && combination->isSecondOrder())
                     secondOrderCases.insert(combination);
+                if ((stopped = !levels.take(loadCases.at(nextCase), &checks)))
+                    return;
             }
         });
         // Without carryOn there is no one to ask while writers have the lock.
@@ -323,7 +394,7 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
         }
         stopped = stopped || (carryOn && !carryOn());
     }
-    if (stopped)
+    if (stopped || !levels.count(&checks))
         return false;
 
     for (const QSharedPointer<AnalysisSourceMember>& sourceMember : qAsConst(memberList)) {
@@ -354,6 +425,12 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
             throw ExceptionAnalysisFault(QStringLiteral("Bad load definition"), l);
         if (std::none_of(P.begin(), P.end(), [](const Load::PositionedForce& p) { return std::fabs(p.second) >= 1.0; }))
             continue;
+        // The load's value as typed, or worked out as a self weight (4
+        // roundings); at each level of cases above it, a factor held, its
+        // product and the sum of the ways down (3); the direction g as a
+        // unit vector (3) and the products below (2). Relative to each
+        // component.
+        const double rounding = DBL_EPSILON / 2.0 * (9.0 + 3.0 * levels.of.value(t.loadCase.data()));
 
         if (isTrapezoid) {
             if (P[1].first - P[0].first < 0x1p-16)
@@ -364,6 +441,7 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
             q->positionB = P[1].first;
             q->forceA = t.g * (P[0].second * f);
             q->forceB = t.g * (P[1].second * f);
+            q->rounding = rounding;
             q->load = l;
             q->loadCase = t.loadCase;
             trapezoidLoadList.append(q);
@@ -378,6 +456,7 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
         const int offset = isPoint ? 0 : 3;
         for (int i = 0; i < 3; ++i)
             p->force[offset + i] = t.g[i] * P[0].second * f;
+        p->rounding = rounding;
         p->load = l;
         p->loadCase = t.loadCase;
         pointLoadList.append(p);

@@ -90,29 +90,53 @@ void forcesOf(const Matrix12x12& k, const Deformation& d, Extended f[12])
     }
 }
 
+// The axes as doubles: x = (b − a)/L within 4 roundings (the difference,
+// the sum of squares and its root counting 2, the quotient); z = x × v
+// normalised within x's 4, v's own 1 as data, 2 of the products and their
+// difference and 3 of normalising, 10 in all; y = z × x normalised within
+// z's 10, x's 4 and 5 more, 19. For a reference v well away from x.
+constexpr double axialTurn = 4.0 * unit, bendingTurn = 19.0 * unit;
+// Each d_c formed in extended arithmetic from x + c (1 rounding), an end's
+// difference (1), turned by the axes (3) and less the chord's turn (2): 6 of
+// its size; each f_r summing twelve products: 13 of Σ_c |k_rc|·|d_c|.
+constexpr double formedRoundings = 6.0, summedRoundings = 13.0;
+
 void arithmeticRounding(const Matrix12x12& k, const Deformation& d, double rounding[12])
 {
-    // Each d_c: its axes rounded to double and a few operations after; the
-    // sum of twelve products: twelve extended roundings and one to double.
+    // The stretch and the twist (d_6, d_9) turn by the member's x alone; the
+    // bending ones by y and z.
     for (int r = 0; r < 12; ++r) {
         double formed = 0.0, summed = 0.0;
         for (int c = 0; c < 12; ++c) {
             const double kc = std::fabs(k[r][c]);
-            formed += kc * d.size[c];
+            const double turn = c == 6 || c == 9 ? axialTurn : bendingTurn;
+            formed += kc * d.size[c] * (turn + formedRoundings * extendedUnit);
             summed += kc * double(std::fabs(d.d[c]));
         }
-        rounding[r] = 4.0 * unit * formed + 16.0 * extendedUnit * summed;
+        rounding[r] = formed + summedRoundings * extendedUnit * summed;
     }
 }
 
-void termSizes(const Matrix12x12& k, const Deformation& d, double sizes[12])
+void termSizes(const Matrix12x12& k, const Deformation& d, double sizes[12], double* moved)
 {
     for (int r = 0; r < 12; ++r) {
-        double sum = 0.0;
-        for (int c = 0; c < 12; ++c)
-            sum += std::fabs(k[r][c]) * (double(std::fabs(d.d[c])) + d.size[c]);
-        sizes[r] = sum;
+        double sum = 0.0, terms = 0.0;
+        for (int c = 0; c < 12; ++c) {
+            const double kc = std::fabs(k[r][c]);
+            terms += kc * double(std::fabs(d.d[c]));
+            sum += kc * d.size[c];
+        }
+        sizes[r] = sum + terms;
+        if (moved)
+            moved[r] = terms;
     }
+}
+
+double axesTurn(const Vector3& a, const Vector3& b, double L)
+{
+    // Each end within u·|X| as data and the difference within as much again;
+    // the axes' own arithmetic, y's the most.
+    return 2.0 * unit * (a.length() + b.length()) / L + bendingTurn;
 }
 
 void toGlobal(const Matrix3x3& axes, const Extended local[12], Extended global[12])
