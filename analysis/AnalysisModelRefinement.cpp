@@ -93,14 +93,17 @@ bool AnalysisModel::residualOf(const QVector<double>& P, const QVector<double>& 
             double local[12], moved[12];
             MemberDeformation::termSizes(k, d, local, moved);
             // The positions' rounding turns each end's force and couple by
-            // the axes' turn θ, and changes the piece's stiffness by 3θ: at
-            // most θ·(|f| + 3·Σ|k||d|) of the triple's sizes, in any global
-            // component.
+            // the axes' turn θ, and changes the piece's stiffness by 3θ: in
+            // any global component, at most θ·(‖f‖ + 3·‖Σ|k||d|‖) of the
+            // triple, the axes' columns being of unit length.
             const double turn = MemberDeformation::axesTurn(m.nodeA->position, m.nodeB->position, m.length);
             for (int q = 0; q < 12; q += 3) {
-                double pushed = 0.0;
-                for (int l = 0; l < 3; ++l)
-                    pushed += double(std::fabs(f[q + l])) + lengthPowers * moved[q + l];
+                double f2 = 0.0, moved2 = 0.0;
+                for (int l = 0; l < 3; ++l) {
+                    f2 += double(f[q + l] * f[q + l]);
+                    moved2 += moved[q + l] * moved[q + l];
+                }
+                const double pushed = std::sqrt(f2) + lengthPowers * std::sqrt(moved2);
                 for (int j = 0; j < 3; ++j) {
                     sizes[size_t(i) * 12 + q + j] = std::fabs(m.axes[0][j]) * local[q]
                                                     + std::fabs(m.axes[1][j]) * local[q + 1]

@@ -134,9 +134,9 @@ void termSizes(const Matrix12x12& k, const Deformation& d, double sizes[12], dou
 
 double axesTurn(const Vector3& a, const Vector3& b, double L)
 {
-    // Each end within u·|X| as data and the difference within as much again;
-    // the axes' own arithmetic, y's the most.
-    return 2.0 * unit * (a.length() + b.length()) / L + bendingTurn;
+    // Each end within u·|X| as data, and the axes' own arithmetic from
+    // them, y's the most.
+    return unit * (a.length() + b.length()) / L + bendingTurn;
 }
 
 void toGlobal(const Matrix3x3& axes, const Extended local[12], Extended global[12])

@@ -1573,6 +1573,10 @@ void tst_Engine::forcesHoldTheirValueAndZerosAtEveryLoadSize_data()
         QTest::addRow("pin-jointed triangle in plan turned 30°, %g m out", distance) << "web triangle" << distance << 0;
         QTest::addRow("Pratt truss of 6 panels in plan turned 30°, %g m out", distance) << "web truss" << distance << 6;
     }
+    // Its apex 2⁻³² m along from where the joint's rounding would put it on
+    // the rafter's line: the kink is the most rounding can leave there.
+    QTest::newRow("pin-jointed triangle in plan 2²⁰ m out, its joint rounded half a unit off the rafter")
+        << "web off its line" << 0x1p20 << 0;
     for (double distance : {0.0, 1e5, 1e6})
         QTest::addRow("continuous beam of 14 spans turned 30° in plan, %g m out", distance)
             << "turned beam" << distance << 14;
@@ -1599,10 +1603,11 @@ void tst_Engine::forcesHoldTheirValueAndZerosAtEveryLoadSize_data()
 // - a symmetric frame under symmetric loads: its middle columns do not bend;
 // - a pin-jointed triangle in plan, its rafter split at a joint with a web
 //   to the far corner, and a Pratt truss, P in their plane at the apex or
-//   at each inner bottom joint, each turned 30° and set out from the origin:
-//   the web, and the middle vertical, carry nothing by the method of
-//   joints, the rafter P/√2, the first diagonal of n panels (n − 1)P/2 over
-//   its slope, and nothing bends;
+//   at each inner bottom joint, each turned 30° and set out from the origin,
+//   or the triangle with its joint rounded off the rafter's line by the
+//   most that rounding leaves: the web, and the middle vertical, carry
+//   nothing by the method of joints, the rafter P/√2, the first diagonal of
+//   n panels (n − 1)P/2 over its slope, and nothing bends;
 // - a continuous beam of equal spans fixed at its first support, under w
 //   down, turned 30° in plan and set out: its moments are the three-moment
 //   equation's, and it is neither pulled, bent sideways nor twisted;
@@ -1747,8 +1752,10 @@ void tst_Engine::forcesHoldTheirValueAndZerosAtEveryLoadSize()
     } else if (model.startsWith("web") || model == "turned beam") {
         // In plan, turned 30° about the vertical and set `size` out: local
         // (s, t) at o + s·e + t·f.
-        const double turn = 30.0 * M_PI / 180.0;
-        const Vector3 o = Vector3(0.8, 0.0, 0.6) * size, e(std::cos(turn), 0.0, -std::sin(turn));
+        const bool offLine = model == "web off its line";
+        const double turn = offLine ? 0.0 : 30.0 * M_PI / 180.0;
+        const Vector3 o = offLine ? Vector3(size, 0.0, 0.0) : Vector3(0.8, 0.0, 0.6) * size;
+        const Vector3 e(std::cos(turn), 0.0, -std::sin(turn));
         const Vector3 f(std::sin(turn), 0.0, std::cos(turn)), up(0, 1, 0);
         const auto at = [&](double s, double t) { return o + e * s + f * t; };
         if (model == "turned beam") {
@@ -1799,7 +1806,7 @@ void tst_Engine::forcesHoldTheirValueAndZerosAtEveryLoadSize()
             const double P = 1e5;
             QList<MemberRef> members;
             if (count == 0) {
-                const NodeRef a = node(0, 0, Dof::X), b = node(6, 0, Dof::X), c = node(3, 3, 0);
+                const NodeRef a = node(0, 0, Dof::X), b = node(6, 0, Dof::X), c = node(3 + (offLine ? 0x1p-32 : 0.0), 3, 0);
                 const NodeRef d = node(1.5, 1.5, 0);
                 const MemberRef lower = member(a, d, false, true), upper = member(d, c, false, true);
                 members << member(a, b, true, false) << lower << upper << member(c, b, false, true);
