@@ -1815,7 +1815,7 @@ void tst_Engine::forcesHoldTheirValueAndZerosAtEveryLoadSize()
                 load(upper, f, 1.0, -P);
                 checks << Check{lower, AnalysisResultCase::Force0, P / std::sqrt(2.0)}
                        << Check{upper, AnalysisResultCase::Force0, P / std::sqrt(2.0)};
-                total = P * f[0];
+                total = P;
             } else {
                 const double w = 2.0, h = 1.5;
                 const PrattTruss truss(count, w, h, node, member);
@@ -1825,8 +1825,11 @@ void tst_Engine::forcesHoldTheirValueAndZerosAtEveryLoadSize()
                 unloaded << truss.verticals[count / 2];
                 checks << Check{truss.diagonals.first(), AnalysisResultCase::Force0,
                                 (count - 1) * P / 2.0 * std::hypot(w, h) / h};
-                total = (count - 1) * P * f[0];
+                total = (count - 1) * P;
             }
+            // The reactions add up along the axis the load leans to most.
+            axis = std::fabs(f[0]) > std::fabs(f[2]) ? 0 : 2;
+            total *= std::fabs(f[axis]);
             unbent << members;
         }
     } else if (model == "L cantilever") {
