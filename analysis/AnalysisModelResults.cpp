@@ -268,15 +268,11 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
         const MemberDeformation::Deformation d = deformationOf(axes, L, beam, idx, F, x.data(), c.data());
         MemberDeformation::forcesOf(k, d, f);
         MemberDeformation::arithmeticRounding(k, d, errors->arithmetic.data());
-        Extended e[12];
-        MemberDeformation::forcesOf(k, deformationOf(axes, L, beam, idx, F, next.data(), nullptr), e);
-        for (int r = 0; r < 12; ++r)
-            errors->solution[r] = double(e[r]);
-        for (int sample = 0; sample < EndErrors::samples; ++sample) {
-            MemberDeformation::forcesOf(k, deformationOf(axes, L, beam, idx, F, floor.data() + sample * N, nullptr), e);
-            for (int r = 0; r < 12; ++r)
-                errors->floor[sample][r] = double(e[r]);
-        }
+        MemberDeformation::forcesOf(k, deformationOf(axes, L, beam, idx, F, next.data(), nullptr),
+                                    errors->solution.data());
+        for (int sample = 0; sample < EndErrors::samples; ++sample)
+            MemberDeformation::forcesOf(k, deformationOf(axes, L, beam, idx, F, floor.data() + sample * N, nullptr),
+                                        errors->floor[sample].data());
     };
     shareWithPool(ranges, [&](int range) {
         if (!isLoadingValid())

@@ -101,6 +101,19 @@ constexpr double axialTurn = 4.0 * unit, bendingTurn = 19.0 * unit;
 // its size; each f_r summing twelve products: 13 of Σ_c |k_rc|·|d_c|.
 constexpr double formedRoundings = 6.0, summedRoundings = 13.0;
 
+void forcesOf(const Matrix12x12& k, const Deformation& d, double f[12])
+{
+    double dc[12];
+    for (int c = 0; c < 12; ++c)
+        dc[c] = double(d.d[c]);
+    for (int r = 0; r < 12; ++r) {
+        double sum = 0.0;
+        for (int c = 0; c < 12; ++c)
+            sum += k[r][c] * dc[c];
+        f[r] = sum;
+    }
+}
+
 void arithmeticRounding(const Matrix12x12& k, const Deformation& d, double rounding[12])
 {
     // The stretch and the twist (d_6, d_9) turn by the member's x alone; the
