@@ -2633,7 +2633,7 @@ void tst_Engine::sharedCombinationsScaleTheirResults()
 }
 
 // Three loadings of the same loads on a continuous beam of 14 spans, in
-// spans, at its joints and along them, and a combination of 0.3 of the
+// spans, at its joints across, along and about it, and a combination of 0.3 of the
 // first, 0.7 of the second and −1 of the third: by its factors it carries
 // nothing, and nothing of it is shown, marked or worst, while each loading
 // holds its load.
@@ -2659,6 +2659,9 @@ void tst_Engine::aCombinationThatCancelsByItsFactorsShowsNothing()
             document.load<TrapezoidLoad>(beam[i], Y, {{0.1, -0.3 * P}, {0.8, -0.1 * P}}, loading);
             document.load<PointLoad>(beam[i], Y, {{1.0, -0.5 * P}}, loading);
             document.load<TorqueLoad>(beam[i], Z, {{0.6, 0.7 * P}}, loading);
+            // At the joint, where the beam is free to turn and to move along.
+            document.load<TorqueLoad>(beam[i], Z, {{1.0, 0.2 * P}}, loading);
+            document.load<PointLoad>(beam[i], Vector3(1, 0, 0), {{1.0, 0.1 * P}}, loading);
             total += P * (1.0 + 0.2 * 0.7 * spans[i] + 0.5);
         }
     }
