@@ -478,7 +478,7 @@ void AnalysisModel::loadVectorOf(const AnalysisLoadCase& loadCase, QVector<doubl
     // axes' turn, and for a load along a member the formulas of its share
     // at each end and the 3 roundings turning that to global axes; summing
     // the shares at a row adds a rounding of their sizes each.
-    constexpr double unit = DBL_EPSILON / 2.0, endShares = 96.0 + 3.0;
+    constexpr double unit = DBL_EPSILON / 2.0, endShares = loadFormulaRoundings + 3.0;
     P->fill(0.0, F + R);
     std::vector<double> sizes(rounding ? size_t(F + R) : 0);
     std::vector<int> terms(rounding ? size_t(F + R) : 0);

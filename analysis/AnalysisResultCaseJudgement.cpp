@@ -22,13 +22,6 @@ namespace {
 constexpr double unit = DBL_EPSILON / 2.0;
 using EndErrors = AnalysisResultCase::EndErrors;
 
-// What a load's parts along a member may be left with by their formulas
-// (Roark's cases, for its share at each end and along the span): III.36's
-// terms, each within 8 roundings, add to at most 6·L², and its distances,
-// each within 3 roundings of L, move them by 36 more; with the sums of a
-// load's two triangles and of a point's cases, 96 units of the load's
-// resultant (of it times L for a moment) bound each.
-constexpr double loadFormulaRoundings = 96.0;
 // Turning a load's global components into member axes: 3 roundings.
 constexpr double loadTurnRoundings = 3.0;
 

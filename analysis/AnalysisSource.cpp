@@ -6,6 +6,7 @@
 #include "AnalysisLoadCase.h"
 #include "AnalysisMember.h"
 #include "AnalysisTolerances.h"
+#include "LoadCaseLevels.h"
 #include "Combination.h"
 #include "CrossSection.h"
 #include "GeometryGroup.h"
@@ -18,7 +19,6 @@
 #include "SectionType.h"
 #include "MemberAxis.h"
 #include "StopChecks.h"
-#include "SuperLoadCase.h"
 #include "TorqueLoad.h"
 #include "TrapezoidLoad.h"
 
@@ -76,68 +76,6 @@ int drawUnseeded()
     thread_local std::minstd_rand generator;
     return int(generator());
 }
-
-// How many levels of super load cases stand above the loads of each case,
-// a factor held and multiplied in at each: 0 for a case of its own loads,
-// one more than its deepest component for a super load case. The
-// components are taken under the document's lock, a case a step; the
-// levels are counted after, a case met again below itself adding nothing.
-struct CaseLevels
-{
-    QHash<const LoadCase*, QVector<const LoadCase*>> below;
-    QHash<const LoadCase*, int> of;
-
-    bool take(const LoadCaseRef& loadCase, StopChecks* checks)
-    {
-        const auto* super = qobject_cast<const SuperLoadCase*>(loadCase.data());
-        if (!super)
-            return true;
-        QVector<const LoadCase*>& components = below[super];
-        const QMap<LoadCaseRef, double> factors = super->factors();
-        for (auto it = factors.cbegin(); it != factors.cend(); ++it)
-            components.append(it.key().data());
-        return !checks->stopped(components.size());
-    }
-
-    bool count(StopChecks* checks)
-    {
-        struct Open
-        {
-            const LoadCase* loadCase;
-            int next, deepest;
-        };
-        QVector<Open> open;
-        for (auto top = below.cbegin(); top != below.cend(); ++top) {
-            if (of.contains(top.key()))
-                continue;
-            of.insert(top.key(), 0);
-            open.append(Open{top.key(), 0, 0});
-            while (!open.isEmpty()) {
-                if (checks->stopped())
-                    return false;
-                Open& o = open.last();
-                const QVector<const LoadCase*> components = below.value(o.loadCase);
-                if (o.next < components.size()) {
-                    const LoadCase* c = components[o.next++];
-                    const auto known = of.constFind(c);
-                    if (known != of.cend()) {
-                        o.deepest = std::max(o.deepest, *known);
-                    } else if (below.contains(c)) {
-                        of.insert(c, 0);
-                        open.append(Open{c, 0, 0});
-                    }
-                    continue;
-                }
-                const int levels = 1 + o.deepest;
-                of[o.loadCase] = levels;
-                open.removeLast();
-                if (!open.isEmpty())
-                    open.last().deepest = std::max(open.last().deepest, levels);
-            }
-        }
-        return true;
-    }
-};
 
 } // namespace
 
@@ -313,10 +251,9 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
     QList<LoadRef> gathered;
     QVector<Taken> taken;
     QHash<Member*, QSharedPointer<AnalysisSourceMember>> analysed;
-    CaseLevels levels;
+    LoadCaseLevels levels;
     const auto letGo = qScopeGuard([&] {
-        AnalysisDisposal::releaseElsewhere(std::move(levels.below));
-        AnalysisDisposal::releaseElsewhere(std::move(levels.of));
+        levels.releaseElsewhere();
         AnalysisDisposal::releaseElsewhere(std::move(expanded));
         AnalysisDisposal::releaseElsewhere(std::move(taken));
         AnalysisDisposal::releaseElsewhere(std::move(gathered));
@@ -354,8 +291,7 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
         throw ExceptionAnalysisFault(QStringLiteral("Insufficient loads"));
 
     taken.reserve(gathered.size());
-    levels.below.reserve(loadCases.size());
-    levels.of.reserve(loadCases.size());
+    levels.reserve(loadCases.size());
     // Read under the document's lock a slice at a time: a writer waiting
     // for the lock, an edit or a save, has it between two slices rather
     // than wait for millions of loads. One that changed what the pass has
@@ -430,7 +366,7 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
         // product and the sum of the ways down (3); the direction g as a
         // unit vector (3) and the products below (2). Relative to each
         // component.
-        const double rounding = DBL_EPSILON / 2.0 * (9.0 + 3.0 * levels.of.value(t.loadCase.data()));
+        const double rounding = DBL_EPSILON / 2.0 * (9.0 + 3.0 * levels.of(t.loadCase));
 
         if (isTrapezoid) {
             if (P[1].first - P[0].first < 0x1p-16)
