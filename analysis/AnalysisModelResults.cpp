@@ -335,7 +335,6 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
         return QSharedPointer<AnalysisResultCase>();
     for (int i = 0; i < n; ++i)
         result->setMemberEnds(members[i], ends[i]);
-    ends = QVector<AnalysisResultCase::MemberEnds>();
     if (!reactionsOf(nodes, rows, F, P, formed, reactionShares, result.data()) && undecided)
         split = true;
 
@@ -354,13 +353,7 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
         return QSharedPointer<AnalysisResultCase>();
     for (int i = 0; i < n; ++i)
         result->setMemberStats(members[i]->member, stats[i]);
-    QList<MemberRef> memberOrder;
-    QList<NodeRef> nodeOrder;
-    for (const QSharedPointer<AnalysisSourceMember>& sm : members)
-        memberOrder.append(sm->member);
-    for (const QSharedPointer<AnalysisSourceNode>& sn : nodes)
-        nodeOrder.append(sn->node);
-    result->deriveWorstCases(memberOrder, nodeOrder);
+    result->deriveWorstCases(members, nodes, stats, ends);
     if (undecided)
         *undecided = split;
     return result;

@@ -139,8 +139,11 @@ public:
     MemberStats memberStatsOf(const MemberRef& member, const MemberEnds* below = nullptr,
                               bool* undecided = nullptr) const;
     // The worst members and nodes of the case: of values closer than their
-    // errors, the first in the given order, the model's.
-    void deriveWorstCases(const QList<MemberRef>& memberOrder, const QList<NodeRef>& nodeOrder);
+    // errors, the first in the given order, the model's. The members'
+    // statistics and records as kept, in their order.
+    void deriveWorstCases(const QList<QSharedPointer<AnalysisSourceMember>>& memberOrder,
+                          const QList<QSharedPointer<AnalysisSourceNode>>& nodeOrder,
+                          const QVector<MemberStats>& stats, const QVector<MemberEnds>& ends);
 
     // Sample positions and points of interest of member diagrams; n equal
     // steps (n < 1 adds no grid).

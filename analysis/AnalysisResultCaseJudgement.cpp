@@ -16,6 +16,7 @@
 #include <cfloat>
 #include <cmath>
 #include <numeric>
+#include <vector>
 
 namespace {
 
@@ -227,68 +228,72 @@ bool AnalysisResultCase::isNilOnMember(const MemberRef& member, int statistic) c
     return stats == memberStats.cend() || (stats->nil & (1 << statistic));
 }
 
-void AnalysisResultCase::deriveWorstCases(const QList<MemberRef>& memberOrder, const QList<NodeRef>& nodeOrder)
+void AnalysisResultCase::deriveWorstCases(const QList<QSharedPointer<AnalysisSourceMember>>& memberOrder,
+                                          const QList<QSharedPointer<AnalysisSourceNode>>& nodeOrder,
+                                          const QVector<MemberStats>& stats, const QVector<MemberEnds>& ends)
 {
     // Values closer than their errors are equal: of the values offered (a
     // value and its error, the value above 0), the first in the order whose
     // value is within their two errors of the largest; that first of exact
-    // ties, too. -1 when nothing is offered.
+    // ties, too. -1 when nothing is offered. The offers of one kind stand
+    // `kinds` apart.
     struct Offer
     {
         double value = 0.0, error = 0.0;
     };
-    const auto firstOfLargest = [](const QVector<Offer>& offers) {
+    const auto firstOfLargest = [](const std::vector<Offer>& offers, int kinds, int kind) {
+        const int count = int(offers.size()) / kinds;
+        const auto at = [&](int i) -> const Offer& { return offers[size_t(i) * kinds + kind]; };
         int top = -1;
-        for (int i = 0; i < offers.size(); ++i)
-            if (offers[i].value > 0.0 && (top < 0 || offers[i].value > offers[top].value))
+        for (int i = 0; i < count; ++i)
+            if (at(i).value > 0.0 && (top < 0 || at(i).value > at(top).value))
                 top = i;
         for (int i = 0; i < top; ++i)
-            if (offers[i].value > 0.0 && offers[top].value - offers[i].value <= offers[top].error + offers[i].error)
+            if (at(i).value > 0.0 && at(top).value - at(i).value <= at(top).error + at(i).error)
                 return i;
         return top;
     };
 
     // A member's statistics hold zero where they are nil, so any value
-    // they keep counts.
-    const int forces = 6, stress = 6, deflection = 7;
-    QVector<QVector<Offer>> members(8, QVector<Offer>(memberOrder.size()));
+    // they keep counts: its six forces, its stress and its deflection.
+    const int memberKinds = 8, stress = 6, deflection = 7;
+    std::vector<Offer> members(size_t(memberOrder.size()) * memberKinds);
     for (int i = 0; i < memberOrder.size(); ++i) {
-        const auto stats = memberStats.constFind(memberOrder[i]);
-        if (stats == memberStats.cend() || !sourceMembers.contains(memberOrder[i]))
-            continue;
         double rounding[NumberOfStatistics];
-        roundingOfStatistics(memberOrder[i], rounding);
-        for (int k = 0; k < forces; ++k)
-            members[k][i] = Offer{stats->force.maxima[k], rounding[Force0 + k]};
-        members[stress][i] = Offer{stats->stress.maximum, rounding[Stress]};
-        members[deflection][i] = Offer{stats->deflection.maxima[3], rounding[DeflectionMagnitude]};
+        roundingOf(ends[i], *memberOrder[i]->section, rounding);
+        Offer* offer = &members[size_t(i) * memberKinds];
+        for (int k = 0; k < 6; ++k)
+            offer[k] = Offer{stats[i].force.maxima[k], rounding[Force0 + k]};
+        offer[stress] = Offer{stats[i].stress.maximum, rounding[Stress]};
+        offer[deflection] = Offer{stats[i].deflection.maxima[3], rounding[DeflectionMagnitude]};
     }
-    // A reaction or a movement counts above its error.
-    QVector<QVector<Offer>> nodes(9, QVector<Offer>(nodeOrder.size()));
+    // A reaction or a movement counts above its error: six reactions, then
+    // three movements.
+    const int nodeKinds = 9;
+    std::vector<Offer> nodes(size_t(nodeOrder.size()) * nodeKinds);
     for (int i = 0; i < nodeOrder.size(); ++i) {
-        const NodeRef& node = nodeOrder[i];
-        if (!sourceNodes.contains(node))
-            continue;
+        const NodeRef& node = nodeOrder[i]->node;
+        Offer* offer = &nodes[size_t(i) * nodeKinds];
         const Vector6 r = nodeReactions.value(node, Vector6::zeroed());
         const Vector6 within = reactionRounding.value(node, Vector6::zeroed());
         const Vector6 u = nodeDisplacements.value(node, Vector6::zeroed());
         for (int k = 0; k < 6; ++k)
             if (std::fabs(r[k]) > within[k])
-                nodes[k][i] = Offer{std::fabs(r[k]), within[k]};
+                offer[k] = Offer{std::fabs(r[k]), within[k]};
         for (int k = 0; k < 3; ++k)
             if (std::fabs(u[k]) > displacementRounding)
-                nodes[6 + k][i] = Offer{std::fabs(u[k]), displacementRounding};
+                offer[6 + k] = Offer{std::fabs(u[k]), displacementRounding};
     }
 
-    const auto addMember = [&](QSet<MemberRef>* set, int statistic) {
-        const int i = firstOfLargest(members[statistic]);
+    const auto addMember = [&](QSet<MemberRef>* set, int kind) {
+        const int i = firstOfLargest(members, memberKinds, kind);
         if (i >= 0)
-            set->insert(memberOrder[i]);
+            set->insert(memberOrder[i]->member);
     };
-    const auto addNode = [&](QSet<NodeRef>* set, int offered) {
-        const int i = firstOfLargest(nodes[offered]);
+    const auto addNode = [&](QSet<NodeRef>* set, int kind) {
+        const int i = firstOfLargest(nodes, nodeKinds, kind);
         if (i >= 0)
-            set->insert(nodeOrder[i]);
+            set->insert(nodeOrder[i]->node);
     };
     for (int k = 0; k < 3; ++k) {
         addMember(&worstForceMembers, k);
