@@ -268,11 +268,19 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
         const MemberDeformation::Deformation d = deformationOf(axes, L, beam, idx, F, x.data(), c.data());
         MemberDeformation::forcesOf(k, d, f);
         MemberDeformation::arithmeticRounding(k, d, errors->arithmetic.data());
-        MemberDeformation::forcesOf(k, deformationOf(axes, L, beam, idx, F, next.data(), nullptr),
-                                    errors->solution.data());
+        // What an error vector e makes of the piece's forces.
+        const auto forcesOfError = [&](const double* e, double* to) {
+            double a[6], b[6], de[12];
+            for (int q = 0; q < 6; ++q) {
+                a[q] = idx[q] < F ? e[idx[q]] : 0.0;
+                b[q] = idx[6 + q] < F ? e[idx[6 + q]] : 0.0;
+            }
+            MemberDeformation::errorDeformationOf(axes, L, beam, a, b, de);
+            MemberDeformation::errorForcesOf(k, de, to);
+        };
+        forcesOfError(next.data(), errors->solution.data());
         for (int sample = 0; sample < EndErrors::samples; ++sample)
-            MemberDeformation::forcesOf(k, deformationOf(axes, L, beam, idx, F, floor.data() + sample * N, nullptr),
-                                        errors->floor[sample].data());
+            forcesOfError(floor.data() + sample * N, errors->floor[sample].data());
     };
     shareWithPool(ranges, [&](int range) {
         if (!isLoadingValid())

@@ -38,8 +38,11 @@ Deformation deformationOf(const Matrix3x3& axes, double L, bool beam, const EndM
 
 // f = k·d, in extended precision.
 void forcesOf(const Matrix12x12& k, const Deformation& d, Extended f[12]);
-// The same in double, for an error's forces.
-void forcesOf(const Matrix12x12& k, const Deformation& d, double f[12]);
+
+// The same for an error of the movements, in double and without sizes.
+void errorDeformationOf(const Matrix3x3& axes, double L, bool beam, const double a[6], const double b[6],
+                        double d[12]);
+void errorForcesOf(const Matrix12x12& k, const double d[12], double f[12]);
 
 // The most that rounding leaves of each end force f = k·d formed in double
 // axes and extended arithmetic (see the .cpp for the counts).
