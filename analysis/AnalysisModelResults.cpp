@@ -345,6 +345,11 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
         result->setMemberEnds(members[i], ends[i]);
     if (!reactionsOf(nodes, rows, F, P, formed, reactionShares, result.data()) && undecided)
         split = true;
+    // A case that a second pass will compile again is spared its statistics.
+    if (split) {
+        *undecided = true;
+        return result;
+    }
 
     QVector<MemberStats> stats(n);
     shareWithPool(ranges, [&](int range) {
