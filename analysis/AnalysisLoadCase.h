@@ -11,6 +11,15 @@ class AnalysisNPLoad;
 class AnalysisSourceMember;
 class AnalysisTrapezoidLoad;
 
+// What the formulas of a load's parts along a member may leave of them (its
+// share at each end, and its forces and moments along the span, Roark's
+// cases), in units of rounding of the load's resultant, or of it times the
+// member's length for a moment: III.36's terms, each within 8 roundings, add
+// to at most 6·L², and its distances, each within 3 roundings of L, move
+// them by 36 more; with the sums of a load's two triangles and of a
+// point's cases, 96.
+constexpr double loadFormulaRoundings = 96.0;
+
 // A point or torque load of one pass in global axes, load factor applied:
 // force (Fx, Fy, Fz, Mx, My, Mz).
 class AnalysisSourcePointLoad
@@ -19,6 +28,9 @@ public:
     QSharedPointer<AnalysisSourceMember> member;
     double position = 0.0;
     Vector6 force = Vector6::zeroed();
+    // What forming the force from the typed value and the cases' factors
+    // may have left of each component, relative to it.
+    double rounding = 0.0;
     QSharedPointer<AnalysisNPLoad> analysisLoad;
     LoadRef load;
     LoadCaseRef loadCase;
@@ -34,6 +46,7 @@ public:
     double positionB = 1.0;
     Vector3 forceA;
     Vector3 forceB;
+    double rounding = 0.0; // as a point load's
     QSharedPointer<AnalysisTrapezoidLoad> analysisLoad;
     LoadRef load;
     LoadCaseRef loadCase;

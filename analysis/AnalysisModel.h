@@ -4,6 +4,7 @@
 #include "AnalysisLink.h"
 #include "AnalysisSource.h"
 #include "BandedSystem.h"
+#include "MemberDeformation.h"
 #include "ModelRefs.h"
 #include "VaroObject.h"
 
@@ -44,6 +45,8 @@ public:
         // Of the solver's time, the refinement's: its residuals and passes over the factors.
         double refinement = 0.0;
         int topologyRuns = 0, stiffnessRuns = 0, solverRuns = 0;
+        // The cases of the last solver run that the refinement solved a second time.
+        int refinedAgain = 0;
     };
 
     // Throws ExceptionCannotAllocate without a document. The document must
@@ -94,20 +97,22 @@ public:
     bool eliminate();
     bool buildLoadCases();
     bool buildLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCase);
-    void addLocalEndForcesToGlobalP(const QSharedPointer<AnalysisSourceMember>& member, const Vector6& end1,
-                                    const Vector6& end2, QVector<double>* p) const;
     bool solveForDisplacements();
     bool solveLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCase);
-    // Refines the solutions of the first-order cases (see the .cpp): the correction kept with
-    // each, its next correction, and a sample of what the residual's own
-    // rounding leaves. False when abandoned.
+    // Refines the solutions of the first-order cases (see
+    // AnalysisModelRefinement.cpp): the correction kept with each, what
+    // measures its error, and samples of the floor below which no
+    // correction sees. False when abandoned.
     bool refineSolutions(const QList<QSharedPointer<AnalysisLoadCase>>& loadCases);
+    // A second pass for the given cases: their error measured anew.
+    bool refineAgain(const QList<QSharedPointer<AnalysisLoadCase>>& loadCases);
 
     void compileFirstOrderResults();
     QSharedPointer<AnalysisResultCase>
     compileResultsForFirstOrderLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCase,
                                         const QList<QSharedPointer<AnalysisSourceNode>>& nodes,
-                                        const QList<QSharedPointer<AnalysisSourceMember>>& members) const;
+                                        const QList<QSharedPointer<AnalysisSourceMember>>& members,
+                                        bool* undecided = nullptr) const;
 
 signals:
     void OperatingStateChanged();
@@ -136,16 +141,24 @@ private:
     bool busy() const;
     // The model node owning a free row, or the one its bridge node stands at.
     NodeRef nodeOfRow(int row) const;
-    // The six displacements of a node, global axes.
-    Vector6 displacementOf(const AnalysisNode& node, const QVector<double>& displacements) const;
-    // The twelve end displacements of a member in its axes.
-    Vector12 localEndDisplacements(const Matrix3x3& axes, const AnalysisNode& end1, const AnalysisNode& end2,
-                                   const QVector<double>& displacements) const;
+    // The load vector of a case at every row; with `rounding`, what
+    // forming its loads may have left of each row, as a load of its own.
+    void loadVectorOf(const AnalysisLoadCase& loadCase, QVector<double>* P, QVector<double>* rounding) const;
+    // The rows of a piece's twelve freedoms.
+    static void rowsOfPiece(const QVector<int>& rows, const AnalysisNode& a, const AnalysisNode& b, int idx[12]);
+    // The deformation from x + c of a piece (a beam, or else a stub) whose
+    // freedoms sit at the given rows.
+    static MemberDeformation::Deformation deformationOf(const Matrix3x3& axes, double L, bool beam, const int idx[12],
+                                                        int F, const double* x, const double* c);
     // P − K·(x + c) at the free rows, member by member in extended
     // precision from the pieces' deformations (c may be null); with `bound`,
-    // also what the rounding of each row's sum may be.
+    // also what the rounding of each row's sum may be, and what the
+    // rounding of the positions may push across each row.
     bool residualOf(const QVector<double>& P, const QVector<double>& x, const double* c, QVector<double>* r,
                     QVector<double>* bound) const;
+    // Solves `count` vectors of F rows side by side in place; false when
+    // abandoned.
+    bool solved(std::vector<double>* block, int count) const;
 
     mutable QMutex flagMutex;
     bool stopRequested = false;
@@ -160,7 +173,9 @@ private:
     mutable QReadWriteLock stateLock;
     QMap<QSharedPointer<AnalysisLoadCase>, QVector<double>> loadVectors;
     QMap<QSharedPointer<AnalysisLoadCase>, QVector<double>> displacementVectors;
-    // Per load case, what refineSolution gives beside the solution.
+    // Per load case, what refineSolutions gives beside the solution: the
+    // correction, what measures the error of x + c, and the floor's
+    // samples, one after the other.
     QMap<QSharedPointer<AnalysisLoadCase>, QVector<double>> correctionVectors;
     QMap<QSharedPointer<AnalysisLoadCase>, QVector<double>> nextCorrectionVectors;
     QMap<QSharedPointer<AnalysisLoadCase>, QVector<double>> floorVectors;

@@ -437,6 +437,12 @@ public:
         : c(c), member(member), source(c.sourceMembers.value(member)), d(d),
           records(records)
     {
+        double rounding[AnalysisResultCase::NumberOfStatistics];
+        c.roundingOfStatistics(member, rounding);
+        for (int k = 0; k < 3; ++k) {
+            deflectionError[k] = rounding[AnalysisResultCase::DeflectionX + k];
+            displacementError[k] = rounding[AnalysisResultCase::DisplacementMagnitude];
+        }
     }
 
     // Works out the sample of the groups at t and offers the statistics.
@@ -515,21 +521,15 @@ public:
                     peaks[(*found)++] = zeros[i];
         };
         // The peaks of the length of a vector: where the derivative of the sum
-        // of the squares falls through zero. A component that rounding alone
-        // leaves beside the others adds nothing to the length; a vector along
+        // of the squares falls through zero. A component within its error at
+        // every sample is nil and adds nothing to the length; a vector along
         // one axis has the peaks of that component.
-        const auto peaksOfLength = [&](const Polynomial* parts, double* peaks, int* found) {
-            double largest[3], largestOfAll = 0.0;
-            for (int i = 0; i < 3; ++i) {
-                largest[i] = 0.0;
-                for (int j = 0; j <= parts[i].degree; ++j)
-                    largest[i] = std::max(largest[i], std::fabs(parts[i].c[j]));
-                largestOfAll = std::max(largestOfAll, largest[i]);
-            }
+        const auto peaksOfLength = [&](const Polynomial* parts, const auto& value, const double* error,
+                                       double* peaks, int* found) {
             Polynomial h;
             int along = -1;
             for (int i = 0; i < 3; ++i)
-                if (largest[i] > 0x1p-40 * largestOfAll) {
+                if (std::any_of(s, s + n + 1, [&](const PieceSample& p) { return std::fabs(value(p)[i]) > error[i]; })) {
                     along = h.degree < 0 ? i : -1;
                     h.addProduct(parts[i], parts[i].derivative());
                 }
@@ -546,8 +546,10 @@ public:
             g[i] = fit([i](const PieceSample& p) { return p.displacement[i]; });
             peaksOf(v[i], deflectionPeaks, &deflectionCount);
         }
-        peaksOfLength(v, deflectionPeaks, &deflectionCount);
-        peaksOfLength(g, deflectionPeaks, &deflectionCount);
+        peaksOfLength(v, [](const PieceSample& p) { return p.deflection; }, deflectionError, deflectionPeaks,
+                      &deflectionCount);
+        peaksOfLength(g, [](const PieceSample& p) { return p.displacement; }, displacementError, deflectionPeaks,
+                      &deflectionCount);
         if (loaded) {
             Polynomial F[6];
             for (int i = 0; i < 6; ++i) {
@@ -596,12 +598,15 @@ private:
     const QSharedPointer<AnalysisSourceMember> source;
     const double d;
     StatisticRecords* records;
+    // What error may leave of each component of the deflection and of the
+    // movement.
+    double deflectionError[3], displacementError[3];
 };
 
 } // namespace
 
 
-MemberStats AnalysisResultCase::memberStatsOf(const MemberRef& member) const
+MemberStats AnalysisResultCase::memberStatsOf(const MemberRef& member, const MemberEnds* below, bool* undecided) const
 {
     const FocusGuard focused(*this, member);
     MemberStats stats;
@@ -678,6 +683,6 @@ MemberStats AnalysisResultCase::memberStatsOf(const MemberRef& member) const
             loaded = loaded || (s.first < middle && middle < s.second);
         along.search(breaks[i - 1], breaks[i], loaded);
     }
-    judgeStatistics(member, &stats);
+    judgeStatistics(member, &stats, below, undecided);
     return stats;
 }

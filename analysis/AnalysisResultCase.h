@@ -13,6 +13,7 @@
 
 
 class AnalysisLoadCase;
+class AnalysisSection;
 class AnalysisPointLoad;
 class AnalysisSourceMember;
 class AnalysisSourceNode;
@@ -99,15 +100,16 @@ public:
     MaximaScalar maximumDisplacementOnMember(const MemberRef& member) const;
 
     // What the solution's error and the arithmetic leave of a member's end
-    // forces (see AnalysisModel::refineSolution): the forces that the
-    // deformation of the next correction, and of the sample of the
-    // residual's rounding, make in the member, each signed, so that its two
-    // ends' errors cancel where they cancel in its forces; the rounding of
-    // the forces' own arithmetic; and of each end's translation.
+    // forces (see AnalysisModelRefinement.cpp): the forces that the
+    // deformation of the solution's error, and of each sample of the floor,
+    // make in the member, each signed, so that its two ends' errors cancel
+    // where they cancel in its forces; the rounding of the forces' own
+    // arithmetic; and of each end's translation.
     struct EndErrors
     {
+        static constexpr int samples = 4;
         Vector12 solution = Vector12::zeroed();
-        Vector12 floor = Vector12::zeroed();
+        Vector12 floor[samples] = {Vector12::zeroed(), Vector12::zeroed(), Vector12::zeroed(), Vector12::zeroed()};
         Vector12 arithmetic = Vector12::zeroed();
         double movement[2] = {0.0, 0.0};
     };
@@ -131,9 +133,17 @@ public:
     void setMemberStats(const MemberRef& member, const MemberStats& stats);
 
     // Statistics of one member, without storing them: safe on several
-    // threads at once; and the worst members and nodes of the case.
-    MemberStats memberStatsOf(const MemberRef& member) const;
-    void deriveWorstCases();
+    // threads at once. With `below`, the member's record as errors without
+    // the solution's part make it: `undecided` is set when a statistic is
+    // nil by one and not by the other.
+    MemberStats memberStatsOf(const MemberRef& member, const MemberEnds* below = nullptr,
+                              bool* undecided = nullptr) const;
+    // The worst members and nodes of the case: of values closer than their
+    // errors, the first in the given order, the model's. The members'
+    // statistics and records as kept, in their order.
+    void deriveWorstCases(const QList<QSharedPointer<AnalysisSourceMember>>& memberOrder,
+                          const QList<QSharedPointer<AnalysisSourceNode>>& nodeOrder,
+                          const QVector<MemberStats>& stats, const QVector<MemberEnds>& ends);
 
     // Sample positions and points of interest of member diagrams; n equal
     // steps (n < 1 adds no grid).
@@ -180,9 +190,12 @@ public:
 
 private:
     const QSharedPointer<AnalysisSourceMember>& sourceMemberOf(const MemberRef& member) const;
+    // What error may leave of each statistic of a member of the section, by its record.
+    static void roundingOf(const MemberEnds& e, const AnalysisSection& s, double* rounding);
     // Marks the statistics that are no larger than their error nil, and
-    // gives them 0 at the start.
-    void judgeStatistics(const MemberRef& member, MemberStats* stats) const;
+    // gives them 0 at the start; with `below`, as memberStatsOf.
+    void judgeStatistics(const MemberRef& member, MemberStats* stats, const MemberEnds* below = nullptr,
+                         bool* undecided = nullptr) const;
 
     QMap<MemberRef, MemberEnds> memberEnds;
 };

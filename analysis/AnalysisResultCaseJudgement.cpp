@@ -7,6 +7,7 @@
 #include "AnalysisSource.h"
 #include "AnalysisTrapezoidLoad.h"
 #include "Dof.h"
+#include "MemberDeformation.h"
 #include "Node.h"
 
 #include <QHash>
@@ -14,24 +15,39 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 namespace {
 
 constexpr double unit = DBL_EPSILON / 2.0;
+using EndErrors = AnalysisResultCase::EndErrors;
+
+// Turning a load's global components into member axes: 3 roundings.
+constexpr double loadTurnRoundings = 3.0;
+
+// The largest of the floor's samples, at one end force or at the sum of two.
+double floorOf(const EndErrors& e, int i, int j = -1)
+{
+    double most = 0.0;
+    for (const Vector12& f : e.floor)
+        most = std::max(most, std::fabs(f[i] + (j >= 0 ? f[j] : 0.0)));
+    return most;
+}
 
 // What error may leave of one end force: the solution's, signed, as a
 // magnitude here, where the end stands alone.
-double errorOfEnd(const AnalysisResultCase::EndErrors& e, int k)
+double errorOfEnd(const EndErrors& e, int k)
 {
-    return std::fabs(e.solution[k]) + std::fabs(e.floor[k]) + e.arithmetic[k];
+    return std::fabs(e.solution[k]) + floorOf(e, k) + e.arithmetic[k];
 }
 
 // What error may leave of the sum of two end forces (a shear's moments):
 // the solution's signed errors add before their size is taken.
-double errorOfSum(const AnalysisResultCase::EndErrors& e, const Vector12& f, int i, int j)
+double errorOfSum(const EndErrors& e, const Vector12& f, int i, int j)
 {
-    return std::fabs(e.solution[i] + e.solution[j]) + std::fabs(e.floor[i] + e.floor[j]) + e.arithmetic[i]
-           + e.arithmetic[j] + 2.0 * unit * (std::fabs(f[i]) + std::fabs(f[j]));
+    return std::fabs(e.solution[i] + e.solution[j]) + floorOf(e, i, j) + e.arithmetic[i] + e.arithmetic[j]
+           + 2.0 * unit * (std::fabs(f[i]) + std::fabs(f[j]));
 }
 
 } // namespace
@@ -47,28 +63,35 @@ AnalysisResultCase::MemberEnds AnalysisResultCase::judgeMemberEnds(const QShared
     for (int k = 0; k < 12; ++k)
         n[k] = errorOfEnd(errors, k);
 
-    // The loads in the span, each component judged against its load's own
-    // size: less is what turning the load into member axes left of a zero.
+    // The loads in the span, each component judged against what forming
+    // the load and turning it into member axes may have left of it: the
+    // load's own rounding, the axes' turn and 3 roundings, of |F| and so of
+    // any component; less is a zero as the model means it. A component
+    // changes by at most √3 times the sum of the local ones' sizes, 2 here.
     // What rounding leaves of their parts along the member grows with their
     // sizes, worked out from the loads alone.
     bool driven[6] = {false, false, false, false, false, false};
-    double forces = 0.0, couples = 0.0;
+    double loadForce = 0.0, loadMoment = 0.0;
     const double L = source->length;
-    // Components from..to of a load, judged against their largest.
-    const auto drives = [&](const double* size, int from, int to) {
-        const double largest = *std::max_element(size + from, size + to);
+    const double turn = MemberDeformation::axesTurn(source->nodeA->position, source->nodeB->position, L);
+    // Components from..to of a load: their sizes' sum.
+    const auto drives = [&](const double* size, int from, int to, double turned) {
+        const double sum = std::accumulate(size + from, size + to, 0.0);
         for (int k = from; k < to; ++k)
-            driven[k] = driven[k] || size[k] > 16.0 * unit * largest;
-        return largest;
+            driven[k] = driven[k] || size[k] > turned * sum;
+        return sum;
     };
+    const auto turnedBy = [&](double rounding) { return 2.0 * (rounding + turn + loadTurnRoundings * unit); };
     for (auto it = memberPointLoads.constFind(member); it != memberPointLoads.cend() && it.key() == member; ++it)
         if ((*it)->analysisLoad && (*it)->analysisLoad->isOnMember()) {
             const auto& p = static_cast<const AnalysisPointLoad&>(*(*it)->analysisLoad);
             double size[6];
             for (int k = 0; k < 6; ++k)
                 size[k] = std::fabs(p.force[k]);
-            forces += drives(size, 0, 3);
-            couples += drives(size, 3, 6);
+            const double turned = turnedBy((*it)->rounding), left = turned + loadFormulaRoundings * unit;
+            const double forces = drives(size, 0, 3, turned), couples = drives(size, 3, 6, turned);
+            loadForce += left * forces;
+            loadMoment += left * (forces * L + couples);
         }
     for (auto it = memberTrapezoidLoads.constFind(member); it != memberTrapezoidLoads.cend() && it.key() == member;
          ++it)
@@ -76,9 +99,11 @@ AnalysisResultCase::MemberEnds AnalysisResultCase::judgeMemberEnds(const QShared
             double size[3];
             for (int k = 0; k < 3; ++k)
                 size[k] = std::max(std::fabs(q->startIntensity[k]), std::fabs(q->endIntensity[k]));
-            forces += drives(size, 0, 3) * (q->end - q->start) * L;
+            const double turned = turnedBy((*it)->rounding), left = turned + loadFormulaRoundings * unit;
+            const double forces = drives(size, 0, 3, turned) * (q->end - q->start) * L;
+            loadForce += left * forces;
+            loadMoment += left * forces * L;
         }
-    const double loadForce = 16.0 * unit * forces, loadMoment = 16.0 * unit * (forces * L + couples);
 
     // Along the member each force is a share of its end values, or, for
     // the shears, the sum of its end moments over L, whose errors add signed.
@@ -89,11 +114,13 @@ AnalysisResultCase::MemberEnds AnalysisResultCase::judgeMemberEnds(const QShared
     e.forceRounding[4] = std::max(n[4], n[10]) + loadMoment;
     e.forceRounding[5] = std::max(n[5], n[11]) + loadMoment;
     // A movement from the moments: the end moments' deflection is at most
-    // M·L²/(9√3·EI) of each, and the span loads' of the order of M·L²/EI.
+    // M·L²/(9√3·EI) of each; a moment error of at most m all along bends
+    // the member from its chord by at most m·L²/8EI, as a uniform moment
+    // does, the chord's Green's function being of one sign.
     const AnalysisSection& s = *source->section;
-    const double endShare = L * L / (9.0 * std::sqrt(3.0) * s.E);
-    e.deflectionRounding[1] = (n[5] + n[11]) * endShare / s.Iz + loadMoment * L * L / (s.E * s.Iz);
-    e.deflectionRounding[2] = (n[4] + n[10]) * endShare / s.Iy + loadMoment * L * L / (s.E * s.Iy);
+    const double endShare = L * L / (9.0 * std::sqrt(3.0) * s.E), spanShare = L * L / (8.0 * s.E);
+    e.deflectionRounding[1] = ((n[5] + n[11]) * endShare + loadMoment * spanShare) / s.Iz;
+    e.deflectionRounding[2] = ((n[4] + n[10]) * endShare + loadMoment * spanShare) / s.Iy;
     e.displacementRounding =
         errors.movement[0] + errors.movement[1] + e.deflectionRounding[1] + e.deflectionRounding[2];
 
@@ -129,16 +156,19 @@ void AnalysisResultCase::roundingOfStatistics(const MemberRef& member, double* r
     std::fill(rounding, rounding + NumberOfStatistics, 0.0);
     const MemberEnds* e = endsOf(member);
     const QSharedPointer<AnalysisSourceMember> source = sourceMembers.value(member);
-    if (!e || !source)
-        return;
+    if (e && source)
+        roundingOf(*e, *source->section, rounding);
+}
+
+void AnalysisResultCase::roundingOf(const MemberEnds& e, const AnalysisSection& s, double* rounding)
+{
     for (int k = 0; k < 3; ++k)
-        rounding[DeflectionX + k] = e->deflectionRounding[k];
-    rounding[DeflectionMagnitude] = e->deflectionRounding[1] + e->deflectionRounding[2];
-    rounding[DisplacementMagnitude] = e->displacementRounding;
+        rounding[DeflectionX + k] = e.deflectionRounding[k];
+    rounding[DeflectionMagnitude] = e.deflectionRounding[1] + e.deflectionRounding[2];
+    rounding[DisplacementMagnitude] = e.displacementRounding;
     for (int k = 0; k < 6; ++k)
-        rounding[Force0 + k] = e->forceRounding[k];
-    const AnalysisSection& s = *source->section;
-    rounding[Stress] = e->forceRounding[0] / s.area + e->forceRounding[4] / s.Zy + e->forceRounding[5] / s.Zz;
+        rounding[Force0 + k] = e.forceRounding[k];
+    rounding[Stress] = e.forceRounding[0] / s.area + e.forceRounding[4] / s.Zy + e.forceRounding[5] / s.Zz;
 }
 
 namespace {
@@ -161,13 +191,19 @@ std::pair<double*, double*> largestOf(MemberStats* stats, int statistic)
 
 } // namespace
 
-void AnalysisResultCase::judgeStatistics(const MemberRef& member, MemberStats* stats) const
+void AnalysisResultCase::judgeStatistics(const MemberRef& member, MemberStats* stats, const MemberEnds* below,
+                                         bool* undecided) const
 {
-    double rounding[NumberOfStatistics];
+    double rounding[NumberOfStatistics], lower[NumberOfStatistics];
     roundingOfStatistics(member, rounding);
+    const QSharedPointer<AnalysisSourceMember> source = sourceMembers.value(member);
+    if (below && source)
+        roundingOf(*below, *source->section, lower);
     stats->nil = 0;
     for (int q = 0; q < NumberOfStatistics; ++q) {
         const std::pair<double*, double*> largest = largestOf(stats, q);
+        if (below && source && undecided && (*largest.first > rounding[q]) != (*largest.first > lower[q]))
+            *undecided = true;
         if (*largest.first > rounding[q])
             continue;
         stats->nil |= 1 << q;
@@ -192,74 +228,80 @@ bool AnalysisResultCase::isNilOnMember(const MemberRef& member, int statistic) c
     return stats == memberStats.cend() || (stats->nil & (1 << statistic));
 }
 
-namespace {
-
-// A worst case: it needs a value above its threshold and above every one
-// seen before it. It points at the key in the map, which stays put.
-template <class Ref>
-struct Candidate
+void AnalysisResultCase::deriveWorstCases(const QList<QSharedPointer<AnalysisSourceMember>>& memberOrder,
+                                          const QList<QSharedPointer<AnalysisSourceNode>>& nodeOrder,
+                                          const QVector<MemberStats>& stats, const QVector<MemberEnds>& ends)
 {
-    double value;
-    const Ref* object = nullptr;
-    void offer(double v, const Ref& o)
+    // Values closer than their errors are equal: of the values offered (a
+    // value and its error, the value above 0), the first in the order whose
+    // value is within their two errors of the largest; that first of exact
+    // ties, too. -1 when nothing is offered. The offers of one kind stand
+    // `kinds` apart.
+    struct Offer
     {
-        if (v > value) {
-            value = v;
-            object = &o;
-        }
-    }
-};
+        double value = 0.0, error = 0.0;
+    };
+    const auto firstOfLargest = [](const std::vector<Offer>& offers, int kinds, int kind) {
+        const int count = int(offers.size()) / kinds;
+        const auto at = [&](int i) -> const Offer& { return offers[size_t(i) * kinds + kind]; };
+        int top = -1;
+        for (int i = 0; i < count; ++i)
+            if (at(i).value > 0.0 && (top < 0 || at(i).value > at(top).value))
+                top = i;
+        for (int i = 0; i < top; ++i)
+            if (at(i).value > 0.0 && at(top).value - at(i).value <= at(top).error + at(i).error)
+                return i;
+        return top;
+    };
 
-} // namespace
-
-void AnalysisResultCase::deriveWorstCases()
-{
     // A member's statistics hold zero where they are nil, so any value
-    // they keep counts; a reaction or a movement counts above its error.
-    Candidate<MemberRef> force[6], stress{0.0}, deflection{0.0};
-    Candidate<NodeRef> reaction[6], displacement[3];
-    for (int k = 0; k < 6; ++k) {
-        force[k] = Candidate<MemberRef>{0.0};
-        reaction[k] = Candidate<NodeRef>{0.0};
-    }
-    for (int k = 0; k < 3; ++k)
-        displacement[k] = Candidate<NodeRef>{displacementRounding};
-
-    for (auto it = memberStats.cbegin(); it != memberStats.cend(); ++it) {
-        if (!sourceMembers.contains(it.key()))
-            continue;
+    // they keep counts: its six forces, its stress and its deflection.
+    const int memberKinds = 8, stress = 6, deflection = 7;
+    std::vector<Offer> members(size_t(memberOrder.size()) * memberKinds);
+    for (int i = 0; i < memberOrder.size(); ++i) {
+        double rounding[NumberOfStatistics];
+        roundingOf(ends[i], *memberOrder[i]->section, rounding);
+        Offer* offer = &members[size_t(i) * memberKinds];
         for (int k = 0; k < 6; ++k)
-            force[k].offer(it->force.maxima[k], it.key());
-        stress.offer(it->stress.maximum, it.key());
-        deflection.offer(it->deflection.maxima[3], it.key());
+            offer[k] = Offer{stats[i].force.maxima[k], rounding[Force0 + k]};
+        offer[stress] = Offer{stats[i].stress.maximum, rounding[Stress]};
+        offer[deflection] = Offer{stats[i].deflection.maxima[3], rounding[DeflectionMagnitude]};
     }
-    for (auto it = sourceNodes.cbegin(); it != sourceNodes.cend(); ++it) {
-        const auto reacted = nodeReactions.constFind(it.key());
-        const Vector6 r = reacted != nodeReactions.cend() ? *reacted : Vector6(Vector6::zeroed());
-        const Vector6 within = reactionRounding.value(it.key(), Vector6::zeroed());
-        const Vector6 u = nodeDisplacements.value(it.key(), Vector6::zeroed());
+    // A reaction or a movement counts above its error: six reactions, then
+    // three movements.
+    const int nodeKinds = 9;
+    std::vector<Offer> nodes(size_t(nodeOrder.size()) * nodeKinds);
+    for (int i = 0; i < nodeOrder.size(); ++i) {
+        const NodeRef& node = nodeOrder[i]->node;
+        Offer* offer = &nodes[size_t(i) * nodeKinds];
+        const Vector6 r = nodeReactions.value(node, Vector6::zeroed());
+        const Vector6 within = reactionRounding.value(node, Vector6::zeroed());
+        const Vector6 u = nodeDisplacements.value(node, Vector6::zeroed());
         for (int k = 0; k < 6; ++k)
             if (std::fabs(r[k]) > within[k])
-                reaction[k].offer(std::fabs(r[k]), it.key());
+                offer[k] = Offer{std::fabs(r[k]), within[k]};
         for (int k = 0; k < 3; ++k)
-            displacement[k].offer(std::fabs(u[k]), it.key());
+            if (std::fabs(u[k]) > displacementRounding)
+                offer[6 + k] = Offer{std::fabs(u[k]), displacementRounding};
     }
 
-    const auto addMember = [](QSet<MemberRef>* set, const Candidate<MemberRef>& c) {
-        if (c.object)
-            set->insert(*c.object);
+    const auto addMember = [&](QSet<MemberRef>* set, int kind) {
+        const int i = firstOfLargest(members, memberKinds, kind);
+        if (i >= 0)
+            set->insert(memberOrder[i]->member);
     };
-    const auto addNode = [](QSet<NodeRef>* set, const Candidate<NodeRef>& c) {
-        if (c.object)
-            set->insert(*c.object);
+    const auto addNode = [&](QSet<NodeRef>* set, int kind) {
+        const int i = firstOfLargest(nodes, nodeKinds, kind);
+        if (i >= 0)
+            set->insert(nodeOrder[i]->node);
     };
     for (int k = 0; k < 3; ++k) {
-        addMember(&worstForceMembers, force[k]);
-        addMember(&worstMomentMembers, force[k + 3]);
-        addNode(&worstDisplacementNodes, displacement[k]);
+        addMember(&worstForceMembers, k);
+        addMember(&worstMomentMembers, k + 3);
+        addNode(&worstDisplacementNodes, 6 + k);
     }
     for (int k = 0; k < 6; ++k)
-        addNode(&worstReactionNodes, reaction[k]);
+        addNode(&worstReactionNodes, k);
     addMember(&worstStressMembers, stress);
     addMember(&worstDeflectionMembers, deflection);
 }

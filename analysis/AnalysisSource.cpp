@@ -6,6 +6,7 @@
 #include "AnalysisLoadCase.h"
 #include "AnalysisMember.h"
 #include "AnalysisTolerances.h"
+#include "LoadCaseLevels.h"
 #include "Combination.h"
 #include "CrossSection.h"
 #include "GeometryGroup.h"
@@ -30,6 +31,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cfloat>
 #include <random>
 
 AnalysisSection::AnalysisSection(const CrossSection& crossSection, const Material& material)
@@ -249,7 +251,9 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
     QList<LoadRef> gathered;
     QVector<Taken> taken;
     QHash<Member*, QSharedPointer<AnalysisSourceMember>> analysed;
+    LoadCaseLevels levels;
     const auto letGo = qScopeGuard([&] {
+        levels.releaseElsewhere();
         AnalysisDisposal::releaseElsewhere(std::move(expanded));
         AnalysisDisposal::releaseElsewhere(std::move(taken));
         AnalysisDisposal::releaseElsewhere(std::move(gathered));
@@ -287,6 +291,7 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
         throw ExceptionAnalysisFault(QStringLiteral("Insufficient loads"));
 
     taken.reserve(gathered.size());
+    levels.reserve(loadCases.size());
     // Read under the document's lock a slice at a time: a writer waiting
     // for the lock, an edit or a save, has it between two slices rather
     // than wait for millions of loads. One that changed what the pass has
@@ -314,6 +319,8 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
                 const auto* combination = qobject_cast<const Combination*>(loadCases.at(nextCase).data());
                 if (combination && combination->isSecondOrder())
                     secondOrderCases.insert(combination);
+                if ((stopped = !levels.take(loadCases.at(nextCase), &checks)))
+                    return;
             }
         });
         // Without carryOn there is no one to ask while writers have the lock.
@@ -323,7 +330,7 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
         }
         stopped = stopped || (carryOn && !carryOn());
     }
-    if (stopped)
+    if (stopped || !levels.count(&checks))
         return false;
 
     for (const QSharedPointer<AnalysisSourceMember>& sourceMember : qAsConst(memberList)) {
@@ -354,6 +361,12 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
             throw ExceptionAnalysisFault(QStringLiteral("Bad load definition"), l);
         if (std::none_of(P.begin(), P.end(), [](const Load::PositionedForce& p) { return std::fabs(p.second) >= 1.0; }))
             continue;
+        // The load's value as typed, or worked out as a self weight (4
+        // roundings); at each level of cases above it, a factor held, its
+        // product and the sum of the ways down (3); the direction g as a
+        // unit vector (3) and the products below (2). Relative to each
+        // component.
+        const double rounding = DBL_EPSILON / 2.0 * (9.0 + 3.0 * levels.of(t.loadCase));
 
         if (isTrapezoid) {
             if (P[1].first - P[0].first < 0x1p-16)
@@ -364,6 +377,7 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
             q->positionB = P[1].first;
             q->forceA = t.g * (P[0].second * f);
             q->forceB = t.g * (P[1].second * f);
+            q->rounding = rounding;
             q->load = l;
             q->loadCase = t.loadCase;
             trapezoidLoadList.append(q);
@@ -378,6 +392,7 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
         const int offset = isPoint ? 0 : 3;
         for (int i = 0; i < 3; ++i)
             p->force[offset + i] = t.g[i] * P[0].second * f;
+        p->rounding = rounding;
         p->load = l;
         p->loadCase = t.loadCase;
         pointLoadList.append(p);

@@ -1,5 +1,6 @@
 #include "MemberDeformation.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -11,10 +12,44 @@ namespace {
 constexpr double unit = DBL_EPSILON / 2.0;
 constexpr double extendedUnit = LDBL_EPSILON / 2.0;
 
-void turn(const Matrix3x3& r, const Extended* v, Extended* local)
+template <class T>
+void turn(const Matrix3x3& r, const T* v, T* local)
 {
     for (int i = 0; i < 3; ++i)
-        local[i] = Extended(r[i][0]) * v[0] + Extended(r[i][1]) * v[1] + Extended(r[i][2]) * v[2];
+        local[i] = T(r[i][0]) * v[0] + T(r[i][1]) * v[1] + T(r[i][2]) * v[2];
+}
+
+// The deformation d of a piece from its ends' movements a and b.
+template <class T>
+void deform(const Matrix3x3& axes, double L, bool beam, const T* a, const T* b, T* d)
+{
+    T du[3], dr[3], local[3], ra[3], rb[3];
+    for (int k = 0; k < 3; ++k) {
+        du[k] = b[k] - a[k];
+        dr[k] = b[3 + k] - a[3 + k];
+    }
+    std::fill(d, d + 12, T(0));
+    turn(axes, du, local);
+    if (!beam) {
+        // Springs join like freedoms at one point: their stretch is all.
+        turn(axes, dr, ra);
+        for (int k = 0; k < 3; ++k) {
+            d[6 + k] = local[k];
+            d[9 + k] = ra[k];
+        }
+        return;
+    }
+    // Less the movement of end a and the turn of the chord: the axial
+    // stretch, the twist, and each end's turn from the chord in either plane.
+    turn(axes, a + 3, ra);
+    turn(axes, b + 3, rb);
+    const T chordZ = local[1] / L, chordY = -local[2] / L;
+    d[6] = local[0];
+    d[9] = rb[0] - ra[0];
+    d[4] = ra[1] - chordY;
+    d[5] = ra[2] - chordZ;
+    d[10] = rb[1] - chordY;
+    d[11] = rb[2] - chordZ;
 }
 
 double sizeOf(const Extended* v)
@@ -35,49 +70,35 @@ void endMovement(const int* rows, int free, const double* x, const double* c, En
 Deformation deformationOf(const Matrix3x3& axes, double L, bool beam, const EndMovement a, const EndMovement b)
 {
     Deformation out;
-    Extended du[3], dr[3], local[3], ra[3], rb[3];
+    deform(axes, L, beam, a, b, out.d);
+    Extended du[3], dr[3];
     for (int k = 0; k < 3; ++k) {
         du[k] = b[k] - a[k];
         dr[k] = b[3 + k] - a[3 + k];
     }
     for (double& s : out.size)
         s = 0.0;
-    for (Extended& d : out.d)
-        d = 0.0L;
-    turn(axes, du, local);
     // The ends' movements, x + c, are held to extended rounding of their
     // size, which their differences keep.
     const double held = extendedUnit / unit;
     const double moved = sizeOf(du) + held * (sizeOf(a) + sizeOf(b));
     const double turned = sizeOf(dr) + held * (sizeOf(a + 3) + sizeOf(b + 3));
-    if (!beam) {
-        // Springs join like freedoms at one point: their stretch is all.
-        turn(axes, dr, ra);
-        for (int k = 0; k < 3; ++k) {
-            out.d[6 + k] = local[k];
-            out.d[9 + k] = ra[k];
-            out.size[6 + k] = moved;
-            out.size[9 + k] = turned;
-        }
-        return out;
+    for (int k = 6; k < (beam ? 7 : 9); ++k)
+        out.size[k] = moved;
+    for (int k = 9; k < (beam ? 10 : 12); ++k)
+        out.size[k] = turned;
+    if (beam) {
+        const double chord = moved / L;
+        out.size[4] = out.size[5] = sizeOf(a + 3) + chord;
+        out.size[10] = out.size[11] = sizeOf(b + 3) + chord;
     }
-    // Less the movement of end a and the turn of the chord: the axial
-    // stretch, the twist, and each end's turn from the chord in either plane.
-    turn(axes, a + 3, ra);
-    turn(axes, b + 3, rb);
-    const Extended chordZ = local[1] / L, chordY = -local[2] / L;
-    out.d[6] = local[0];
-    out.d[9] = rb[0] - ra[0];
-    out.d[4] = ra[1] - chordY;
-    out.d[5] = ra[2] - chordZ;
-    out.d[10] = rb[1] - chordY;
-    out.d[11] = rb[2] - chordZ;
-    out.size[6] = moved;
-    out.size[9] = turned;
-    const double chord = moved / L;
-    out.size[4] = out.size[5] = sizeOf(a + 3) + chord;
-    out.size[10] = out.size[11] = sizeOf(b + 3) + chord;
     return out;
+}
+
+void errorDeformationOf(const Matrix3x3& axes, double L, bool beam, const double a[6], const double b[6],
+                        double d[12])
+{
+    deform(axes, L, beam, a, b, d);
 }
 
 void forcesOf(const Matrix12x12& k, const Deformation& d, Extended f[12])
@@ -90,29 +111,63 @@ void forcesOf(const Matrix12x12& k, const Deformation& d, Extended f[12])
     }
 }
 
-void arithmeticRounding(const Matrix12x12& k, const Deformation& d, double rounding[12])
-{
-    // Each d_c: its axes rounded to double and a few operations after; the
-    // sum of twelve products: twelve extended roundings and one to double.
-    for (int r = 0; r < 12; ++r) {
-        double formed = 0.0, summed = 0.0;
-        for (int c = 0; c < 12; ++c) {
-            const double kc = std::fabs(k[r][c]);
-            formed += kc * d.size[c];
-            summed += kc * double(std::fabs(d.d[c]));
-        }
-        rounding[r] = 4.0 * unit * formed + 16.0 * extendedUnit * summed;
-    }
-}
+// The axes as doubles: x = (b − a)/L within 4 roundings (the difference,
+// the sum of squares and its root counting 2, the quotient); z = x × v
+// normalised within x's 4, v's own 1 as data, 2 of the products and their
+// difference and 3 of normalising, 10 in all; y = z × x normalised within
+// z's 10, x's 4 and 5 more, 19. For a reference v well away from x.
+constexpr double axialTurn = 4.0 * unit, bendingTurn = 19.0 * unit;
+// Each d_c formed in extended arithmetic from x + c (1 rounding), an end's
+// difference (1), turned by the axes (3) and less the chord's turn (2): 6 of
+// its size; each f_r summing twelve products: 13 of Σ_c |k_rc|·|d_c|.
+constexpr double formedRoundings = 6.0, summedRoundings = 13.0;
 
-void termSizes(const Matrix12x12& k, const Deformation& d, double sizes[12])
+void errorForcesOf(const Matrix12x12& k, const double d[12], double f[12])
 {
     for (int r = 0; r < 12; ++r) {
         double sum = 0.0;
         for (int c = 0; c < 12; ++c)
-            sum += std::fabs(k[r][c]) * (double(std::fabs(d.d[c])) + d.size[c]);
-        sizes[r] = sum;
+            sum += k[r][c] * d[c];
+        f[r] = sum;
     }
+}
+
+void arithmeticRounding(const Matrix12x12& k, const Deformation& d, double rounding[12])
+{
+    // The stretch and the twist (d_6, d_9) turn by the member's x alone; the
+    // bending ones by y and z.
+    for (int r = 0; r < 12; ++r) {
+        double formed = 0.0, summed = 0.0;
+        for (int c = 0; c < 12; ++c) {
+            const double kc = std::fabs(k[r][c]);
+            const double turn = c == 6 || c == 9 ? axialTurn : bendingTurn;
+            formed += kc * d.size[c] * (turn + formedRoundings * extendedUnit);
+            summed += kc * double(std::fabs(d.d[c]));
+        }
+        rounding[r] = formed + summedRoundings * extendedUnit * summed;
+    }
+}
+
+void termSizes(const Matrix12x12& k, const Deformation& d, double sizes[12], double* moved)
+{
+    for (int r = 0; r < 12; ++r) {
+        double sum = 0.0, terms = 0.0;
+        for (int c = 0; c < 12; ++c) {
+            const double kc = std::fabs(k[r][c]);
+            terms += kc * double(std::fabs(d.d[c]));
+            sum += kc * d.size[c];
+        }
+        sizes[r] = sum + terms;
+        if (moved)
+            moved[r] = terms;
+    }
+}
+
+double axesTurn(const Vector3& a, const Vector3& b, double L)
+{
+    // Each end within u·|X| as data, and the axes' own arithmetic from
+    // them, y's the most.
+    return unit * (a.length() + b.length()) / L + bendingTurn;
 }
 
 void toGlobal(const Matrix3x3& axes, const Extended local[12], Extended global[12])

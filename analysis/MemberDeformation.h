@@ -39,15 +39,28 @@ Deformation deformationOf(const Matrix3x3& axes, double L, bool beam, const EndM
 // f = k·d, in extended precision.
 void forcesOf(const Matrix12x12& k, const Deformation& d, Extended f[12]);
 
+// The same for an error of the movements, in double and without sizes.
+void errorDeformationOf(const Matrix3x3& axes, double L, bool beam, const double a[6], const double b[6],
+                        double d[12]);
+void errorForcesOf(const Matrix12x12& k, const double d[12], double f[12]);
+
 // The most that rounding leaves of each end force f = k·d formed in double
-// axes and extended arithmetic: each d_c is formed to a few units of double
-// rounding of its size (the axes are rounded to double), and the products
-// and sums to extended rounding of Σ|k_rc|·|d_c|.
+// axes and extended arithmetic (see the .cpp for the counts).
 void arithmeticRounding(const Matrix12x12& k, const Deformation& d, double rounding[12]);
 
-// The size of the terms of each end force: Σ_c |k_rc|·(|d_c| + size_c),
-// of which the rounding of forming and summing them is a share.
-void termSizes(const Matrix12x12& k, const Deformation& d, double sizes[12]);
+// The size of the terms of each end force, Σ_c |k_rc|·(|d_c| + size_c), of
+// which the rounding of forming and summing them is a share; and, with
+// `moved` given, Σ_c |k_rc|·|d_c|, what a change of the piece's length
+// changes in proportion.
+void termSizes(const Matrix12x12& k, const Deformation& d, double sizes[12], double* moved = nullptr);
+
+// The angle within which the axes of a piece from position a to position b,
+// L apart, hold the axes of the positions the model means: each coordinate is
+// a double, known to half a unit in its last place, and the axes are worked
+// out from them in double. The same share bounds the change of L. Its forces
+// turn by it at each end: an axial force N through a kink of that angle
+// pushes N times it across.
+double axesTurn(const Vector3& a, const Vector3& b, double L);
 
 // Turns member forces into global ones, twelve at a time.
 void toGlobal(const Matrix3x3& axes, const Extended local[12], Extended global[12]);

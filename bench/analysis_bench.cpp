@@ -418,6 +418,7 @@ void BM_WholeAnalysis(benchmark::State& state)
     state.counters["loadOnly_s"] = reloaded.solver;
     state.counters["refine_s"] = times.refinement;
     state.counters["loadOnlyRefine_s"] = reloaded.refinement;
+    state.counters["refinedAgain"] = times.refinedAgain;
     state.counters["loadOnlyRestiffened"] = reloaded.stiffnessRuns - stiffnessRuns;
     state.counters["peak_MB"] = peakMegabytes();
     model.stop();

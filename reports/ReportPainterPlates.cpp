@@ -85,7 +85,10 @@ std::array<ReportPainter::PlateRows, 3> ReportPainter::memberPlateRows(const Ana
         {0.0, 1.0, at(AnalysisResultCase::DisplacementMagnitude, displacement.position), force(0), force(3)});
     rows[0].letters = lettersFor(rows[0].positions, false, 0.0);
     rows[1].letters = lettersFor(rows[1].positions, false, 0.0);
-    rows[2].letters = lettersFor(rows[2].positions, true, displacement.position);
+    // A largest movement judged nil is at no place, and letters none.
+    rows[2].letters = lettersFor(rows[2].positions,
+                                 !resultCase.isNilOnMember(member, AnalysisResultCase::DisplacementMagnitude),
+                                 displacement.position);
     return rows;
 }
 

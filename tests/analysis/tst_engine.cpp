@@ -341,6 +341,9 @@ private slots:
     void resultsArriveWhateverThePool_data();
     void resultsArriveWhateverThePool();
     void sharedCombinationsScaleTheirResults();
+    void aCombinationThatCancelsByItsFactorsShowsNothing();
+    void equalValuesKeepTheFirstWhereverTheModelStands_data();
+    void equalValuesKeepTheFirstWhereverTheModelStands();
     void eachAnalysisDrawsItsFactorsAsUnseeded();
     void linkedCombinationsAnalyseInLinearTime();
     void noStretchOfALoadingPassGrowsWithItsCases();
@@ -1579,6 +1582,21 @@ void tst_Engine::forcesHoldTheirValueAndZerosAtEveryLoadSize_data()
     QTest::newRow("lattice tower of 200 panels loaded down its legs") << "tower" << 0.0 << 200;
     QTest::newRow("lattice tower of 50 panels with a side load 1e-9 of the vertical") << "tower" << 1e-9 << 50;
     QTest::newRow("symmetric frame of two bays and six storeys") << "symmetric frame" << 0.0 << 6;
+    for (double distance : {0.0, 10.0, 1e3, 1e6}) {
+        QTest::addRow("pin-jointed triangle in plan turned 30°, %g m out", distance) << "web triangle" << distance << 0;
+        QTest::addRow("Pratt truss of 6 panels in plan turned 30°, %g m out", distance) << "web truss" << distance << 6;
+    }
+    // Its apex 2⁻³² m along from where the joint's rounding would put it on
+    // the rafter's line: the kink is the most rounding can leave there.
+    QTest::newRow("pin-jointed triangle in plan 2²⁰ m out, its joint rounded half a unit off the rafter")
+        << "web off its line" << 0x1p20 << 0;
+    for (double distance : {0.0, 1e5, 1e6})
+        QTest::addRow("continuous beam of 14 spans turned 30° in plan, %g m out", distance)
+            << "turned beam" << distance << 14;
+    QTest::newRow("L-shaped cantilever twisted by 1e-10 of its bending") << "L cantilever" << 1e-10 << 0;
+    QTest::newRow("bar in line with one 1e10 times softer") << "soft bar" << 1e-10 << 0;
+    QTest::newRow("continuous beam of 60 spans, its moments decaying from a load in the first")
+        << "decaying" << 0.0 << 60;
 }
 
 // A member's forces keep their closed form, and what nothing drives stays
@@ -1595,7 +1613,24 @@ void tst_Engine::forcesHoldTheirValueAndZerosAtEveryLoadSize_data()
 // - a pin-jointed lattice tower loaded down its legs at the top: its webs
 //   carry nothing; under a side load H as well, each diagonal carries
 //   H·d/w, d its length and w the tower's width;
-// - a symmetric frame under symmetric loads: its middle columns do not bend.
+// - a symmetric frame under symmetric loads: its middle columns do not bend;
+// - a pin-jointed triangle in plan, its rafter split at a joint with a web
+//   to the far corner, and a Pratt truss, P in their plane at the apex or
+//   at each inner bottom joint, each turned 30° and set out from the origin,
+//   or the triangle with its joint rounded off the rafter's line by the
+//   most that rounding leaves: the web, and the middle vertical, carry
+//   nothing by the method of joints, the rafter P/√2, the first diagonal of
+//   n panels (n − 1)P/2 over its slope, and nothing bends;
+// - a continuous beam of equal spans fixed at its first support, under w
+//   down, turned 30° in plan and set out: its moments are the three-moment
+//   equation's, and it is neither pulled, bent sideways nor twisted;
+// - an L-shaped cantilever, P down at its corner and p down at its tip a
+//   across: the first arm twists by p·a and bends by (P + p)·L at its foot;
+// - two bars in line, pulled at their joint, one 1e10 times softer: each
+//   carries its share of P by its stiffness;
+// - a continuous beam of 60 spans, P at the middle of the first: its
+//   support moments fall by about 2 − √3 a span, as the three-moment
+//   equation gives them.
 void tst_Engine::forcesHoldTheirValueAndZerosAtEveryLoadSize()
 {
     QFETCH(QString, model);
@@ -1727,6 +1762,133 @@ void tst_Engine::forcesHoldTheirValueAndZerosAtEveryLoadSize()
         else
             unloaded << webs;
         unbent << webs;
+    } else if (model.startsWith("web") || model == "turned beam") {
+        // In plan, turned 30° about the vertical and set `size` out: local
+        // (s, t) at o + s·e + t·f.
+        const bool offLine = model == "web off its line";
+        const double turn = offLine ? 0.0 : 30.0 * M_PI / 180.0;
+        const Vector3 o = offLine ? Vector3(size, 0.0, 0.0) : Vector3(0.8, 0.0, 0.6) * size;
+        const Vector3 e(std::cos(turn), 0.0, -std::sin(turn));
+        const Vector3 f(std::sin(turn), 0.0, std::cos(turn)), up(0, 1, 0);
+        const auto at = [&](double s, double t) { return o + e * s + f * t; };
+        if (model == "turned beam") {
+            // M_(i−1) + 4M_i + M_(i+1) = −wL²/2 over each inner support,
+            // 2M_0 + M_1 = −wL²/4 at the fixed end, M_n = 0: by elimination.
+            const double w = 1e4, span = 5.0;
+            QList<NodeRef> nodes{document.node(at(0, 0), Dof::All)};
+            QList<MemberRef> beam;
+            for (int i = 1; i <= count; ++i) {
+                nodes << document.node(at(span * i, 0), Dof::Y);
+                beam << document.member(nodes[i - 1], nodes[i]);
+                for (int k = 0; k < cases.size(); ++k)
+                    document.load<TrapezoidLoad>(beam.last(), up, {{0.0, -w * scales[k]}, {1.0, -w * scales[k]}},
+                                                 cases[k]);
+            }
+            QVector<double> M(count + 1, 0.0), diagonal(count, 4.0), right(count, -w * span * span / 2.0);
+            diagonal[0] = 2.0;
+            right[0] /= 2.0;
+            for (int i = 1; i < count; ++i) {
+                const double m = 1.0 / diagonal[i - 1];
+                diagonal[i] -= m;
+                right[i] -= m * right[i - 1];
+            }
+            M[count - 1] = right[count - 1] / diagonal[count - 1];
+            for (int i = count - 2; i >= 0; --i)
+                M[i] = (right[i] - M[i + 1]) / diagonal[i];
+            for (int i = 0; i < count; ++i) {
+                // Largest at an end or where the shear is nil.
+                double most = std::max(std::fabs(M[i]), std::fabs(M[i + 1]));
+                const double x = span / 2.0 + (M[i + 1] - M[i]) / (w * span);
+                if (x > 0.0 && x < span)
+                    most = std::max(most, std::fabs(M[i] + (M[i + 1] - M[i]) * x / span + w * x * (span - x) / 2.0));
+                checks << Check{beam[i], AnalysisResultCase::Force0 + 5, most};
+                for (int k : {0, 2, 3, 4})
+                    checks << Check{beam[i], AnalysisResultCase::Force0 + k, 0.0};
+            }
+            axis = 1;
+            total = w * span * count;
+        } else {
+            // Held out of the plan, the supports pinned in it; one rigid end
+            // at each joint.
+            const auto node = [&](double s, double t, int restraints) {
+                return document.node(at(s, t), Dof::Y | (restraints & (Dof::X | Dof::Y) ? Dof::X | Dof::Z : 0));
+            };
+            const auto member = [&](const NodeRef& a, const NodeRef& b, bool rigidA, bool rigidB) {
+                return document.member(a, b, !rigidA, !rigidB);
+            };
+            const double P = 1e5;
+            QList<MemberRef> members;
+            if (count == 0) {
+                const NodeRef a = node(0, 0, Dof::X), b = node(6, 0, Dof::X), c = node(3 + (offLine ? 0x1p-32 : 0.0), 3, 0);
+                const NodeRef d = node(1.5, 1.5, 0);
+                const MemberRef lower = member(a, d, false, true), upper = member(d, c, false, true);
+                members << member(a, b, true, false) << lower << upper << member(c, b, false, true);
+                unloaded << member(d, b, false, false);
+                members << unloaded.last();
+                load(upper, f, 1.0, -P);
+                checks << Check{lower, AnalysisResultCase::Force0, P / std::sqrt(2.0)}
+                       << Check{upper, AnalysisResultCase::Force0, P / std::sqrt(2.0)};
+                total = P;
+            } else {
+                const double w = 2.0, h = 1.5;
+                const PrattTruss truss(count, w, h, node, member);
+                members << truss.bottomChord << truss.topChord << truss.verticals << truss.diagonals;
+                for (int j = 1; j < count; ++j)
+                    load(truss.bottomChord[j], f, 0.0, -P);
+                unloaded << truss.verticals[count / 2];
+                checks << Check{truss.diagonals.first(), AnalysisResultCase::Force0,
+                                (count - 1) * P / 2.0 * std::hypot(w, h) / h};
+                total = (count - 1) * P;
+            }
+            // The reactions add up along the axis the load leans to most.
+            axis = std::fabs(f[0]) > std::fabs(f[2]) ? 0 : 2;
+            total *= std::fabs(f[axis]);
+            unbent << members;
+        }
+    } else if (model == "L cantilever") {
+        // p of 2 N: a load below 1 N is left out.
+        const double P = 2e10, p = size * P, arm = 4.0, across = 3.0;
+        const NodeRef foot = document.node(Vector3(0, 0, 0), Dof::All), corner = document.node(Vector3(arm, 0, 0));
+        const MemberRef first = document.member(foot, corner);
+        const MemberRef second = document.member(corner, document.node(Vector3(arm, 0, across)));
+        load(first, Vector3(0, 1, 0), 1.0, -P);
+        load(second, Vector3(0, 1, 0), 1.0, -p);
+        axis = 1;
+        total = P + p;
+        checks << Check{first, AnalysisResultCase::Force0 + 3, p * across}
+               << Check{first, AnalysisResultCase::Force0 + 5, (P + p) * arm}
+               << Check{second, AnalysisResultCase::Force0 + 5, p * across}
+               << Check{second, AnalysisResultCase::Force0 + 3, 0.0};
+    } else if (model == "soft bar") {
+        const double P = 1e3;
+        const NodeRef a = document.node(Vector3(0, 0, 0), Dof::All), b = document.node(Vector3(2, 0, 0));
+        const MemberRef stiff = document.member(a, b);
+        document.section = sectionTimes(size);
+        const MemberRef soft = document.member(b, document.node(Vector3(4, 0, 0), Dof::All));
+        load(stiff, Vector3(1, 0, 0), 1.0, P);
+        total = P;
+        checks << Check{stiff, AnalysisResultCase::Force0, P / (1.0 + size)}
+               << Check{soft, AnalysisResultCase::Force0, P * size / (1.0 + size)};
+        unbent << stiff << soft;
+    } else if (model == "decaying") {
+        // M_(i−1) + 4M_i + M_(i+1) = 0 over the supports past the first,
+        // M_0 + 4M_1 + M_2 = −3PL/8 over it, M_0 = M_n = 0: worked back from
+        // the far end, where it grows, and scaled to the first.
+        const double P = 1e4, span = 4.0;
+        const QList<MemberRef> beam = continuousBeam(document, QVector<double>(count, span));
+        load(beam.first(), Vector3(0, 1, 0), 0.5, -P);
+        QVector<double> M(count + 1, 0.0);
+        M[count - 1] = 1.0;
+        for (int i = count - 1; i >= 2; --i)
+            M[i - 1] = -4.0 * M[i] - M[i + 1];
+        const double scale = -3.0 * P * span / 8.0 / (4.0 * M[1] + M[2]);
+        for (double& m : M)
+            m *= scale;
+        checks << Check{beam.first(), AnalysisResultCase::Force0 + 5, std::max(std::fabs(M[1]), M[1] / 2.0 + P * span / 4.0)};
+        for (int i = 1; i < count; ++i)
+            checks << Check{beam[i], AnalysisResultCase::Force0 + 5, std::max(std::fabs(M[i]), std::fabs(M[i + 1]))};
+        axis = 1;
+        total = P;
     } else {
         // Columns at x = 0, 6 and 12, the middle ones of a hundred times the
         // area, and a point load at the middle of each beam.
@@ -2535,6 +2697,120 @@ void tst_Engine::sharedCombinationsScaleTheirResults()
             VERIFY_CLOSE(reaction(c.loadCase)[k], c.times * R[k], exact, std::fabs(R[1]));
     for (int k = 0; k < 6; ++k)
         VERIFY_CLOSE(reaction(W)[k], reaction(sway)[k] + 2 * R[k], exact, std::fabs(R[1]));
+}
+
+// Three loadings of the same loads on a continuous beam of 14 spans, in
+// spans, at its joints across, along and about it, and a combination of 0.3 of the
+// first, 0.7 of the second and −1 of the third: by its factors it carries
+// nothing, and nothing of it is shown, marked or worst, while each loading
+// holds its load.
+void tst_Engine::aCombinationThatCancelsByItsFactorsShowsNothing()
+{
+    TestDocument document;
+    QVector<double> spans;
+    for (int i = 0; i < 14; ++i)
+        spans << 3.0 + 0.25 * i;
+    const QList<MemberRef> beam = continuousBeam(document, spans);
+    QList<LoadCaseRef> loadings{document.loadingCase};
+    for (const char* name : {"Loading 2", "Loading 3"}) {
+        loadings << VaroObject::make<Loading>(QString::fromLatin1(name));
+        document.addLoadCase(loadings.last());
+    }
+    const Vector3 Y(0, 1, 0), Z(0, 0, 1);
+    double total = 0.0;
+    for (const LoadCaseRef& loading : qAsConst(loadings)) {
+        total = 0.0;
+        for (int i = 0; i < beam.size(); ++i) {
+            const double P = 1.2e5 + 1.7e3 * i;
+            document.load<PointLoad>(beam[i], Y, {{0.37, -P}}, loading);
+            document.load<TrapezoidLoad>(beam[i], Y, {{0.1, -0.3 * P}, {0.8, -0.1 * P}}, loading);
+            document.load<PointLoad>(beam[i], Y, {{1.0, -0.5 * P}}, loading);
+            document.load<TorqueLoad>(beam[i], Z, {{0.6, 0.7 * P}}, loading);
+            // At the joint, where the beam is free to turn and to move along.
+            document.load<TorqueLoad>(beam[i], Z, {{1.0, 0.2 * P}}, loading);
+            document.load<PointLoad>(beam[i], Vector3(1, 0, 0), {{1.0, 0.1 * P}}, loading);
+            total += P * (1.0 + 0.2 * 0.7 * spans[i] + 0.5);
+        }
+    }
+    const CombinationRef cancelling(VaroObject::make<Combination>(QStringLiteral("Nothing")));
+    cancelling->setFactors({{loadings[0], 0.3}, {loadings[1], 0.7}, {loadings[2], -1.0}});
+    document.addLoadCase(cancelling);
+    Run run(document);
+    ANALYSE(run);
+    const auto held = run.results(loadings[0]);
+    QVERIFY2(held, qPrintable(run.model->published().status));
+    double reaction = 0.0;
+    for (const NodeRef& n : document.structure->nodes())
+        reaction += held->nodeReactions.value(n, Vector6::zeroed())[1];
+    QVERIFY(reaction >= 1.3 * total && reaction <= 1.795 * total);
+
+    const auto results = run.results(cancelling);
+    QVERIFY(results);
+    for (const MemberRef& m : beam) {
+        const QString which = QStringLiteral("member %1").arg(beam.indexOf(m));
+        for (int q = 0; q < AnalysisResultCase::NumberOfStatistics; ++q)
+            QVERIFY2(results->isNilOnMember(m, q), qPrintable(QStringLiteral("%1, statistic %2").arg(which).arg(q)));
+        for (double t : {0.0, 0.37, 0.5, 1.0}) {
+            const Vector6 f = results->forceAtPositionOnMember(m, t);
+            for (int k = 0; k < 6; ++k)
+                QVERIFY2(f[k] == 0.0, qPrintable(QStringLiteral("%1, force %2 at %3").arg(which).arg(k).arg(t)));
+        }
+    }
+    QVERIFY(results->worstForceMembers.isEmpty() && results->worstMomentMembers.isEmpty()
+            && results->worstStressMembers.isEmpty() && results->worstDeflectionMembers.isEmpty());
+    QVERIFY(results->worstReactionNodes.isEmpty() && results->worstDisplacementNodes.isEmpty());
+}
+
+void tst_Engine::equalValuesKeepTheFirstWhereverTheModelStands_data()
+{
+    QTest::addColumn<double>("turn"); // in plan, degrees
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("at the origin") << 0.0 << 0.0 << 1.0;
+    QTest::newRow("turned 30° in plan") << 30.0 << 0.0 << 1.0;
+    QTest::newRow("turned 73° in plan") << 73.0 << 0.0 << 1.0;
+    QTest::newRow("1 km out") << 0.0 << 1e3 << 1.0;
+    QTest::newRow("turned 30° and 100 km out") << 30.0 << 1e5 << 1.0;
+    QTest::newRow("a thousand times larger") << 0.0 << 0.0 << 1e3;
+    QTest::newRow("turned 30° and a thousandth") << 30.0 << 0.0 << 1e-3;
+}
+
+// A skew grid in plan: four members from a joint to supports fixed at the
+// corners of a rectangle 6 by 4 about it, P down at the joint. The four
+// are mirror images, equal in every force: the worst member is the first of
+// them, and the worst reaction the first support of those alike, however
+// the grid is turned, set out or scaled.
+void tst_Engine::equalValuesKeepTheFirstWhereverTheModelStands()
+{
+    QFETCH(double, turn);
+    QFETCH(double, distance);
+    QFETCH(double, scale);
+    TestDocument document;
+    const double angle = turn * M_PI / 180.0;
+    const Vector3 o = Vector3(0.6, 0.0, 0.8) * distance, e(std::cos(angle), 0.0, -std::sin(angle));
+    const Vector3 f(std::sin(angle), 0.0, std::cos(angle));
+    const NodeRef joint = document.node(o);
+    QList<MemberRef> members;
+    QList<NodeRef> supports;
+    for (const auto& corner : {qMakePair(3.0, 2.0), qMakePair(-3.0, 2.0), qMakePair(-3.0, -2.0), qMakePair(3.0, -2.0)}) {
+        supports << document.node(o + (e * corner.first + f * corner.second) * scale, Dof::All);
+        members << document.member(joint, supports.last());
+    }
+    document.load<PointLoad>(members.first(), Vector3(0, 1, 0), {{0.0, -1e5}});
+    Run run(document);
+    ANALYSE(run);
+    const auto results = run.results(document.loadingCase);
+    QVERIFY2(results, qPrintable(run.model->published().status));
+    for (const QSet<MemberRef>& worst : {results->worstForceMembers, results->worstMomentMembers,
+                                         results->worstStressMembers, results->worstDeflectionMembers})
+        QVERIFY2(worst == QSet<MemberRef>{members.first()},
+                 qPrintable(QStringLiteral("member %1").arg(worst.isEmpty() ? -1 : members.indexOf(*worst.begin()))));
+    // Turned in plan, a support's couple leans by its own member's way, the
+    // mirror images across the joint alike: the first two stand for them.
+    QVERIFY(results->worstReactionNodes.contains(supports[0]));
+    for (const NodeRef& node : results->worstReactionNodes)
+        QVERIFY2(node == supports[0] || node == supports[1], qPrintable(QString::number(supports.indexOf(node))));
+    QCOMPARE(results->worstDisplacementNodes, QSet<NodeRef>{joint});
 }
 
 // Each analysis thread draws its load factors from a sequence of its own

@@ -640,7 +640,8 @@ void tst_Painting::trussPlatesKeepTheirRowsWhateverTheLoad()
 // A beam bent across in one plane alone: its plate charts the deflection,
 // the shear and the moment of that plane in that plane's column, the
 // major (local x-y) first and the minor (x-z) beside it, and nothing of
-// them in another column; its longitudinal rows letter where it moves most.
+// them in another column; its longitudinal rows letter where it moves most,
+// and those of a member held still at both ends no place.
 void tst_Painting::eachBendingPlaneIsChartedInItsOwnColumn()
 {
     QVector<QVector<QRect>> inks;
@@ -669,6 +670,13 @@ void tst_Painting::eachBendingPlaneIsChartedInItsOwnColumn()
             QVERIFY(!box.isEmpty() && std::abs(box.left() - boxes[0].left()) <= 3
                     && std::abs(box.right() - boxes[0].right()) <= 3);
     QVERIFY(inks[0][0].right() < inks[1][0].left());
+
+    ReportDocument d;
+    d.load<PointLoad>(d.beam(1).first(), {{0.5, 1e4}});
+    const MemberRef held = d.member(d.node(0.0, 2.0, 0.0, Dof::All), d.node(1.0, 2.0, 0.0, Dof::All));
+    const QSharedPointer<AnalysisResultCase> results = d.analyse();
+    QVERIFY(results);
+    QCOMPARE(ReportPainter::memberPlateRows(*results, held)[2].letters, (QList<QChar>{'A', 'B'}));
 }
 
 

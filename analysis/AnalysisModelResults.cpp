@@ -1,0 +1,373 @@
+// The results pass: each first-order case's results from its solution.
+#include "AnalysisModel.h"
+
+#include "AnalysisDisposal.h"
+#include "AnalysisLoadCase.h"
+#include "AnalysisMember.h"
+#include "AnalysisOutput.h"
+#include "AnalysisResultCase.h"
+#include "MemberDeformation.h"
+#include "PoolWork.h"
+#include "StopChecks.h"
+
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QThreadPool>
+#include <QWriteLocker>
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+
+using MemberDeformation::Extended;
+
+namespace {
+
+// New records with the same values, made with the thread pool's help.
+template <class T>
+QList<QSharedPointer<T>> copiesOf(const QList<QSharedPointer<T>>& records)
+{
+    QVector<QSharedPointer<T>> copies(records.size());
+    shareWithPool(records.size(), [&](int i) { copies[i] = QSharedPointer<T>::create(*records[i]); });
+    return copies.toList();
+}
+
+// A window may drop an output last: its result cases go on the disposal
+// thread, one at a time.
+void disposeOf(AnalysisOutput* output)
+{
+    AnalysisDisposal::release([output] {
+        if (!AnalysisDisposal::releaseEach(output->resultCases))
+            return false;
+        delete output;
+        return true;
+    });
+}
+
+} // namespace
+
+void AnalysisModel::compileFirstOrderResults()
+{
+    QElapsedTimer timer;
+    timer.start();
+    QSharedPointer<AnalysisOutput> output(new AnalysisOutput, &disposeOf);
+
+    // The output gets records of its own: the next stiffness phase rewrites
+    // the source's records in place while a view may still read this output.
+    const QList<QSharedPointer<AnalysisSourceNode>> nodes = copiesOf(source.nodes());
+    const QList<QSharedPointer<AnalysisSourceMember>> members = copiesOf(source.members());
+
+    // One task per first-order load case, this thread taking its share: a
+    // task waits in turn for its members' ranges, so no thread may wait for
+    // a task that is only queued, whatever the size of the pool and however
+    // much of it other work holds.
+    QList<QSharedPointer<AnalysisLoadCase>> firstOrder;
+    QVector<QSharedPointer<AnalysisResultCase>> resultCases;
+    // A case an entry, millions maybe: they go elsewhere a piece at a time.
+    const auto letGo = qScopeGuard([&] {
+        AnalysisDisposal::releaseElsewhere(std::move(resultCases));
+        AnalysisDisposal::releaseElsewhere(std::move(firstOrder));
+    });
+    StopChecks checks([this] { return isLoadingWanted(); });
+    const QList<QSharedPointer<AnalysisLoadCase>> loadCases = source.loadCases();
+    // Reserved untouched, the lists are filled a step at a time: neither a
+    // growth that copies them nor a slot for every case filled at once comes
+    // between two checks.
+    firstOrder.reserve(loadCases.size());
+    resultCases.reserve(loadCases.size());
+    for (const QSharedPointer<AnalysisLoadCase>& loadCase : loadCases) {
+        if (checks.stopped())
+            return;
+        if (!loadCase->isSecondOrder()) {
+            firstOrder.append(loadCase);
+            resultCases.append(nullptr);
+        }
+    }
+    QVector<char> undecided(firstOrder.size(), 0);
+    shareWithPool(firstOrder.size(), [&](int i) {
+        bool split = false;
+        resultCases[i] = compileResultsForFirstOrderLoadCase(firstOrder[i], nodes, members, &split);
+        undecided[i] = split;
+    });
+    // The cases where some value lies between its floor and its error after
+    // one pass: a second pass measures their error anew, and they are
+    // compiled again.
+    QList<QSharedPointer<AnalysisLoadCase>> again;
+    QVector<int> at;
+    const auto letAgainGo = qScopeGuard([&] {
+        AnalysisDisposal::releaseElsewhere(std::move(again));
+        AnalysisDisposal::releaseElsewhere(std::move(undecided));
+    });
+    for (int i = 0; i < firstOrder.size(); ++i) {
+        if (checks.stopped())
+            return;
+        if (undecided[i] && resultCases[i]) {
+            again.append(firstOrder[i]);
+            at.append(i);
+        }
+    }
+    double refined = 0.0;
+    if (!again.isEmpty()) {
+        QElapsedTimer refining;
+        refining.start();
+        if (!refineAgain(again))
+            return;
+        refined = refining.nsecsElapsed() * 1e-9;
+        shareWithPool(again.size(), [&](int j) {
+            resultCases[at[j]] = compileResultsForFirstOrderLoadCase(again[j], nodes, members);
+        });
+    }
+    for (const QSharedPointer<AnalysisResultCase>& resultCase : qAsConst(resultCases)) {
+        if (checks.stopped())
+            return;
+        if (resultCase)
+            output->resultCases.insert(resultCase->loadCase, resultCase);
+    }
+    if (!output->calculateAndSetResultScales([this] { return isLoadingWanted(); }))
+        return;
+    {
+        QWriteLocker locker(&stateLock);
+        times.compilation = timer.nsecsElapsed() * 1e-9 - refined;
+        times.refinement += refined;
+        times.refinedAgain = again.size();
+    }
+    if (isLoadingValid())
+        setOutput(output);
+}
+
+namespace {
+
+// A piece's end force at a restrained row, which the residual P − K·d turns
+// into a reaction, with its error and the part of it below the solution's.
+struct ReactionShare
+{
+    int row;
+    Extended force;
+    double error, below;
+};
+
+// Each support's reactions, its shares summed in extended precision, whose
+// rounding adds a unit of their sizes each; false where one lies between
+// its error and the part of it below the solution's.
+bool reactionsOf(const QList<QSharedPointer<AnalysisSourceNode>>& nodes, const QVector<int>& rows, int F,
+                 const QVector<double>& P, const QVector<double>& formed,
+                 const QVector<QVector<ReactionShare>>& reactionShares, AnalysisResultCase* result)
+{
+    constexpr double extendedUnit = LDBL_EPSILON / 2.0;
+    const int R = P.size() - F;
+    std::vector<Extended> sum(size_t(R), 0.0L);
+    std::vector<double> error(size_t(R), 0.0), below(size_t(R), 0.0);
+    for (const QVector<ReactionShare>& shares : reactionShares)
+        for (const ReactionShare& share : shares) {
+            const size_t at = size_t(share.row - F);
+            sum[at] += share.force;
+            const double rounding = extendedUnit * double(std::fabs(share.force) + std::fabs(sum[at]));
+            error[at] += share.error + rounding;
+            below[at] += share.below + rounding;
+        }
+    bool decided = true;
+    for (const QSharedPointer<AnalysisSourceNode>& sn : nodes) {
+        const AnalysisNode& node = *sn->analysisNode;
+        if (node.restraints == 0)
+            continue;
+        Vector6 reaction = Vector6::zeroed(), within = Vector6::zeroed();
+        for (int k = 0; k < 6; ++k) {
+            const int row = rows[6 * node.number + k];
+            if (row < F)
+                continue;
+            reaction[k] = double(sum[size_t(row - F)] - Extended(P[row]));
+            within[k] = error[size_t(row - F)] + formed[row];
+            const double lower = below[size_t(row - F)] + formed[row];
+            decided = decided && (std::fabs(reaction[k]) > within[k]) == (std::fabs(reaction[k]) > lower);
+        }
+        result->nodeReactions.insert(sn->node, reaction);
+        result->reactionRounding.insert(sn->node, within);
+    }
+    return decided;
+}
+
+} // namespace
+
+QSharedPointer<AnalysisResultCase>
+AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCase,
+                                                   const QList<QSharedPointer<AnalysisSourceNode>>& nodes,
+                                                   const QList<QSharedPointer<AnalysisSourceMember>>& members,
+                                                   bool* undecided) const
+{
+    using EndErrors = AnalysisResultCase::EndErrors;
+    if (!isLoadingWanted() || !displacementVectors.contains(loadCase) || !loadVectors.contains(loadCase))
+        return QSharedPointer<AnalysisResultCase>();
+    const QVector<double> x = displacementVectors.value(loadCase);
+    const QVector<double> c = correctionVectors.value(loadCase);
+    const QVector<double> next = nextCorrectionVectors.value(loadCase);
+    const QVector<double> floor = floorVectors.value(loadCase);
+    const int N = x.size();
+    if (c.size() != N || next.size() != N || floor.size() != EndErrors::samples * N)
+        return QSharedPointer<AnalysisResultCase>();
+    // The loads at a support go to its reaction whole, with what forming
+    // them left.
+    QVector<double> P, formed;
+    loadVectorOf(*loadCase, &P, &formed);
+    QSharedPointer<AnalysisResultCase> result(new AnalysisResultCase(loadCase));
+    // Set where a judgement differs without the solution's error: a value
+    // between its floor and its error (see refineSolutions).
+    std::atomic<bool> split{false};
+
+    // The solution kept is x + c. What may be wrong in a node's translation:
+    // the solution's error as `next` measures it (left out `below`), the
+    // largest of the floor's samples and the rounding of x + c itself.
+    const auto floorAt = [&](int row) {
+        double most = 0.0;
+        for (int sample = 0; sample < EndErrors::samples; ++sample)
+            most = std::max(most, std::fabs(floor[sample * N + row]));
+        return most;
+    };
+    const auto movementError = [&](const AnalysisNode& node, bool below) {
+        double e = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const int row = rows[6 * node.number + k];
+            if (row < F)
+                e += (below ? 0.0 : std::fabs(next[row])) + floorAt(row) + DBL_EPSILON * std::fabs(x[row] + c[row]);
+        }
+        return e;
+    };
+    double movedBelow = 0.0;
+    for (const QSharedPointer<AnalysisSourceNode>& sn : nodes) {
+        Vector6 d;
+        for (int k = 0; k < 6; ++k) {
+            const int row = rows[6 * sn->analysisNode->number + k];
+            d[k] = row < F ? x[row] + c[row] : 0.0;
+        }
+        result->nodeDisplacements.insert(sn->node, d);
+        result->sourceNodes.insert(sn->node, sn);
+        result->displacementRounding = std::max(result->displacementRounding, movementError(*sn->analysisNode, false));
+        movedBelow = std::max(movedBelow, movementError(*sn->analysisNode, true));
+    }
+    for (const Vector6& d : qAsConst(result->nodeDisplacements))
+        for (int k = 0; k < 3 && undecided; ++k)
+            if ((std::fabs(d[k]) > movedBelow) != (std::fabs(d[k]) > result->displacementRounding))
+                split = true;
+
+    // The members in ranges shared with the thread pool: end forces of the
+    // main pieces and their errors, the pieces' share of the support
+    // reactions, then the statistics; the maps are filled between the two on
+    // this thread.
+    const int n = members.size();
+    const int ranges = std::min(n, std::max(1, 4 * QThreadPool::globalInstance()->maxThreadCount()));
+    const auto rangeOf = [n, ranges](int range) { return std::make_pair(n * range / ranges, n * (range + 1) / ranges); };
+
+    QVector<AnalysisResultCase::MemberEnds> ends(n), endsBelow(undecided ? n : 0);
+    QVector<QVector<ReactionShare>> reactionShares(ranges);
+    // Each range asks whether the pass is still wanted, so that a stop or
+    // an edit ends the work on a large model soon.
+    // A piece's end forces from its deformation of x + c, and the forces that
+    // the deformations of the solution's error and of the floor's samples
+    // make, signed; each at most double precision but for x + c.
+    const auto piece = [&](const Matrix3x3& axes, double L, bool beam, const Matrix12x12& k, const int idx[12],
+                           Extended f[12], EndErrors* errors) {
+        const MemberDeformation::Deformation d = deformationOf(axes, L, beam, idx, F, x.data(), c.data());
+        MemberDeformation::forcesOf(k, d, f);
+        MemberDeformation::arithmeticRounding(k, d, errors->arithmetic.data());
+        // What an error vector e makes of the piece's forces.
+        const auto forcesOfError = [&](const double* e, double* to) {
+            double a[6], b[6], de[12];
+            for (int q = 0; q < 6; ++q) {
+                a[q] = idx[q] < F ? e[idx[q]] : 0.0;
+                b[q] = idx[6 + q] < F ? e[idx[6 + q]] : 0.0;
+            }
+            MemberDeformation::errorDeformationOf(axes, L, beam, a, b, de);
+            MemberDeformation::errorForcesOf(k, de, to);
+        };
+        forcesOfError(next.data(), errors->solution.data());
+        for (int sample = 0; sample < EndErrors::samples; ++sample)
+            forcesOfError(floor.data() + sample * N, errors->floor[sample].data());
+    };
+    shareWithPool(ranges, [&](int range) {
+        if (!isLoadingValid())
+            return;
+        for (int i = rangeOf(range).first; i < rangeOf(range).second; ++i) {
+            const AnalysisSourceMember& sm = *members[i];
+            // The main piece, a beam rigid at both ends between its inner nodes.
+            int idx[12];
+            rowsOfPiece(rows, *sm.innerNodeA, *sm.innerNodeB, idx);
+            const AnalysisSection& s = *sm.section;
+            Matrix12x12 k;
+            AnalysisMember::makeLocalStiffnessMatrix(sm.length, s.E, s.G, s.area, s.Iz, s.Iy, s.J, 63, 63, &k);
+            Extended f[12];
+            EndErrors errors;
+            piece(sm.axes, sm.length, true, k, idx, f, &errors);
+            errors.movement[0] = movementError(*sm.innerNodeA, false);
+            errors.movement[1] = movementError(*sm.innerNodeB, false);
+            Vector12 endForces;
+            for (int r = 0; r < 12; ++r)
+                endForces[r] = double(f[r]);
+            ends[i] = result->judgeMemberEnds(members[i], endForces, errors);
+            if (undecided) {
+                errors.solution = Vector12::zeroed();
+                errors.movement[0] = movementError(*sm.innerNodeA, true);
+                errors.movement[1] = movementError(*sm.innerNodeB, true);
+                endsBelow[i] = result->judgeMemberEnds(members[i], endForces, errors);
+                if (endsBelow[i].cleared != ends[i].cleared)
+                    split = true;
+            }
+
+            // The pieces' end forces at the restrained rows, which the
+            // residual P − K·d turns into reactions, and their errors.
+            for (const QSharedPointer<AnalysisMember>& m : sm.analysisMembers) {
+                rowsOfPiece(rows, *m->nodeA, *m->nodeB, idx);
+                if (std::all_of(idx, idx + 12, [this](int row) { return row < F; }))
+                    continue;
+                computeMemberLocalStiffnessMatrix(m, &k);
+                piece(m->axes, m->length, m->isMainPiece(), k, idx, f, &errors);
+                Extended g[12];
+                MemberDeformation::toGlobal(m->axes, f, g);
+                for (int q = 0; q < 12; ++q) {
+                    if (idx[q] < F)
+                        continue;
+                    const int first = q - q % 3;
+                    double error = 0.0, below = 0.0;
+                    for (int l = 0; l < 3; ++l) {
+                        double most = 0.0;
+                        for (const Vector12& sample : errors.floor)
+                            most = std::max(most, std::fabs(sample[first + l]));
+                        const double turned = std::fabs(m->axes[l][q % 3]);
+                        below += turned * (most + errors.arithmetic[first + l]);
+                        error += turned * std::fabs(errors.solution[first + l]);
+                    }
+                    reactionShares[range].append(ReactionShare{idx[q], g[q], error + below, below});
+                }
+            }
+        }
+    });
+    if (!isLoadingValid())
+        return QSharedPointer<AnalysisResultCase>();
+    for (int i = 0; i < n; ++i)
+        result->setMemberEnds(members[i], ends[i]);
+    if (!reactionsOf(nodes, rows, F, P, formed, reactionShares, result.data()) && undecided)
+        split = true;
+    // A case that a second pass will compile again is spared its statistics.
+    if (split) {
+        *undecided = true;
+        return result;
+    }
+
+    QVector<MemberStats> stats(n);
+    shareWithPool(ranges, [&](int range) {
+        if (!isLoadingValid())
+            return;
+        for (int i = rangeOf(range).first; i < rangeOf(range).second; ++i) {
+            bool differs = false;
+            stats[i] = result->memberStatsOf(members[i]->member, undecided ? &endsBelow[i] : nullptr, &differs);
+            if (differs)
+                split = true;
+        }
+    });
+    if (!isLoadingValid())
+        return QSharedPointer<AnalysisResultCase>();
+    for (int i = 0; i < n; ++i)
+        result->setMemberStats(members[i]->member, stats[i]);
+    result->deriveWorstCases(members, nodes, stats, ends);
+    if (undecided)
+        *undecided = split;
+    return result;
+}
