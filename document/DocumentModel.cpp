@@ -428,8 +428,9 @@ private:
         if (loadCase.objectCast<GravityCase>()) {
             if (allMembersHaveSections < 0) {
                 const QList<MemberRef> members = structure.members();
-                allMembersHaveSections = std::all_of(members.cbegin(), members.cend(),
-                                                     [](const MemberRef& member) { return bool(member->sectionType()); });
+                allMembersHaveSections = std::all_of(members.cbegin(), members.cend(), [](const MemberRef& member) {
+                    return bool(member->sectionType());
+                });
             }
             return allMembersHaveSections;
         }

@@ -284,7 +284,8 @@ void ReportView::populateItemView()
             loadCaseColumn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             loadCaseColumn->installEventFilter(this);
             const int spacing = grid->verticalSpacing();
-            const TileColumn& column = addTileColumn(itemScrollArea, loadCaseColumn, used, ReportRef(), QRect(), spacing);
+            const TileColumn& column =
+                addTileColumn(itemScrollArea, loadCaseColumn, used, ReportRef(), QRect(), spacing);
             loadCaseColumn->setFixedHeight(used.size() * column.pitch - spacing);
             grid->addWidget(loadCaseColumn, 6, 0, 1, 3);
         }

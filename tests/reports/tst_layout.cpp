@@ -255,7 +255,8 @@ void tst_Layout::costFollowsPages()
     const auto stepsOf = [](int n) {
         ReportDocument d;
         const QList<LoadCaseRef> cases = d.manyLoadings(n, false);
-        const ReportRef report = ReportDocument::reportFor(cases, {Report::ChapterLoadCaseCover, Report::ChapterLoadInput});
+        const ReportRef report =
+            ReportDocument::reportFor(cases, {Report::ChapterLoadCaseCover, Report::ChapterLoadInput});
         StopChecks::_testTally = 0;
         StopChecks::_testCounting = true;
         const ReportLayoutRef layout = d.layoutReport(report);
