@@ -2,10 +2,12 @@
 
 // The models and the report of the report benchmark: a building frame made
 // member by member, a shipped example read from the resources, each analysed
-// to the end, and a report of every chapter for every used load case.
+// to the end, models of thousands of load cases, and a report of every
+// chapter for every used load case.
 
 #include "AnalysisInstallation.h"
 #include "AnalysisOutput.h"
+#include "Combination.h"
 #include "CrossSection.h"
 #include "CurrentState.h"
 #include "DocumentModel.h"
@@ -104,6 +106,53 @@ inline QSharedPointer<DocumentModel> buildingFrame(int n)
                 if (j < n)
                     member(id(i, j, k + 1), id(i, j + 1, k + 1), true, false);
             }
+    document->structureModel()->appendObjects(objects);
+    return document;
+}
+
+// A beam of 10 members on a 3 × 2 frame's worth of nodes, n loadings of one
+// point load each along it, and either a chain of n combinations, each the
+// one before and the next loading, or one combination of all the loadings.
+inline QSharedPointer<DocumentModel> manyLoadCases(int n, bool chained)
+{
+    QSharedPointer<DocumentModel> document(new DocumentModel(QSharedPointer<UnitSystem>(new UnitSystem)));
+    QList<VaroObjectRef> objects;
+    QList<MemberRef> members;
+    NodeRef previous;
+    for (int i = 0; i <= 10; ++i) {
+        const NodeRef node(VaroObject::make<Node>());
+        node->setPosition(Vector3(3.0 * i, 0.0, 0.0));
+        objects << node;
+        if (previous) {
+            members << MemberRef(VaroObject::make<Member>(previous, node));
+            objects << members.last();
+        }
+        previous = node;
+    }
+    const LoadAxisRef down(VaroObject::make<LoadAxis>(Axis(Vector3(0, -1, 0), NodeRef(), true, false)));
+    QList<LoadCaseRef> cases;
+    CombinationRef last;
+    for (int i = 0; i < n; ++i) {
+        const LoadingRef loading(VaroObject::make<Loading>(QStringLiteral("Loading %1").arg(i)));
+        const LoadRef load(VaroObject::make<PointLoad>(members.at(i % members.size())));
+        load->setAxis(down);
+        load->setLoadCase(loading);
+        load->setPositionedForces({{0.5, 1e3 * (1 + i % 7)}});
+        objects << load;
+        cases << loading;
+        if (!chained && i > 0)
+            continue;
+        const CombinationRef next(VaroObject::make<Combination>(QStringLiteral("Combination %1").arg(i)));
+        if (last)
+            next->addFactor(last, 1.0);
+        next->addFactor(loading, 1.5);
+        cases << next;
+        last = next;
+    }
+    if (!chained)
+        for (int i = 1; i < n; ++i)
+            last->addFactor(cases.at(i + 1), 1.5);
+    document->libraries()->loadCaseLibrary()->appendAll(cases);
     document->structureModel()->appendObjects(objects);
     return document;
 }

@@ -2,6 +2,10 @@
 
 #include "FoundationMetaTypes.h"
 #include "ModelMetaTypes.h"
+#include "ReportButton.h"
+#include "ReportModel.h"
+#include "ReportPreview.h"
+#include "ReportView.h"
 #include "StructureView.h"
 
 #include <benchmark/benchmark.h>
@@ -33,7 +37,10 @@
 // rendered row paints the example with a real 3D view, whose pictures are
 // captured, and runs only on a display (Xvfb with LIBGL_ALWAYS_SOFTWARE=1).
 // Per-page times are medians over up to 24 pages of each kind, spread over
-// the report.
+// the report. The first-page rows open the report window on a model of
+// thousands of load cases, and preview a report of all chapters for all of
+// them: the window's opening, the preview's first pages and painting the
+// first, which should each take a fraction of a second, whatever the model.
 
 namespace {
 
@@ -228,6 +235,79 @@ void BM_WholePdf(benchmark::State& state)
     state.counters["peak_rss_MB"] = usage.ru_maxrss / 1024.0;
 }
 BENCHMARK(BM_WholePdf)->Arg(4)->Arg(12)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Waits for the window's queued work, as its event loop would run it.
+double msToServeEvents(QElapsedTimer* timer)
+{
+    timer->restart();
+    QCoreApplication::processEvents();
+    return timer->nsecsElapsed() * 1e-6;
+}
+
+// 0: a chain of 1,000 combinations, each the one before and one more
+// loading; 1: 50,000 loadings of a load each and one combination of all.
+// The report is of every chapter for every used load case; with 1 as its
+// second argument, only of the cover and loads of the last case, the
+// combination that holds all the loads.
+void BM_FirstPage(benchmark::State& state)
+{
+    const bool chained = state.range(0) == 0;
+    const QSharedPointer<DocumentModel> document = manyLoadCases(chained ? 1000 : 50000, chained);
+    const QList<LoadCaseRef> used = document->usedLoadCases();
+    ReportRef report = allChaptersReport(document);
+    if (state.range(1) == 1) {
+        report = VaroObject::make<Report>();
+        const Report::ReportBlockRef block(new Report::ReportBlock);
+        block->insertLoadCase(used.last(), {});
+        for (const QString& chapter : {Report::ChapterLoadCaseCover, Report::ChapterLoadInput})
+            block->insertItem(Report::ReportItemRef(new Report::ReportItem(chapter)), {});
+        report->rootBlock()->insertItem(Report::ReportItemRef(new Report::ReportItem(QString(), block)), {});
+    }
+    document->reportModel()->appendReports({report});
+    // What any first window costs once (its 3D view's context, fonts, icons) is not the model's.
+    static const bool warmed = [] {
+        ReportView view(QSharedPointer<UnitSystem>(new UnitSystem), CurrentStateRef(new CurrentState));
+        view.show();
+        QCoreApplication::processEvents();
+        return true;
+    }();
+    Q_UNUSED(warmed)
+    // The model's own announcements, which an open window would have heard before.
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        ReportView view(document->unitSystem(), CurrentStateRef(new CurrentState));
+        view.setDocumentModel(document);
+        view.setViewPoint(ViewPointRef(new ViewPoint(obliqueView())));
+        view.resize(1300, 900);
+        view.show();
+        state.counters["window_ms"] = timer.nsecsElapsed() * 1e-6;
+        state.counters["window_events_ms"] = msToServeEvents(&timer);
+        timer.restart();
+        view.findChild<QWidget*>("FormatView")->findChild<ReportButton*>("OpenPreview")->click();
+        state.counters["preview_ms"] = timer.nsecsElapsed() * 1e-6;
+        state.counters["preview_events_ms"] = msToServeEvents(&timer);
+        const ReportLayoutRef layout = view.findChild<ReportPreview*>("Preview")->reportLayout();
+        state.counters["pages_laid_out"] = layout->pages.size();
+        QImage image = preview.image();
+        image.fill(Qt::white);
+        QPainter onto(&image);
+        onto.setRenderHints(preview.hints);
+        ReportPainter painter(layout, document->unitSystem(), {});
+        timer.restart();
+        painter.paintPage(1, &onto, image.rect());
+        state.counters["first_page_paint_ms"] = timer.nsecsElapsed() * 1e-6;
+    }
+    state.counters["load_cases"] = used.size();
+    // Of the preview, what the expansion of the last case's loads takes alone.
+    QElapsedTimer timer;
+    timer.start();
+    const int loads = document->loadsInLoadCase(used.last()).size();
+    state.counters["last_case_expansion_ms"] = timer.nsecsElapsed() * 1e-6;
+    state.counters["last_case_loads"] = loads;
+}
+BENCHMARK(BM_FirstPage)->Args({0, 0})->Args({1, 0})->Args({1, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 QSharedPointer<DocumentModel> example(ViewPoint* view)
 {

@@ -330,9 +330,15 @@ QList<GeometryGroupRef> DocumentModel::subOpGroups() const
 QList<GeometryGroupRef> DocumentModel::usedGroups() const
 {
     TrackedReadLocker locker(documentLock());
+    // The groups of all members and nodes, found in one pass however many groups there are.
+    QSet<const Group*> holding;
+    for (const MemberRef& member : structure->members())
+        holding.insert(member->group().data());
+    for (const NodeRef& node : structure->nodes())
+        holding.insert(node->group().data());
     QList<GeometryGroupRef> used;
     for (const GeometryGroupRef& group : subOpGroups())
-        if (subOpIsGroupUsed(group))
+        if (group && holding.contains(group.data()))
             used.append(group);
     return used;
 }
@@ -406,26 +412,36 @@ public:
     }
 
 private:
-    // A loading with a load, a gravity case over members that all have a section type.
-    bool isOwnUsed(const LoadCaseRef& loadCase) const
+    // A loading with a load, a gravity case over members that all have a
+    // section type; each found in one pass over the structure, however many
+    // cases ask.
+    bool isOwnUsed(const LoadCaseRef& loadCase)
     {
         if (loadCase.objectCast<Loading>()) {
-            for (const LoadRef& load : structure.loads())
-                if (load->loadCase() == loadCase)
-                    return true;
-            return false;
+            if (!loadedCasesFound) {
+                for (const LoadRef& load : structure.loads())
+                    loadedCases.insert(load->loadCase().data());
+                loadedCasesFound = true;
+            }
+            return loadedCases.contains(loadCase.data());
         }
         if (loadCase.objectCast<GravityCase>()) {
-            for (const MemberRef& member : structure.members())
-                if (!member->sectionType())
-                    return false;
-            return true;
+            if (allMembersHaveSections < 0) {
+                const QList<MemberRef> members = structure.members();
+                allMembersHaveSections = std::all_of(members.cbegin(), members.cend(), [](const MemberRef& member) {
+                    return bool(member->sectionType());
+                });
+            }
+            return allMembersHaveSections;
         }
         return false;
     }
 
     const StructureModel& structure;
     QHash<const LoadCase*, bool> known;
+    QSet<const LoadCase*> loadedCases;
+    bool loadedCasesFound = false;
+    int allMembersHaveSections = -1;
 };
 
 } // namespace

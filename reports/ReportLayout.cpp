@@ -5,8 +5,11 @@
 #include "CurrentState.h"
 #include "DocumentModel.h"
 #include "GeometryGroup.h"
+#include "GravityCase.h"
 #include "Load.h"
 #include "LoadCase.h"
+#include "LoadCaseExpansion.h"
+#include "Loading.h"
 #include "Member.h"
 #include "Node.h"
 #include "ReportPictures.h"
@@ -14,6 +17,8 @@
 #include "StructureModel.h"
 #include "ViewPoint.h"
 
+#include <QReadLocker>
+#include <QWriteLocker>
 
 #include <algorithm>
 #include <utility>
@@ -167,24 +172,55 @@ bool ReportLayout::isLoadLessThan(const LoadRef& a, const LoadRef& b)
     return keyOf(a) < keyOf(b);
 }
 
+// Where the walk through the report's blocks stands, so that the layout can
+// stop after any plate and go on from there later. Each block walked keeps
+// a frame, so that nested blocks cost no call depth.
+struct ReportLayout::Walk
+{
+    struct Frame
+    {
+        QList<Report::ReportItemRef> items;
+        LoadCaseRef loadCase;
+        int next = 0;
+        // The chapter before, for the page-break rule; empty at a block's start.
+        QString previous;
+        // While the block of the item before `next` is walked for its load cases.
+        Report::ReportBlockRef nested;
+        QList<LoadCaseRef> nestedCases;
+        int nextCase = 0;
+    };
+    std::vector<Frame> frames;
+    // The chapter whose objects are placed one at a time; empty between chapters.
+    QString chapter;
+    LoadCaseRef loadCase;
+    QSharedPointer<AnalysisResultCase> resultCase;
+    QList<LoadRef> loads;
+    QList<MemberRef> members;
+    QList<NodeRef> nodes;
+    int next = 0;
+};
+
 void ReportLayout::initialise()
 {
-    pages.clear();
+    {
+        QWriteLocker locker(&growing);
+        pages.clear();
+        loadsByLoadCase.clear();
+    }
     currentPage.clear();
     lineCursor = QRectF();
     pictures.reset(new ReportPictures);
+    complete = false;
+    steps = 0;
+    loadingsExpanded = false;
+    covers.clear();
 
     analysisOutput = documentModel->analysisOutput();
     usedLoadCases = documentModel->usedLoadCases();
     usedGroups = documentModel->usedGroups();
-
-    loadsByLoadCase.clear();
-    loads.clear();
-    for (const LoadCaseRef& loadCase : qAsConst(usedLoadCases)) {
-        const QList<LoadRef> list = sorted(documentModel->loadsInLoadCase(loadCase));
-        loadsByLoadCase.insert(loadCase, list);
-        loads.append(list);
-    }
+    usedLoadCaseSet.clear();
+    for (const LoadCaseRef& used : qAsConst(usedLoadCases))
+        usedLoadCaseSet.insert(used.data());
 
     const QSharedPointer<StructureModel> structure = documentModel->structureModel();
     members = sorted(structure->members());
@@ -194,6 +230,9 @@ void ReportLayout::initialise()
     selectedLoads = sorted(selection->selectedLoads());
     selectedMembers = sorted(selection->selectedMembers());
     selectedNodes = sorted(selection->selectedNodes());
+    selectedLoadsByLoadCase.clear();
+    for (const LoadRef& load : qAsConst(selectedLoads))
+        selectedLoadsByLoadCase[load->loadCase().data()].append(load);
 
     memberNumbers.clear();
     nodeNumbers.clear();
@@ -210,71 +249,111 @@ void ReportLayout::refreshCaches()
     TrackedReadLocker locker(documentModel->documentLock());
     for (const MemberRef& member : qAsConst(members))
         member->bringCacheUpToDate();
-    // Loads made for this layout (gravity, sway, combination) are not in
-    // the structure, and a selected load may have no load case in use.
-    for (const QList<LoadRef>* list : {&loads, &selectedLoads})
-        for (const LoadRef& load : *list) {
-            if (load->member())
-                load->member()->bringCacheUpToDate();
-            load->bringCacheUpToDate();
-        }
+    // A selected load may have no load case in use; the loads of the load
+    // cases are brought up to date as they are expanded.
+    for (const LoadRef& load : qAsConst(selectedLoads)) {
+        if (load->member())
+            load->member()->bringCacheUpToDate();
+        load->bringCacheUpToDate();
+    }
 }
 
 void ReportLayout::layoutPages()
 {
-    initialise();
+    beginLayout();
+    layoutMore(std::numeric_limits<int>::max());
+}
 
-    LoadCaseRef loadCase = currentState ? currentState->loadCase() : LoadCaseRef();
-    if (!usedLoadCases.contains(loadCase))
+void ReportLayout::beginLayout()
+{
+    initialise();
+    chooseObjects();
+    measureSpheres();
+    walk.reset(new Walk);
+    if (report) {
+        Walk::Frame root;
+        root.items = report->rootBlock()->items();
+        root.loadCase = loadCase;
+        walk->frames.push_back(root);
+    }
+    emit PagesCleared();
+}
+
+// The report's load case and group are the window's where the document uses
+// them; each object list falls back on all objects when none is selected.
+void ReportLayout::chooseObjects()
+{
+    loadCase = currentState ? currentState->loadCase() : LoadCaseRef();
+    if (!usedLoadCaseSet.contains(loadCase.data()))
         loadCase.clear();
-    GroupRef group = currentState ? currentState->group() : GroupRef();
+    group = currentState ? currentState->group() : GroupRef();
     const bool groupUsed = std::any_of(usedGroups.cbegin(), usedGroups.cend(),
                                        [&](const GeometryGroupRef& used) { return used.data() == group.data(); });
     if (!groupUsed)
         group.clear();
 
-    const QList<LoadRef>& chosenLoads = selectedLoads.isEmpty() ? loads : selectedLoads;
-    const QList<MemberRef>& chosenMembers = selectedMembers.isEmpty() ? members : selectedMembers;
-    const QList<NodeRef>& chosenNodes = selectedNodes.isEmpty() ? nodes : selectedNodes;
+    chosenMembers = selectedMembers.isEmpty() ? members : selectedMembers;
+    chosenNodes = selectedNodes.isEmpty() ? nodes : selectedNodes;
 
     reportedNodes.clear();
-    for (const NodeRef& node : chosenNodes)
+    for (const NodeRef& node : qAsConst(chosenNodes))
         reportedNodes.insert(node);
-    for (const MemberRef& member : chosenMembers)
+    for (const MemberRef& member : qAsConst(chosenMembers))
         addEndNodes(member, &reportedNodes);
-    for (const LoadRef& load : chosenLoads)
-        if (load->member())
-            addEndNodes(load->member(), &reportedNodes);
-
-    measureSpheres();
-
-    if (report)
-        layoutBlock(report->rootBlock(), loadCase, group, chosenLoads, chosenMembers, chosenNodes);
-
-    if (!currentPage.isEmpty()) {
-        pages.append(currentPage);
-        currentPage.clear();
+    if (!selectedLoads.isEmpty()) {
+        for (const LoadRef& load : qAsConst(selectedLoads))
+            if (load->member())
+                addEndNodes(load->member(), &reportedNodes);
+        return;
     }
-    lineCursor = QRectF();
-    emit PagesLaidOut();
+    const QSet<const Member*> loaded = loadedMembers();
+    for (const MemberRef& member : qAsConst(members))
+        if (loaded.contains(member.data()))
+            addEndNodes(member, &reportedNodes);
+}
+
+// A loading's loads are its own, and a gravity case puts one on every member
+// it weighs, alike for every gravity case; a sway case or a combination
+// copies its used components' loads, each on its member. So the members
+// loaded in all used load cases are found without expanding the cases made
+// of others.
+QSet<const Member*> ReportLayout::loadedMembers()
+{
+    QSet<const Member*> loaded;
+    for (const LoadRef& load : documentModel->structureModel()->loads())
+        if (qobject_cast<Loading*>(load->loadCase().data()) && usedLoadCaseSet.contains(load->loadCase().data()))
+            loaded.insert(load->member().data());
+    for (const LoadCaseRef& used : qAsConst(usedLoadCases))
+        if (qobject_cast<GravityCase*>(used.data())) {
+            for (const LoadRef& load : loadsOf(used))
+                loaded.insert(load->member().data());
+            break;
+        }
+    return loaded;
 }
 
 // A group's sphere holds its own nodes and the end nodes of its members;
-// the group null stands for the whole structure.
+// the nodes of every group are gathered in one pass over the structure.
 void ReportLayout::measureSpheres()
 {
     reportSphere = DocumentModel::centroidOfNodes(reportedNodes.values());
     groupSpheres.clear();
-    for (const GeometryGroupRef& group : qAsConst(usedGroups)) {
-        QSet<NodeRef> inGroup;
-        for (const NodeRef& node : qAsConst(nodes))
-            if (!group || node->group() == group)
-                inGroup.insert(node);
-        for (const MemberRef& member : qAsConst(members))
-            if (!group || member->group() == group)
-                addEndNodes(member, &inGroup);
-        groupSpheres.insert(group.data(), DocumentModel::centroidOfNodes(inGroup.intersect(reportedNodes).values()));
+    QHash<const Group*, QSet<NodeRef>> inGroups;
+    for (const GeometryGroupRef& used : qAsConst(usedGroups))
+        inGroups.insert(used.data(), {});
+    for (const NodeRef& node : qAsConst(nodes)) {
+        const auto inGroup = inGroups.find(node->group().data());
+        if (inGroup != inGroups.end())
+            inGroup->insert(node);
     }
+    for (const MemberRef& member : qAsConst(members)) {
+        const auto inGroup = inGroups.find(member->group().data());
+        if (inGroup != inGroups.end())
+            addEndNodes(member, &*inGroup);
+    }
+    for (const GeometryGroupRef& used : qAsConst(usedGroups))
+        groupSpheres.insert(used.data(),
+                            DocumentModel::centroidOfNodes(inGroups[used.data()].intersect(reportedNodes).values()));
 }
 
 QSharedPointer<AnalysisResultCase> ReportLayout::resultCaseFor(const LoadCaseRef& loadCase) const
@@ -282,55 +361,229 @@ QSharedPointer<AnalysisResultCase> ReportLayout::resultCaseFor(const LoadCaseRef
     return analysisOutput ? analysisOutput->resultCases.value(loadCase) : QSharedPointer<AnalysisResultCase>();
 }
 
-void ReportLayout::layoutBlock(const QSharedPointer<Report::ReportBlock>& block, const QSharedPointer<LoadCase>& loadCase,
-                               const QSharedPointer<Group>& group, const QList<LoadRef>& loads,
-                               const QList<MemberRef>& members, const QList<NodeRef>& nodes)
+QList<LoadRef> ReportLayout::loadsOf(const LoadCaseRef& loadCase)
 {
-    QString previous;
-    for (const Report::ReportItemRef& item : block->items()) {
-        if (item->block) {
-            addPageBreak();
-            for (const LoadCaseRef& blockCase : item->block->loadCases())
-                if (usedLoadCases.contains(blockCase))
-                    layoutBlock(item->block, blockCase, group, loads, members, nodes);
-            previous.clear();
-            continue;
-        }
-        const QString& code = item->chapter;
-        if (needsPageBreak(code, previous))
-            addPageBreak();
-        else
-            addLineBreak();
-
-        if (code == Report::ChapterGroupCover) {
-            layoutGroupCover(group, members, nodes);
-        } else if (code == Report::ChapterLoadCaseCover) {
-            layoutLoadCaseCover(loadCase, group, loads, members, nodes);
-        } else if (code == Report::ChapterLoadInput) {
-            for (const LoadRef& load : loads)
-                if (load->loadCase() == loadCase)
-                    layoutLoadInput(load, loadCase, group);
-        } else if (code == Report::ChapterMemberInput) {
-            for (const MemberRef& member : members)
-                if (isInReportGroup(member, group))
-                    layoutMemberInput(member, group);
-        } else if (code == Report::ChapterNodeInput) {
-            for (const NodeRef& node : nodes)
-                if (isInReportGroup(node, group))
-                    layoutNodeInput(node, group);
-        } else if (code == Report::ChapterMemberGraphicalResults) {
-            if (const QSharedPointer<AnalysisResultCase> resultCase = resultCaseFor(loadCase))
-                for (const MemberRef& member : members)
-                    if (isInReportGroup(member, group) && resultCase->sourceMembers.contains(member))
-                        layoutMemberGraphicalResults(member, resultCase, group);
-        } else if (code == Report::ChapterNodeGraphicalResults) {
-            if (const QSharedPointer<AnalysisResultCase> resultCase = resultCaseFor(loadCase))
-                for (const NodeRef& node : nodes)
-                    if (isInReportGroup(node, group) && resultCase->sourceNodes.contains(node))
-                        layoutNodeGraphicalResults(node, resultCase, group);
-        }
-        previous = code;
+    if (!usedLoadCaseSet.contains(loadCase.data()))
+        return {};
+    const auto found = loadsByLoadCase.constFind(loadCase);
+    if (found != loadsByLoadCase.constEnd())
+        return found.value();
+    // Every used loading at once: their loads are found in one pass over all
+    // loads, which expanding one loading at a time would make again for each.
+    QList<LoadCaseRef> asked{loadCase};
+    if (qobject_cast<Loading*>(loadCase.data())) {
+        if (loadingsExpanded)
+            return {};
+        loadingsExpanded = true;
+        asked.clear();
+        for (const LoadCaseRef& used : qAsConst(usedLoadCases))
+            if (qobject_cast<Loading*>(used.data()))
+                asked.append(used);
     }
+    QList<QList<LoadRef>> expanded;
+    {
+        TrackedReadLocker locker(documentModel->documentLock());
+        const QSharedPointer<StructureModel> structure = documentModel->structureModel();
+        expandLoadCases(asked, structure->members(), structure->loads(), &expanded);
+        // Painting only reads caches; loads made for the layout are nowhere else.
+        for (const QList<LoadRef>& list : qAsConst(expanded))
+            for (const LoadRef& load : list) {
+                if (load->member())
+                    load->member()->bringCacheUpToDate();
+                load->bringCacheUpToDate();
+            }
+    }
+    QList<QList<LoadRef>> lists;
+    for (const QList<LoadRef>& list : qAsConst(expanded)) {
+        lists.append(sorted(list));
+        steps += list.size();
+    }
+    QWriteLocker locker(&growing);
+    for (int i = 0; i < asked.size(); ++i)
+        loadsByLoadCase.insert(asked.at(i), lists.value(i));
+    return loadsByLoadCase.value(loadCase);
+}
+
+QList<LoadRef> ReportLayout::chosenLoadsOf(const LoadCaseRef& loadCase)
+{
+    if (!selectedLoads.isEmpty())
+        return selectedLoadsByLoadCase.value(loadCase.data());
+    return loadsOf(loadCase);
+}
+
+void ReportLayout::layoutMore(int count, qint64 budget)
+{
+    if (!walk || complete)
+        return;
+    const int before = pages.size();
+    const qint64 start = steps;
+    while (pages.size() < count && steps - start < budget) {
+        ++steps;
+        if (!stepWalk()) {
+            finish();
+            break;
+        }
+    }
+    if (pages.size() > before)
+        emit PagesAdded();
+    if (complete)
+        emit PagesLaidOut();
+}
+
+bool ReportLayout::layoutThrough(int page)
+{
+    layoutMore(page);
+    return page >= 1 && page <= pages.size();
+}
+
+void ReportLayout::finish()
+{
+    if (!currentPage.isEmpty())
+        closePage();
+    lineCursor = QRectF();
+    walk->frames.clear();
+    complete = true;
+}
+
+int ReportLayout::pageCount() const
+{
+    QReadLocker locker(&growing);
+    return pages.size();
+}
+
+ReportLayout::Page ReportLayout::pageAt(int n) const
+{
+    QReadLocker locker(&growing);
+    return pages.value(n - 1);
+}
+
+QList<LoadRef> ReportLayout::loadsOfLoadCase(const LoadCaseRef& loadCase) const
+{
+    QReadLocker locker(&growing);
+    return loadsByLoadCase.value(loadCase);
+}
+
+bool ReportLayout::stepWalk()
+{
+    Walk& w = *walk;
+    if (!w.chapter.isEmpty()) {
+        placeNextObject();
+        return true;
+    }
+    if (w.frames.empty())
+        return false;
+    Walk::Frame& frame = w.frames.back();
+    if (frame.nested) {
+        // Load cases the document does not use add nothing.
+        if (frame.nextCase < frame.nestedCases.size()) {
+            const LoadCaseRef& nestedCase = frame.nestedCases.at(frame.nextCase++);
+            if (usedLoadCaseSet.contains(nestedCase.data())) {
+                Walk::Frame inner;
+                inner.items = frame.nested->items();
+                inner.loadCase = nestedCase;
+                w.frames.push_back(inner);
+            }
+        } else {
+            // The next chapter starts a new page.
+            frame.nested.reset();
+            frame.previous.clear();
+        }
+        return true;
+    }
+    if (frame.next == frame.items.size()) {
+        w.frames.pop_back();
+        return true;
+    }
+    const Report::ReportItemRef item = frame.items.at(frame.next++);
+    if (item->block) {
+        addPageBreak();
+        frame.nested = item->block;
+        frame.nestedCases = item->block->loadCases();
+        frame.nextCase = 0;
+        return true;
+    }
+    if (needsPageBreak(item->chapter, frame.previous))
+        addPageBreak();
+    else
+        addLineBreak();
+    frame.previous = item->chapter;
+    beginChapter(item->chapter, frame.loadCase);
+    return true;
+}
+
+void ReportLayout::beginChapter(const QString& code, const LoadCaseRef& blockCase)
+{
+    if (code == Report::ChapterGroupCover) {
+        layoutGroupCover(group);
+        return;
+    }
+    if (code == Report::ChapterLoadCaseCover) {
+        // The cover tells of all the load case's loads, whichever are selected.
+        loadsOf(blockCase);
+        layoutLoadCaseCover(blockCase, group, chosenLoadsOf(blockCase));
+        return;
+    }
+    Walk& w = *walk;
+    w.resultCase.reset();
+    if (code == Report::ChapterMemberGraphicalResults || code == Report::ChapterNodeGraphicalResults) {
+        w.resultCase = resultCaseFor(blockCase);
+        if (!w.resultCase)
+            return;
+    } else if (code != Report::ChapterLoadInput && code != Report::ChapterMemberInput
+               && code != Report::ChapterNodeInput) {
+        return;
+    }
+    w.chapter = code;
+    w.loadCase = blockCase;
+    w.next = 0;
+    if (code == Report::ChapterLoadInput)
+        w.loads = chosenLoadsOf(blockCase);
+    else if (code == Report::ChapterMemberInput || code == Report::ChapterMemberGraphicalResults)
+        w.members = chosenMembers;
+    else
+        w.nodes = chosenNodes;
+}
+
+// The loads of a chapter are those of its load case; members and nodes those
+// of the report's group, and for results those the result case holds.
+void ReportLayout::placeNextObject()
+{
+    Walk& w = *walk;
+    const QString& code = w.chapter;
+    if (code == Report::ChapterLoadInput) {
+        if (w.next < w.loads.size()) {
+            const LoadRef& load = w.loads.at(w.next++);
+            if (load->loadCase() == w.loadCase)
+                layoutLoadInput(load, w.loadCase, group);
+            return;
+        }
+    } else if (code == Report::ChapterMemberInput || code == Report::ChapterMemberGraphicalResults) {
+        if (w.next < w.members.size()) {
+            const MemberRef& member = w.members.at(w.next++);
+            if (!isInReportGroup(member, group))
+                return;
+            if (code == Report::ChapterMemberInput)
+                layoutMemberInput(member, group);
+            else if (w.resultCase->sourceMembers.contains(member))
+                layoutMemberGraphicalResults(member, w.resultCase, group);
+            return;
+        }
+    } else if (w.next < w.nodes.size()) {
+        const NodeRef& node = w.nodes.at(w.next++);
+        if (!isInReportGroup(node, group))
+            return;
+        if (code == Report::ChapterNodeInput)
+            layoutNodeInput(node, group);
+        else if (w.resultCase->sourceNodes.contains(node))
+            layoutNodeGraphicalResults(node, w.resultCase, group);
+        return;
+    }
+    w.chapter.clear();
+    w.loadCase.clear();
+    w.resultCase.reset();
+    w.loads.clear();
+    w.members.clear();
+    w.nodes.clear();
 }
 
 bool ReportLayout::needsPageBreak(const QString& next, const QString& previous) const
@@ -338,6 +591,13 @@ bool ReportLayout::needsPageBreak(const QString& next, const QString& previous) 
     if (isInputChapter(next) && isInputChapter(previous))
         return false;
     return !(isGraphicalResultChapter(next) && isGraphicalResultChapter(previous));
+}
+
+void ReportLayout::closePage()
+{
+    QWriteLocker locker(&growing);
+    pages.append(currentPage);
+    currentPage.clear();
 }
 
 QRectF ReportLayout::addAreaToPage(double width, double height)
@@ -350,10 +610,8 @@ QRectF ReportLayout::addAreaToPage(double width, double height)
         lineCursor = QRectF(x, y, width, height);
     }
     if (y + height > 1.0) {
-        if (!currentPage.isEmpty()) {
-            pages.append(currentPage);
-            currentPage.clear();
-        }
+        if (!currentPage.isEmpty())
+            closePage();
         x = 0.0;
         y = 0.0;
         lineCursor = QRectF(0.0, 0.0, width, height);
@@ -366,10 +624,8 @@ QRectF ReportLayout::addAreaToPage(double width, double height)
 
 void ReportLayout::addPageBreak()
 {
-    if (!currentPage.isEmpty()) {
-        pages.append(currentPage);
-        currentPage.clear();
-    }
+    if (!currentPage.isEmpty())
+        closePage();
     lineCursor = QRectF();
 }
 
@@ -389,26 +645,40 @@ ReportLayout::Plate& ReportLayout::addPlate(const QString& chapter, double width
     return currentPage.last();
 }
 
-void ReportLayout::layoutGroupCover(const GroupRef& group, const QList<MemberRef>& members,
-                                    const QList<NodeRef>& nodes)
+// The chosen members in the group, in order, and as a set the chosen nodes in
+// the group with the end nodes of those members: alike for every cover of the
+// group, so worked out for its first.
+const ReportLayout::Cover& ReportLayout::coverOf(const GroupRef& group)
 {
-    Plate& plate = addPlate(Report::ChapterGroupCover, 1.0, 1.0, group);
+    const auto found = covers.constFind(group.data());
+    if (found != covers.constEnd())
+        return found.value();
+    Cover cover;
     QSet<NodeRef> coverNodes;
-    for (const NodeRef& node : nodes)
+    for (const NodeRef& node : qAsConst(chosenNodes))
         if (isInReportGroup(node, group))
             coverNodes.insert(node);
-    for (const MemberRef& member : members)
+    for (const MemberRef& member : qAsConst(chosenMembers))
         if (isInReportGroup(member, group)) {
-            plate.members.append(member);
+            cover.members.append(member);
             addEndNodes(member, &coverNodes);
         }
-    plate.nodes = coverNodes.values();
+    steps += chosenNodes.size() + chosenMembers.size();
+    cover.nodes = coverNodes.values();
+    return covers.insert(group.data(), cover).value();
 }
 
-void ReportLayout::layoutLoadCaseCover(const LoadCaseRef& loadCase, const GroupRef& group, const QList<LoadRef>& loads,
-                                       const QList<MemberRef>& members, const QList<NodeRef>& nodes)
+void ReportLayout::layoutGroupCover(const GroupRef& group)
 {
-    layoutGroupCover(group, members, nodes);
+    Plate& plate = addPlate(Report::ChapterGroupCover, 1.0, 1.0, group);
+    const Cover& cover = coverOf(group);
+    plate.members = cover.members;
+    plate.nodes = cover.nodes;
+}
+
+void ReportLayout::layoutLoadCaseCover(const LoadCaseRef& loadCase, const GroupRef& group, const QList<LoadRef>& loads)
+{
+    layoutGroupCover(group);
     Plate& plate = currentPage.last();
     plate.chapter = Report::ChapterLoadCaseCover;
     plate.loadCase = loadCase;

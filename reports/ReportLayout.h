@@ -4,15 +4,20 @@
 #include "Report.h"
 #include "Vectors.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMetaType>
 #include <QObject>
+#include <QReadWriteLock>
 #include <QRect>
 #include <QRectF>
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
+
+#include <limits>
+#include <memory>
 
 class AnalysisOutput;
 class AnalysisResultCase;
@@ -25,8 +30,15 @@ class ViewPoint;
 // in fractions of the page's content area (x right, y down, both 0 to 1), so
 // one layout serves every device. Besides the pages it keeps the sorted
 // object lists, report numbers and the analysis output that the painters
-// read, so that all pages show one state of the model. Read-only once
-// layoutPages() has returned; the painters read the fields directly.
+// read, so that all pages show one state of the model.
+//
+// Pages are laid out as they are asked for: beginLayout() takes the lists
+// and numbers that every page shares, and layoutMore() goes on through the
+// report from where it stopped, so that the first pages of a long report
+// cost what they show. A load case's loads are expanded when a page first
+// shows them. Laid-out pages never change; the GUI thread alone lays out,
+// and painters on other threads read the pages and the loads of the load
+// cases through pageAt() and loadsOfLoadCase(), the rest directly.
 class ReportLayout : public QObject
 {
     Q_OBJECT
@@ -58,6 +70,27 @@ public:
 
     // Rebuilds everything from nothing and emits PagesLaidOut() once. GUI thread.
     void layoutPages();
+    // Starts again from nothing: the lists, numbers and spheres that all
+    // pages share; no page is laid out yet. GUI thread.
+    void beginLayout();
+    // Goes on until `count` pages are closed, the report ends, or `steps`
+    // more steps are taken (an object or entry of the report considered, a
+    // load of a load case expanded); emits PagesAdded() when pages were
+    // closed and PagesLaidOut() when the report has ended. GUI thread.
+    void layoutMore(int count, qint64 steps = std::numeric_limits<qint64>::max());
+    // Lays out through the given page (from 1); true when the report has it.
+    bool layoutThrough(int page);
+    bool isComplete() const { return complete; }
+    // Since beginLayout(): the steps of layoutMore, which a test can bound.
+    qint64 stepsTaken() const { return steps; }
+
+    // Safe on any thread while the GUI thread lays out more. Page n counts
+    // from 1; a page outside the laid-out ones is empty.
+    int pageCount() const;
+    Page pageAt(int n) const;
+    // The loads the layout holds for a load case, sorted; empty until a page
+    // shows them.
+    QList<LoadRef> loadsOfLoadCase(const LoadCaseRef& loadCase) const;
 
     static bool isLoadLessThan(const LoadRef& a, const LoadRef& b);
     static bool isMemberLessThan(const MemberRef& a, const MemberRef& b);
@@ -70,16 +103,17 @@ public:
     QRectF lineCursor;
     QSharedPointer<CurrentState> currentState;
     QSharedPointer<DocumentModel> documentModel;
+    // Written only under the lock below: read it elsewhere through loadsOfLoadCase.
     QMap<LoadCaseRef, QList<LoadRef>> loadsByLoadCase;
     QSet<NodeRef> reportedNodes;
     QMap<MemberRef, int> memberNumbers;
     QMap<NodeRef, int> nodeNumbers;
+    // Written only under the lock below: read it elsewhere through pageAt.
     QList<Page> pages;
     QSharedPointer<Report> report;
     QList<LoadRef> selectedLoads;
     QList<MemberRef> selectedMembers;
     QList<NodeRef> selectedNodes;
-    QList<LoadRef> loads;
     QList<MemberRef> members;
     QList<NodeRef> nodes;
     QList<LoadCaseRef> usedLoadCases;
@@ -94,26 +128,51 @@ public:
     QSharedPointer<ReportPictures> pictures;
 
 signals:
+    // The pages are laid out anew from nothing: none is laid out yet.
+    void PagesCleared();
+    // More pages are laid out; the count has grown.
+    void PagesAdded();
+    // The report is laid out to its end.
     void PagesLaidOut();
 
 private:
+    struct Walk;
+    // The members and nodes of a group's cover, alike for every cover of the group.
+    struct Cover
+    {
+        QList<MemberRef> members;
+        QList<NodeRef> nodes;
+    };
+
     void initialise();
+    void chooseObjects();
     void measureSpheres();
+    // The loads of every used load case, expanded only for the kinds of case
+    // whose loads are the structure's own or made per member.
+    QSet<const Member*> loadedMembers();
     // Painting only reads the model's caches, so they are made valid here,
     // in the GUI thread under the document's read lock.
     void refreshCaches();
-    void layoutBlock(const QSharedPointer<Report::ReportBlock>& block, const QSharedPointer<LoadCase>& loadCase,
-                     const QSharedPointer<Group>& group, const QList<LoadRef>& loads, const QList<MemberRef>& members,
-                     const QList<NodeRef>& nodes);
+    // The loads of a used load case, sorted; expanded when first asked for.
+    QList<LoadRef> loadsOf(const LoadCaseRef& loadCase);
+    // The loads a chapter of the load case lists: the selected ones, else all.
+    QList<LoadRef> chosenLoadsOf(const LoadCaseRef& loadCase);
+    // One step of the walk: an entry of a block, or an object of a chapter;
+    // false once the report has ended.
+    bool stepWalk();
+    void beginChapter(const QString& code, const LoadCaseRef& loadCase);
+    void placeNextObject();
+    void finish();
     bool needsPageBreak(const QString& next, const QString& previous) const;
+    void closePage();
     QRectF addAreaToPage(double width, double height);
     void addPageBreak();
     void addLineBreak();
     Plate& addPlate(const QString& chapter, double width, double height, const GroupRef& group);
 
-    void layoutGroupCover(const GroupRef& group, const QList<MemberRef>& members, const QList<NodeRef>& nodes);
-    void layoutLoadCaseCover(const LoadCaseRef& loadCase, const GroupRef& group, const QList<LoadRef>& loads,
-                             const QList<MemberRef>& members, const QList<NodeRef>& nodes);
+    const Cover& coverOf(const GroupRef& group);
+    void layoutGroupCover(const GroupRef& group);
+    void layoutLoadCaseCover(const LoadCaseRef& loadCase, const GroupRef& group, const QList<LoadRef>& loads);
     void layoutLoadInput(const LoadRef& load, const LoadCaseRef& loadCase, const GroupRef& group);
     void layoutMemberInput(const MemberRef& member, const GroupRef& group);
     void layoutNodeInput(const NodeRef& node, const GroupRef& group);
@@ -132,6 +191,22 @@ private:
     Plate& layoutOverview(const QString& chapter, const QSharedPointer<AnalysisResultCase>& resultCase,
                           const GroupRef& group);
     QSharedPointer<AnalysisResultCase> resultCaseFor(const LoadCaseRef& loadCase) const;
+
+    // Guards pages and loadsByLoadCase while the GUI thread adds to them.
+    mutable QReadWriteLock growing;
+    std::unique_ptr<Walk> walk;
+    bool complete = false;
+    qint64 steps = 0;
+    // The report's load case and group, and the objects it shows: the selected ones, else all.
+    LoadCaseRef loadCase;
+    GroupRef group;
+    QList<MemberRef> chosenMembers;
+    QList<NodeRef> chosenNodes;
+    QSet<const LoadCase*> usedLoadCaseSet;
+    QHash<const LoadCase*, QList<LoadRef>> selectedLoadsByLoadCase;
+    // Whether the loads of every used loading are expanded: all at once, in one pass over the loads.
+    bool loadingsExpanded = false;
+    QHash<const Group*, Cover> covers;
 };
 
 typedef QSharedPointer<ReportLayout> ReportLayoutRef;

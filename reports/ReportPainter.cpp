@@ -105,7 +105,9 @@ QRectF ReportPainter::drawTable(const QPointF& anchor, int alignment, const QStr
 
 void ReportPainter::paintPage(int page, QPainter* target, QRect rect)
 {
-    if (!target || page < 1 || page > layout->pages.size()) {
+    // Taken whole: the GUI thread may be laying out later pages meanwhile.
+    const ReportLayout::Page plates = layout->pageAt(page);
+    if (!target || page < 1 || page > layout->pageCount()) {
         painter = nullptr;
         return;
     }
@@ -132,7 +134,7 @@ void ReportPainter::paintPage(int page, QPainter* target, QRect rect)
     const QRect footerBand(QPoint(rect.left(), rect.bottom() - F), QPoint(rect.right(), rect.bottom()));
     const QRect content(QPoint(rect.left(), rect.top() + H), QPoint(rect.right(), rect.bottom() - F));
 
-    for (const ReportLayout::Plate& plate : layout->pages.at(page - 1)) {
+    for (const ReportLayout::Plate& plate : plates) {
         structureCentreAndRadius =
             plate.group ? layout->groupSpheres.value(plate.group.data(), layout->reportSphere) : layout->reportSphere;
         if (layout->viewPoint)

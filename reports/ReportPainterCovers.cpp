@@ -226,7 +226,7 @@ void ReportPainter::paintLoadCaseCoverPlate(const ReportLayout::Plate& plate, co
     painter->save();
     const CoverGeometry g(rect, plateInset.height(), painter->device()->logicalDpiX(),
                           painter->device()->logicalDpiY());
-    const QList<LoadRef> loads = layout->loadsByLoadCase.value(plate.loadCase);
+    const QList<LoadRef> loads = layout->loadsOfLoadCase(plate.loadCase);
     const int wp = paintAxesPicture(rect, g.yB);
     const int hp = g.yB - g.T - g.gy;
     paintLoadCaseCoverInformation(plate.loadCase, plate.group, loads,

@@ -28,6 +28,7 @@ ReportPreview::ReportPreview(const QSharedPointer<UnitSystem>& unitSystem,
     verticalScrollBar()->setRange(0, 0);
     setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     connect(&renderWatcher, &QFutureWatcher<void>::finished, this, &ReportPreview::renderFinished);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ReportPreview::layoutPagesInView);
 }
 
 ReportPreview::~ReportPreview()
@@ -83,8 +84,20 @@ void ReportPreview::setReportLayout(ReportLayoutRef newLayout)
         disconnect(this, nullptr, layout.data(), nullptr);
     }
     layout = newLayout;
-    if (layout)
-        connect(layout.data(), &ReportLayout::PagesLaidOut, this, &ReportPreview::regenerate);
+    if (!layout)
+        return;
+    // Pages laid out later leave the images of the earlier ones as they are.
+    connect(layout.data(), &ReportLayout::PagesCleared, this, &ReportPreview::regenerate);
+    connect(layout.data(), &ReportLayout::PagesAdded, this, &ReportPreview::updateScrollBars);
+    connect(layout.data(), &ReportLayout::PagesLaidOut, this, &ReportPreview::updateScrollBars);
+}
+
+void ReportPreview::layoutPagesInView()
+{
+    if (!layout || layout->isComplete())
+        return;
+    const int bottom = verticalScrollBar()->value() + std::max(viewport()->height(), 1) - 1;
+    layout->layoutThrough(bottom / cell.height() + 2);
 }
 
 void ReportPreview::clearReportLayout()
@@ -189,4 +202,5 @@ void ReportPreview::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBars();
+    layoutPagesInView();
 }

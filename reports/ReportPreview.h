@@ -17,7 +17,9 @@ class UnitSystem;
 // The scrolling view of the pages of one laid-out report, one below the
 // other. Pages are painted into images on the global thread pool, one at a
 // time, and kept in a small cache; until its image exists a page shows a
-// hatched placeholder.
+// hatched placeholder. A report is laid out as far as the view shows it and
+// a page beyond, and further as it is scrolled: the scroll range covers the
+// pages laid out so far.
 //
 // The GUI thread never waits for a render: a render may itself need the GUI
 // thread (a 3D picture is captured there). Every clearing of the cache starts
@@ -42,6 +44,9 @@ public:
     // A page's width beside the vertical scroll bar: the size the preview
     // follows, so that a window opening on it shows a page whole across.
     QSize sizeHint() const override;
+
+    // Lays the report out through the page after the last in view.
+    void layoutPagesInView();
 
     ReportLayoutRef reportLayout() const { return layout; }
     QImage placeholderImage() const { return placeholder; }

@@ -187,6 +187,7 @@ void ReportView::createItemPane()
     bar->layout()->addWidget(makeTitle(tr("Items available")));
     layout->addWidget(bar);
     itemScrollArea = makePaneScrollArea();
+    followScrolling(itemScrollArea);
     layout->addWidget(itemScrollArea, 1);
     pane->setMinimumWidth(128);
     addWidget(pane);
@@ -207,6 +208,7 @@ void ReportView::createLayoutPane()
     grid->addWidget(bar, 0, 0, 1, 2);
 
     layoutScrollArea = makePaneScrollArea();
+    followScrolling(layoutScrollArea);
     grid->addWidget(layoutScrollArea, 1, 0, 2, 2);
     wasteBinButton = ToolMenu::makeButton(QIcon(QStringLiteral(":/actionSelectionDelete.png")), QString(), nullptr);
     wasteBinButton->hide();
@@ -271,16 +273,28 @@ void ReportView::populateItemView()
     chapters({Report::ChapterNodeGraphicalResults, Report::ChapterMemberGraphicalResults,
               Report::ChapterLoadCaseCover},
              4);
+    dropTileColumns(itemScrollArea);
+    loadCaseColumn = nullptr;
     if (documentModel) {
         section(tr("Loadcases"), 5);
-        int row = 6;
-        for (const LoadCaseRef& loadCase : documentModel->usedLoadCases())
-            grid->addWidget(makeLoadCaseButton(loadCase, nullptr), row++, 0, 1, 3);
+        const QList<LoadCaseRef> used = documentModel->usedLoadCases();
+        if (!used.isEmpty()) {
+            // A row of the grid each, as wide as its three columns and spaced alike.
+            loadCaseColumn = new QWidget;
+            loadCaseColumn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            loadCaseColumn->installEventFilter(this);
+            const int spacing = grid->verticalSpacing();
+            const TileColumn& column =
+                addTileColumn(itemScrollArea, loadCaseColumn, used, ReportRef(), QRect(), spacing);
+            loadCaseColumn->setFixedHeight(used.size() * column.pitch - spacing);
+            grid->addWidget(loadCaseColumn, 6, 0, 1, 3);
+        }
     }
     palette->setObjectName(QStringLiteral("ItemView"));
     palette->setFocusPolicy(Qt::NoFocus);
     palette->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setPaneWidget(itemScrollArea, palette, false);
+    makeTilesInView(itemScrollArea);
 }
 
 void ReportView::setPaneWidget(QScrollArea* area, QWidget* widget, bool resizable)
@@ -313,7 +327,7 @@ ReportButton* ReportView::makeChapterButton(const QString& code, QWidget* parent
             auto* tile = new ReportButton(look.picture(), look.colour, parent);
             tile->setObjectName(code);
             tile->chapter = code;
-            tileGroup->addButton(tile);
+            addTile(tile);
             return tile;
         }
     return nullptr;
@@ -325,7 +339,7 @@ ReportButton* ReportView::makeLoadCaseButton(const LoadCaseRef& loadCase, QWidge
     tile->setObjectName(loadCase->name());
     tile->loadCase = loadCase;
     tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    tileGroup->addButton(tile);
+    addTile(tile);
     return tile;
 }
 
@@ -356,7 +370,9 @@ void ReportView::setPreviewReport(ReportRef report)
         const QSharedPointer<ViewPoint> camera(new ViewPoint(*viewPoint));
         const ReportLayoutRef layout(new ReportLayout(documentModel, state, camera, report));
         preview->setReportLayout(layout);
-        layout->layoutPages();
+        // The pages in view now, the rest as they are scrolled to or printed.
+        layout->beginLayout();
+        preview->layoutPagesInView();
         printButton->show();
     } else {
         preview->setReportLayout(ReportLayoutRef());

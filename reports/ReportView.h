@@ -7,14 +7,18 @@
 #include <QColor>
 #include <QList>
 #include <QMap>
+#include <QPointer>
+#include <QRect>
 #include <QSharedPointer>
 #include <QSplitter>
 #include <QStack>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 class CurrentState;
 class DocumentModel;
+class QAbstractButton;
 class QButtonGroup;
 class QLabel;
 class QPrintDialog;
@@ -79,6 +83,7 @@ public slots:
     bool print(QPrinter* printer, ReportLayoutRef layout);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -108,6 +113,30 @@ private:
     void insertByClick(const ReportButton* tile, const ReportRef& report, const Report::ReportBlockRef& block,
                        QWidget* area, const QPoint& click);
     void populateItemView();
+    // Load-case tiles in a column, one a row, each made when its row first
+    // comes near the pane's view, and the first rows at once: a model or a
+    // report may name thousands of load cases.
+    struct TileColumn
+    {
+        QScrollArea* pane;
+        QPointer<QWidget> parent;
+        QList<LoadCaseRef> loadCases;
+        // Null in the palette; a report's column is drawn as one joined block.
+        ReportRef report;
+        // Row 0's place; a width of 0 follows the parent's, a height of 0 is the tile's own.
+        QRect first;
+        int pitch;
+        QVector<ReportButton*> tiles;
+    };
+    // Rows are as high as `first`, or as the first tile, with the spacing between them.
+    TileColumn& addTileColumn(QScrollArea* pane, QWidget* parent, const QList<LoadCaseRef>& loadCases,
+                              const ReportRef& report, const QRect& first, int spacing);
+    void dropTileColumns(const QScrollArea* pane);
+    void makeTilesInView(const QScrollArea* pane);
+    void makeTiles(TileColumn& column, int firstRow, int lastRow);
+    void followScrolling(QScrollArea* pane);
+    // Adds a tile to the group under an id of its own, which costs the group no search.
+    void addTile(QAbstractButton* tile);
     // The scroll position survives the new widget.
     static void setPaneWidget(QScrollArea* area, QWidget* widget, bool resizable);
     void populateReportView();
@@ -124,6 +153,10 @@ private:
     QSharedPointer<DocumentModel> documentModel;
     QPushButton* defaultButton;
     QScrollArea* itemScrollArea = nullptr;
+    // The palette's used load cases stand in this column below the chapters.
+    QWidget* loadCaseColumn = nullptr;
+    QList<QSharedPointer<TileColumn>> tileColumns;
+    int lastTileId = 0;
     QMap<Report::ReportBlockRef, ReportRef> reportOfBlock;
     QMap<QWidget*, Report::ReportBlockRef> blockOfArea;
     QMap<QWidget*, Report::ReportItemRef> itemOfArea;

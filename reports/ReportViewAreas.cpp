@@ -17,6 +17,7 @@
 
 void ReportView::populateReportView()
 {
+    dropTileColumns(layoutScrollArea);
     reportOfBlock.clear();
     blockOfArea.clear();
     itemOfArea.clear();
@@ -33,6 +34,7 @@ void ReportView::populateReportView()
     pane->setFocusPolicy(Qt::NoFocus);
     pane->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setPaneWidget(layoutScrollArea, pane, true);
+    makeTilesInView(layoutScrollArea);
 }
 
 QWidget* ReportView::makeReportArea(const ReportRef& report, const Report::ReportBlockRef& block)
@@ -44,22 +46,15 @@ QWidget* ReportView::makeReportArea(const ReportRef& report, const Report::Repor
     QString sheet;
     if (block->loadCaseMarker()) {
         sheet = StyleSheet::LoadCaseArea;
-        QList<ReportButton*> column;
-        for (const LoadCaseRef& loadCase : block->loadCases()) {
-            ReportButton* tile = makeLoadCaseButton(loadCase, area);
-            tile->report = report;
-            tile->setGeometry(12, y, 128, 32);
-            y += 32;
-            column << tile;
-        }
-        ReportButton::setGroupBorders(column);
+        y = addTileColumn(layoutScrollArea, area, block->loadCases(), report, QRect(12, 0, 128, 32), 0).pitch
+            * block->loadCases().size();
     } else {
         sheet = StyleSheet::ReportArea;
         auto* reportTile = new ReportButton(tr("Report"), Colour::ButtonReport, area);
         reportTile->setObjectName(QStringLiteral("Report"));
         reportTile->report = report;
         reportTile->setGeometry(12, 0, 64, 32);
-        tileGroup->addButton(reportTile);
+        addTile(reportTile);
         y = 32;
         if (!block->isEmpty()) {
             reportTile->setBorderEdges(true, true, false, true);

@@ -19,6 +19,8 @@
 #include <QScopeGuard>
 #include <QToolButton>
 
+#include <limits>
+
 namespace {
 
 void setUpPrinter(QPrinter* printer, QPrinter::OutputFormat format)
@@ -40,9 +42,18 @@ void setUpPrinter(QPrinter* printer, QPrinter::OutputFormat format)
     printer->setResolution(600);
 }
 
+// Steps of layout between two looks at the events while a job lays out the
+// pages it prints: some milliseconds' work.
+const int layoutStepsPerSlice = 4096;
+
 bool hasPages(const ReportLayoutRef& layout)
 {
-    return layout && !layout->pages.isEmpty();
+    return layout && layout->layoutThrough(1);
+}
+
+QString printingLabel(int first, int last)
+{
+    return QCoreApplication::translate("ReportView", "Printing %1 - %2").arg(first).arg(last);
 }
 
 // The PDF writer does not report failed writes (a full disk, say); a file
@@ -106,7 +117,8 @@ bool ReportView::openPrintDialogue()
     const ReportLayoutRef layout = preview->reportLayout();
     if (!hasPages(layout))
         return false;
-    printDialog->setMinMax(1, layout->pages.size());
+    // Until the report is laid out to its end, its last page is not known.
+    printDialog->setMinMax(1, layout->isComplete() ? layout->pages.size() : std::numeric_limits<int>::max());
     if (printDialog->exec() == QDialog::Accepted)
         print(printer.data(), layout);
     return true;
@@ -162,11 +174,6 @@ bool ReportView::print(QPrinter* target, ReportLayoutRef layout)
     const QRect r = target->pageLayout().paintRectPixels(target->resolution()).normalized();
     if (r.width() < 73 || r.height() < 73 || !hasPages(layout))
         return false;
-    const int n = layout->pages.size();
-    const int first = qBound(1, target->fromPage(), n);
-    const int last = qBound(1, target->toPage() > 0 ? target->toPage() : n, n);
-    if (last < first)
-        return false;
 
     // The job processes events between pages: the window stays open and
     // nothing starts a second job until it ends.
@@ -177,12 +184,32 @@ bool ReportView::print(QPrinter* target, ReportLayoutRef layout)
         updatePrinters();
     });
 
-    QProgressDialog progress(tr("Printing %1 - %2").arg(first).arg(last), tr("Cancel"), 0, last - first + 1, this);
+    const int asked = target->toPage() > 0 ? target->toPage() : std::numeric_limits<int>::max();
+    QProgressDialog progress(printingLabel(qMax(1, target->fromPage()), layout->pages.size()), tr("Cancel"), 0,
+                             layout->pages.size(), this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setMinimumDuration(0);
     progress.show();
+    // Pages not laid out yet are laid out first, a slice between events, the
+    // count known so far shown: the last page, and so the order, is known
+    // only at the report's end.
+    while (!layout->isComplete() && layout->pages.size() < asked) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (progress.wasCanceled())
+            return false;
+        layout->layoutMore(asked, layoutStepsPerSlice);
+        progress.setLabelText(printingLabel(qMax(1, target->fromPage()), layout->pages.size()));
+        progress.setMaximum(layout->pages.size());
+    }
+    const int n = layout->pages.size();
+    const int first = qBound(1, target->fromPage(), n);
+    const int last = qBound(1, target->toPage() > 0 ? target->toPage() : n, n);
+    if (last < first)
+        return false;
+    progress.setLabelText(printingLabel(first, last));
+    progress.setMaximum(last - first + 1);
 
     QPainter painter;
     if (!painter.begin(target)) {

@@ -55,6 +55,7 @@ class TestQueries : public QObject
 
 private slots:
     void aGroupIsUsedByItsMembersOrNodes();
+    void usedCasesAndGroupsAreFoundInLinearTime();
     void loadCasesAreUsedWhenTheyYieldLoads_data();
     void loadCasesAreUsedWhenTheyYieldLoads();
     void loadCasesNamedElsewhereAreReferenced_data();
@@ -94,6 +95,41 @@ void TestQueries::aGroupIsUsedByItsMembersOrNodes()
     QVERIFY(!document->isGroupUsed(unused));
     QVERIFY(!document->isGroupUsed(VaroObject::make<Group>("Plain")));
     QCOMPARE(document->usedGroups(), (QList<GeometryGroupRef>{frame.group, nodesOnly}));
+}
+
+// Each of n loadings holds one load and each of n groups one node: which
+// are used is found in a pass over the structure, not one for each.
+void TestQueries::usedCasesAndGroupsAreFoundInLinearTime()
+{
+    bool found = true;
+    const auto spentOn = [&found](int n) {
+        const QSharedPointer<DocumentModel> document = newDocument();
+        const MemberRef member = memberBetween(nodeAt(0), nodeAt(1), true);
+        QList<LoadCaseRef> loadings;
+        QList<GroupRef> groups;
+        QList<VaroObjectRef> objects{member};
+        for (int i = 0; i < n; ++i) {
+            loadings << LoadCaseRef(VaroObject::make<Loading>(QString::number(i)));
+            objects << pairsLoad(LoadRef(VaroObject::make<PointLoad>(member)), {{0.5, 10}}, loadings.last());
+            const GeometryGroupRef group(VaroObject::make<GeometryGroup>(QString::number(i)));
+            groups << group;
+            const NodeRef node = nodeAt(i, 1);
+            node->setGeometryGroup(group);
+            objects << node;
+        }
+        document->libraries()->loadCaseLibrary()->appendAll(loadings);
+        document->libraries()->groupLibrary()->appendAll(groups);
+        document->structureModel()->appendObjects(objects);
+        const double before = threadCpuSeconds();
+        const int cases = document->usedLoadCases().size(), used = document->usedGroups().size();
+        const double spent = threadCpuSeconds() - before;
+        found = found && cases == n && used == n;
+        return spent;
+    };
+    const int small = 1000, large = 16 * small;
+    const double growth = cpuTimeGrowth(small, large, spentOn);
+    QVERIFY(found);
+    QVERIFY2(growth < middleGrowth(small, large, Work::Linear, Work::Quadratic), qPrintable(QString::number(growth)));
 }
 
 void TestQueries::loadCasesAreUsedWhenTheyYieldLoads_data()

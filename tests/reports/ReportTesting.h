@@ -78,6 +78,34 @@ public:
         return members;
     }
 
+    // n loadings of one point load each, along one member, and either a chain
+    // of n combinations, each the one before plus the next loading, or one
+    // combination of them all; returns the load cases in that order, the
+    // loadings first.
+    QList<LoadCaseRef> manyLoadings(int n, bool chained)
+    {
+        const MemberRef m = member(node(0.0), node(double(n)));
+        QList<LoadCaseRef> cases;
+        QList<VaroObjectRef> loads;
+        for (int i = 0; i < n; ++i) {
+            cases << LoadCaseRef(VaroObject::make<Loading>(QStringLiteral("L%1").arg(i)));
+            loads << pairsLoad(LoadRef(VaroObject::make<PointLoad>(m)), {{(i + 0.5) / n, -1000.0}}, cases.last());
+        }
+        CombinationRef combination;
+        for (int i = 0; i < (chained ? n : 1); ++i) {
+            const CombinationRef next(VaroObject::make<Combination>(QStringLiteral("C%1").arg(i)));
+            if (chained && combination)
+                next->addFactor(combination, 1.0);
+            for (int j = chained ? i : 0; j <= (chained ? i : n - 1); ++j)
+                next->addFactor(cases.at(j), 1.0);
+            cases << next;
+            combination = next;
+        }
+        document->libraries()->loadCaseLibrary()->appendAll(cases);
+        document->structureModel()->appendObjects(loads);
+        return cases;
+    }
+
     // Needs installAnalysis() before the document was made.
     QSharedPointer<AnalysisResultCase> analyse()
     {
@@ -91,19 +119,38 @@ public:
         return results();
     }
 
-    // A report of the chapters at its top level, for the loading.
-    ReportLayoutRef layout(const QStringList& chapters)
+    // A report of the chapters at its top level, for the loading, laid out
+    // whole, or only begun.
+    ReportLayoutRef layout(const QStringList& chapters, bool whole = true)
     {
         const ReportRef report(VaroObject::make<Report>());
         for (const QString& chapter : chapters)
             report->rootBlock()->insertItem(Report::ReportItemRef(new Report::ReportItem(chapter)),
                                             Report::ReportItemRef());
+        return layoutReport(report, whole);
+    }
+    ReportLayoutRef layoutReport(const ReportRef& report, bool whole = true)
+    {
         const QSharedPointer<CurrentState> state(new CurrentState);
         state->setLoadCase(loading);
-        const ReportLayoutRef result(
-            new ReportLayout(document, state, ViewPointRef(new ViewPoint), report));
-        result->layoutPages();
+        const ReportLayoutRef result(new ReportLayout(document, state, ViewPointRef(new ViewPoint), report));
+        if (whole)
+            result->layoutPages();
+        else
+            result->beginLayout();
         return result;
+    }
+    // A report of the chapters repeated for each of the load cases.
+    static ReportRef reportFor(const QList<LoadCaseRef>& loadCases, const QStringList& chapters)
+    {
+        const ReportRef report(VaroObject::make<Report>());
+        const Report::ReportBlockRef block(new Report::ReportBlock);
+        for (const LoadCaseRef& loadCase : loadCases)
+            block->insertLoadCase(loadCase, {});
+        for (const QString& chapter : chapters)
+            block->insertItem(Report::ReportItemRef(new Report::ReportItem(chapter)), {});
+        report->rootBlock()->insertItem(Report::ReportItemRef(new Report::ReportItem(QString(), block)), {});
+        return report;
     }
 };
 

@@ -1,10 +1,15 @@
 #include "ReportTesting.h"
+
+#include "CpuTimeTesting.h"
+#include "StopChecks.h"
 #include "TestMain.h"
 
 #include <QSignalSpy>
 
+#include <limits>
+
 // Plates per page and page breaks by chapter, report numbers by position,
-// and the device frames of plates.
+// the device frames of plates, and pages laid out as they are asked for.
 class tst_Layout : public QObject
 {
     Q_OBJECT
@@ -18,6 +23,8 @@ private slots:
     void numbersFollowPositionStably();
     void layoutRefreshesCaches();
     void deviceFrameRoundsHalfUp();
+    void slicesLayOutAlike();
+    void costFollowsPages();
 };
 
 QList<int> pageSizes(const ReportLayout& layout)
@@ -165,6 +172,103 @@ void tst_Layout::deviceFrameRoundsHalfUp()
     QCOMPARE(plate.deviceFrame(QRect(0, 0, 1002, 500)).left(), 501);
     QCOMPARE(ReportLayout::roundHalfUp(-2.5), -2);
     QCOMPARE(ReportLayout::roundHalfUp(-2.6), -3);
+}
+
+// Loads made for a layout are its own: alike when on the same member with the same forces.
+bool sameObject(const VaroObjectRef& a, const VaroObjectRef& b)
+{
+    const LoadRef p = a.objectCast<Load>(), q = b.objectCast<Load>();
+    return a == b
+           || (p && q && p->member() == q->member() && p->positionedForces() == q->positionedForces()
+               && p->loadCase() == q->loadCase());
+}
+
+// A layout stopped after any step and taken up again lays out what one pass
+// does: covers, input and results, load cases nested, one not used.
+void tst_Layout::slicesLayOutAlike()
+{
+    ReportDocument d;
+    const QList<MemberRef> members = d.beam(3);
+    d.load<PointLoad>(members[0], {{0.5, -1000.0}});
+    const LoadingRef live(VaroObject::make<Loading>("Live"));
+    const CombinationRef both(VaroObject::make<Combination>("Both"));
+    both->setFactors({{d.loading, 1.35}, {live, 1.5}});
+    d.document->libraries()->loadCaseLibrary()->appendAll({live, both});
+    d.document->structureModel()->appendObjects(
+        {pairsLoad(LoadRef(VaroObject::make<TrapezoidLoad>(members[2])), {{0.0, -10.0}, {1.0, -20.0}}, live)});
+    d.analyse();
+    QTRY_VERIFY(d.document->analysisOutput() && d.document->analysisOutput()->resultCases.contains(both));
+
+    const ReportRef report = ReportDocument::reportFor(
+        {d.loading, VaroObject::make<Loading>("Unused"), both},
+        {Report::ChapterLoadCaseCover, Report::ChapterLoadInput, Report::ChapterMemberGraphicalResults,
+         Report::ChapterNodeGraphicalResults});
+    for (const QString& chapter : {Report::ChapterMemberInput, Report::ChapterNodeInput})
+        report->rootBlock()->insertItem(Report::ReportItemRef(new Report::ReportItem(chapter)), {});
+    report->rootBlock()->insertItem(Report::ReportItemRef(new Report::ReportItem(Report::ChapterGroupCover)),
+                                    report->rootBlock()->items().first());
+    const ReportLayoutRef whole = d.layoutReport(report);
+    QVERIFY(whole->isComplete());
+    for (int steps : {1, 2, 3, 7}) {
+        const ReportLayoutRef sliced = d.layoutReport(report, false);
+        QSignalSpy laidOut(sliced.data(), &ReportLayout::PagesLaidOut);
+        while (!sliced->isComplete())
+            sliced->layoutMore(sliced->pages.size() + 1, steps);
+        QCOMPARE(laidOut.count(), 1);
+        QCOMPARE(pageSizes(*sliced), pageSizes(*whole));
+        for (int page = 0; page < whole->pages.size(); ++page)
+            for (int i = 0; i < whole->pages[page].size(); ++i) {
+                const ReportLayout::Plate &a = whole->pages[page][i], &b = sliced->pages[page][i];
+                QCOMPARE(b.chapter, a.chapter);
+                QCOMPARE(b.area, a.area);
+                QCOMPARE(b.loadCase, a.loadCase);
+                QCOMPARE(b.resultCase, a.resultCase);
+                QVERIFY(sameObject(b.object, a.object));
+                QCOMPARE(b.loads.size(), a.loads.size());
+            }
+    }
+}
+
+// Pages cost what they show: the first pages expand the loads of the load
+// cases they show and no others, and a whole report costs in proportion to
+// its pages, not to their square.
+void tst_Layout::costFollowsPages()
+{
+    {
+        ReportDocument d;
+        const QList<LoadCaseRef> cases = d.manyLoadings(100, false);
+        const ReportLayoutRef layout =
+            d.layoutReport(ReportDocument::reportFor(cases, {Report::ChapterLoadCaseCover, Report::ChapterLoadInput}),
+                           false);
+        // A cover and a page of loads for each loading.
+        QVERIFY(layout->layoutThrough(6));
+        QCOMPARE(layout->pages.size(), 6);
+        QVERIFY(!layout->isComplete());
+        QCOMPARE(layout->pages[4].first().chapter, Report::ChapterLoadCaseCover);
+        QCOMPARE(layout->pages[5].first().loadCase, cases[2]);
+        QVERIFY(layout->loadsOfLoadCase(cases.last()).isEmpty());
+        QVERIFY(!layout->layoutThrough(std::numeric_limits<int>::max()));
+        QCOMPARE(layout->loadsOfLoadCase(cases.last()).size(), 100);
+        QCOMPARE(layout->pages.size(), 2 * 100 + 1 + 5);
+    }
+    // The steps of the layout and of the expansions it asks for.
+    const auto stepsOf = [](int n) {
+        ReportDocument d;
+        const QList<LoadCaseRef> cases = d.manyLoadings(n, false);
+        const ReportRef report =
+            ReportDocument::reportFor(cases, {Report::ChapterLoadCaseCover, Report::ChapterLoadInput});
+        StopChecks::_testTally = 0;
+        StopChecks::_testCounting = true;
+        const ReportLayoutRef layout = d.layoutReport(report);
+        StopChecks::_testCounting = false;
+        return layout->pages.size() == 2 * n + 1 + (n + 19) / 20 ? double(layout->stepsTaken() + StopChecks::_testTally)
+                                                                 : 0.0;
+    };
+    const int small = 125, large = 16 * small;
+    const double smallSteps = stepsOf(small), largeSteps = stepsOf(large);
+    QVERIFY(smallSteps > 0 && largeSteps > 0);
+    const double growth = largeSteps / smallSteps;
+    QVERIFY2(growth < middleGrowth(small, large, Work::Linear, Work::Quadratic), qPrintable(QString::number(growth)));
 }
 
 VARO_TEST_MAIN(tst_Layout)

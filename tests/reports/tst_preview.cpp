@@ -12,8 +12,8 @@
 #include <QThreadPool>
 
 // The page preview: placeholders until a page is rendered, scroll ranges,
-// eviction of distant pages, and a report changed while a page renders
-// whose picture needs the GUI thread.
+// pages laid out as they are scrolled to, eviction of distant pages, and a
+// report changed while a page renders whose picture needs the GUI thread.
 class tst_Preview : public QObject
 {
     Q_OBJECT
@@ -23,6 +23,7 @@ private slots:
     void placeholderThenImage();
     void scrollRanges_data();
     void scrollRanges();
+    void pagesFollowTheView();
     void eviction();
     void changedWhileRendering();
 };
@@ -98,6 +99,42 @@ void tst_Preview::scrollRanges()
     QCOMPARE(preview.verticalScrollBar()->maximum(), maximum);
     QCOMPARE(preview.verticalScrollBar()->singleStep(), 18);
     QCOMPARE(preview.horizontalScrollBar()->maximum(), 0);
+}
+
+// A report is laid out as far as the view shows it and a page beyond, and
+// further as it is scrolled; pages laid out later leave the images of the
+// earlier ones be.
+void tst_Preview::pagesFollowTheView()
+{
+    ReportDocument d;
+    QList<VaroObjectRef> nodes;
+    for (int i = 0; i < 10 * 35; ++i)
+        nodes << nodeAt(i);
+    d.document->structureModel()->appendObjects(nodes);
+    ReportPreview preview(d.document->unitSystem(), {});
+    preview.setPageSize(QSize(504, 720), 72);
+    preview.resize(600, 600);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    const ReportLayoutRef layout = d.layout({Report::ChapterNodeInput}, false);
+    preview.setReportLayout(layout);
+    preview.layoutPagesInView();
+    // Less than a page high, the view shows page 1 alone.
+    const int h = preview.viewport()->height();
+    QVERIFY(h > 0 && h < 744);
+    QCOMPARE(layout->pages.size(), 2);
+    QScrollBar* bar = preview.verticalScrollBar();
+    QCOMPARE(bar->maximum(), 2 * 744 - h);
+    QVERIFY(!renderedPage(preview, 1).isNull());
+    // Scrolled to its end, the view shows the foot of page 2: page 3 is laid out.
+    bar->setValue(bar->maximum());
+    QCOMPARE(layout->pages.size(), 3);
+    QCOMPARE(bar->maximum(), 3 * 744 - h);
+    QVERIFY(preview.cachedPages().contains(1));
+    for (int i = 0; i < 10 && !layout->isComplete(); ++i)
+        bar->setValue(bar->maximum());
+    QVERIFY(layout->isComplete());
+    QCOMPARE(bar->maximum(), 10 * 744 - h);
 }
 
 void tst_Preview::eviction()

@@ -7,6 +7,7 @@
 #include "ReportButton.h"
 #include "ReportPreview.h"
 #include "ReportView.h"
+#include "StopChecks.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QToolButton>
@@ -23,8 +26,8 @@
 #include <unistd.h>
 
 // The report editor: its tiles, editing reports by clicks through undoable
-// report actions, the preview following the document, the words of the
-// demonstrations, and printing to PDF.
+// report actions, the preview following the document, a model of thousands
+// of load cases, the words of the demonstrations, and printing to PDF.
 class tst_ReportView : public QObject
 {
     Q_OBJECT
@@ -39,6 +42,7 @@ private slots:
     void clickEditing();
     void wasteBin();
     void previewFollowsDocument();
+    void thousandsOfLoadCases();
     void words();
     void printWithoutReport_data();
     void printWithoutReport();
@@ -50,6 +54,8 @@ private slots:
     void pdfPermissionsAndReplacement_data();
     void pdfPermissionsAndReplacement();
     void pdfLeavesAWriteProtectedFile();
+    void pdfLaysOutTheRest();
+    void pdfCancelledWhileLayingOut();
 
 private:
     RecordingDialogs dialogs;
@@ -140,6 +146,21 @@ QStringList pageNumbers(const QString& text)
     while (found.hasNext())
         numbers << found.next().captured(1);
     return numbers;
+}
+
+// The nodes at once: a change each would rebuild the window's tiles each time.
+void addNodes(ReportDocument& d, int count)
+{
+    QList<VaroObjectRef> nodes;
+    for (int i = 0; i < count; ++i)
+        nodes << nodeAt(i % 100, i / 100);
+    d.document->structureModel()->appendObjects(nodes);
+}
+
+// The pages a view of the preview shows whole or in part, and the one after.
+int pagesInView(ReportPreview* preview)
+{
+    return (preview->verticalScrollBar()->value() + preview->viewport()->height() - 1) / 744 + 2;
 }
 
 } // namespace
@@ -310,6 +331,70 @@ void tst_ReportView::previewFollowsDocument()
     e.view.clearDocumentModel();
     QCOMPARE(e.pane("ItemView")->findChildren<ReportButton*>().size(), 7);
     QVERIFY(e.pane("FormatView")->findChildren<QWidget*>().isEmpty());
+}
+
+// A thousand combinations, each the one before and another loading, and a
+// report of each load case's cover and loads: the window lays out the pages
+// it shows and makes the tiles near its views before it serves events, the
+// rest as they are scrolled to.
+void tst_ReportView::thousandsOfLoadCases()
+{
+    ReportDocument d;
+    const int n = 1000;
+    const QList<LoadCaseRef> cases = d.manyLoadings(n, true);
+    const ReportRef report =
+        ReportDocument::reportFor(cases, {Report::ChapterLoadCaseCover, Report::ChapterLoadInput});
+    d.document->reportModel()->appendReports({report});
+    ReportView view(d.document->unitSystem(), QSharedPointer<CurrentState>(new CurrentState));
+    view.setDocumentModel(d.document);
+    view.setViewPoint(ViewPointRef(new ViewPoint));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    QWidget* format = view.findChild<QWidget*>("FormatView");
+    auto* preview = view.findChild<ReportPreview*>("Preview");
+    StopChecks::_testTally = 0;
+    StopChecks::_testCounting = true;
+    format->findChild<ReportButton*>("OpenPreview")->click();
+    StopChecks::_testCounting = false;
+    const ReportLayoutRef layout = preview->reportLayout();
+    QVERIFY(layout && !layout->isComplete());
+    QVERIFY2(layout->pages.size() <= pagesInView(preview), qPrintable(QString::number(layout->pages.size())));
+    // The loadings' loads are found in one pass of a few steps a load; the
+    // chain's loads, the square of its length, are not made.
+    QVERIFY2(StopChecks::_testTally < 20 * n, qPrintable(QString::number(StopChecks::_testTally)));
+    QCoreApplication::processEvents();
+    QVERIFY(layout->pages.size() <= pagesInView(preview));
+
+    // Of the 2,000 load cases, the tiles of the first rows and of those within a view's height of the view.
+    for (const char* name : {"ItemView", "FormatView"}) {
+        QWidget* pane = view.findChild<QWidget*>(name);
+        auto* area = qobject_cast<QScrollArea*>(pane->parentWidget()->parentWidget());
+        QVERIFY(area);
+        const int tiles = pane->findChildren<ReportButton*>().size();
+        QVERIFY2(tiles < 10 + 64 + 3 * area->viewport()->height() / 32, qPrintable(QString::number(tiles)));
+        QVERIFY(!pane->findChild<ReportButton*>("C999"));
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        ReportButton* last = pane->findChild<ReportButton*>("C999");
+        QVERIFY(last);
+        QVERIFY(last->isVisibleTo(pane));
+        QVERIFY(area->viewport()->rect().contains(last->mapTo(area->viewport(), last->rect().bottomLeft())));
+        ReportButton* before = pane->findChild<ReportButton*>("C998");
+        QVERIFY(before);
+        QCOMPARE(last->y() - before->y(), before->height() + (area == format->parentWidget()->parentWidget() ? 0 : 4));
+        if (pane == format) {
+            // The column is drawn as one block, closed at its foot.
+            QCOMPARE(last->borderEdge, QStringLiteral("border:1px solid #aaaaaa;"));
+            QVERIFY(before->borderEdge.contains(QStringLiteral("border-bottom:none;")));
+        }
+    }
+
+    // Scrolled to the preview's end, the next page is laid out.
+    const ReportLayoutRef shown = preview->reportLayout();
+    const int pages = shown->pages.size();
+    preview->verticalScrollBar()->setValue(preview->verticalScrollBar()->maximum());
+    QCOMPARE(shown->pages.size(), pagesInView(preview));
+    QVERIFY(shown->pages.size() > pages);
 }
 
 void tst_ReportView::words()
@@ -590,6 +675,53 @@ void tst_ReportView::pdfLeavesAWriteProtectedFile()
     QVERIFY(earlier.open(QIODevice::ReadOnly));
     QCOMPARE(earlier.readAll(), QByteArray("earlier"));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.pdf"});
+}
+
+// The preview lays out the pages it shows; the export prints them all.
+void tst_ReportView::pdfLaysOutTheRest()
+{
+    Editor e({Report::ChapterNodeInput});
+    addNodes(e.d, 20 * 35 - 3);
+    e.tile("FormatView", "OpenPreview")->click();
+    const ReportLayoutRef layout = e.preview()->reportLayout();
+    QVERIFY(layout->pages.size() < 20);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("report.pdf");
+    dialogs.fileAnswers = QStringList{path};
+    e.button("ReportPrint")->click();
+    QVERIFY(dialogs.boxes.isEmpty());
+    QVERIFY(run("pdfinfo", {path}).contains(QRegularExpression("Pages:\\s+20\\n")));
+    QCOMPARE(layout->pages.size(), 20);
+}
+
+// A long report is laid out before it is printed, the count of its pages
+// shown as it grows; a cancel meanwhile stops it, and writes nothing.
+void tst_ReportView::pdfCancelledWhileLayingOut()
+{
+    Editor e({Report::ChapterNodeInput});
+    addNodes(e.d, 12000);
+    e.tile("FormatView", "OpenPreview")->click();
+    const ReportLayoutRef layout = e.preview()->reportLayout();
+    const int shown = layout->pages.size();
+    QTemporaryDir folder;
+    const QString path = folder.filePath("report.pdf");
+    dialogs.fileAnswers = QStringList{path};
+    QString label;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &e.view, [&] {
+        auto* progress = e.view.findChild<QProgressDialog*>();
+        if (!progress || layout->pages.size() == shown)
+            return;
+        label = progress->labelText();
+        progress->cancel();
+        watch.stop();
+    });
+    watch.start(0);
+    e.button("ReportPrint")->click();
+    QCOMPARE(label, QStringLiteral("Printing 1 - %1").arg(layout->pages.size()));
+    QVERIFY(!layout->isComplete());
+    QVERIFY(dialogs.boxes.isEmpty());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 VARO_TEST_MAIN(tst_ReportView)

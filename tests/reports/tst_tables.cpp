@@ -247,9 +247,10 @@ void tst_Tables::loadCaseSummary()
             d.load<PointLoad>(member, {{0.5, force}});
     else
         d.load<TrapezoidLoad>(member, {{0.0, forces[0]}, {1.0, forces[1]}});
-    Painter p(d);
+    // The loads a load case's cover tells of.
+    Painter p(d, {Report::ChapterLoadCaseCover});
     const QString html =
-        p.painter.loadCaseCoverInformation(d.loading, GroupRef(), p.layout->loadsByLoadCase.value(d.loading));
+        p.painter.loadCaseCoverInformation(d.loading, GroupRef(), p.layout->loadsOfLoadCase(d.loading));
     const QSharedPointer<UnitSystem> units = d.document->unitSystem();
     const QString count = "<tr><td align=\"right\">%1 loads:</td><td>%2</td></tr>";
     QVERIFY(html.contains(count.arg("Point").arg(counts[0]) + count.arg("Moment").arg(counts[1])
