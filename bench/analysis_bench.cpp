@@ -254,9 +254,10 @@ public:
     void readMembers(const std::function<void(const QList<MemberRef>&)>& read) const override { read(members); }
     QList<LoadCaseRef> loadCases() const override { return {loading}; }
     bool loadsInLoadCases(const QList<LoadCaseRef>& loadCases, QList<QList<LoadRef>>* expanded,
-                          const std::function<bool()>& carryOn, LoadCaseRef* beyondRange) const override
+                          const std::function<bool()>& carryOn, LoadCaseRef* beyondRange,
+                          ExpansionLimit* pastLimit) const override
     {
-        return expandLoadCases(loadCases, members, loads, expanded, carryOn, beyondRange);
+        return expandLoadCases(loadCases, members, loads, expanded, carryOn, beyondRange, pastLimit);
     }
 };
 
