@@ -263,8 +263,8 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
     if (!document->gatherLoadCases(&loadCases, carryOn)
         || !document->loadsInLoadCases(loadCases, &expanded, carryOn, &beyondRange, &pastLimit)) {
         if (pastLimit.loadCase)
-            throw ExceptionAnalysisFault(QStringLiteral("The load cases of this model hold at least %1 loads, more "
-                                                        "than the %2 that one analysis can take.")
+            throw ExceptionAnalysisFault(QStringLiteral("The load cases of this model would make at least %1 loads, "
+                                                        "more than the %2 that one analysis can make.")
                                              .arg(QLocale().toString(pastLimit.counted),
                                                   QLocale().toString(ExpansionLimit::current())),
                                          pastLimit.loadCase);

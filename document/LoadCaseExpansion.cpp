@@ -84,6 +84,11 @@ private:
     // The loads of a case of its own, counted without making them: its
     // loads, or a self-weight load for each analysed member.
     qint64 ownCount(const LoadCaseRef& loadCase);
+    // Of them, those the expansion makes: a gravity case's.
+    qint64 madeCount(const LoadCaseRef& loadCase)
+    {
+        return qobject_cast<GravityCase*>(loadCase.data()) ? ownCount(loadCase) : 0;
+    }
     // The loads that summing a super load case walks: each component's.
     qint64 walkOf(const SuperLoadCaseRef& superCase);
     // The same, keeping what a case had made so far to be let go of with the
@@ -220,7 +225,7 @@ QList<LoadRef> Expansion::expand(const LoadCaseRef& loadCase)
 {
     // A case of its own asked alone is its own loads, as they are.
     if (!keepAll && !superCaseOf(loadCase)) {
-        const qint64 n = ownCount(loadCase);
+        const qint64 n = madeCount(loadCase);
         return !abandoned && weigh(loadCase, n) ? own(loadCase) : QList<LoadRef>();
     }
     if (!sum(loadCase))
@@ -237,7 +242,7 @@ bool Expansion::sum(const LoadCaseRef& loadCase)
         return !beyondRange.contains(loadCase.data());
     const SuperLoadCaseRef top = superCaseOf(loadCase);
     if (!top) {
-        const qint64 n = ownCount(loadCase);
+        const qint64 n = madeCount(loadCase);
         if (abandoned || !weigh(loadCase, n))
             return false;
         const QList<LoadRef> result = own(loadCase);

@@ -20,21 +20,21 @@
 QList<LoadRef> expandLoadCase(const LoadCaseRef& loadCase, const QList<MemberRef>& members,
                               const QList<LoadRef>& loads);
 
-// The loads that one expansion may count, and where one that counted more
-// stopped. Each case is counted before it is summed: a case of its own (a
-// loading, a gravity case) its own loads, a super load case the loads of
-// each of its components, once for each component that holds them; a case
-// summed for several counts once. So the count bounds the work and the
-// memory of the sums, and every load that the cases are then made of. Past
-// the limit the expansion stops before it copies a load.
+// The loads that one expansion may make, and where one that counted more
+// stopped. Each case is counted before it is summed: a gravity case its
+// self-weight loads, a super load case the loads of each of its components,
+// once for each component that holds them, which it copies; a case summed
+// for several counts once, and a loading's own loads are the file's, not
+// made. So the count bounds the work and the memory of the sums and every
+// load made of them. Past the limit the expansion stops before it copies a
+// load.
 struct ExpansionLimit
 {
-    // Each load an analysis holds costs it about a kilobyte on the way
-    // (the load, what the pass takes of it, its record and its place in its
-    // case), and a copy a few microseconds: some two gigabytes and ten
-    // seconds at the limit, more than a million point loads of a file of
-    // their own and several times the loads of any frame a file can hold.
-    static constexpr qint64 loads = qint64(1) << 21;
+    // A copy costs some 5 µs and 600 bytes as it is made, before the
+    // analysis takes it: at the limit some five seconds and 600 MB, for a
+    // thousand combinations of a thousand loads each, or twenty of a
+    // frame's 50,000 loads.
+    static constexpr qint64 loads = qint64(1) << 20;
     // For tests: when above 0, the limit in place of `loads`; set only
     // while nothing expands.
     static inline qint64 _testLoads = 0;

@@ -2277,16 +2277,16 @@ void tst_Engine::anExpansionPastItsLimitIsRefusedBeforeAnyCopy_data()
     QTest::addColumn<int>("combinations");
     QTest::addColumn<int>("loads");
     QTest::addColumn<qint64>("limit");
-    QTest::newRow("at the limit") << 20 << 50 << qint64(21 * 50);
-    QTest::newRow("one load past it") << 20 << 50 << qint64(21 * 50 - 1);
+    QTest::newRow("at the limit") << 20 << 50 << qint64(20 * 50);
+    QTest::newRow("one load past it") << 20 << 50 << qint64(20 * 50 - 1);
     QTest::newRow("2,000 combinations of 2,000 loads, far past it") << 2000 << 2000 << qint64(2500);
 }
 
 // Each of so many combinations names one loading of so many loads, which
-// the loading holds and each combination a copy of: every case is counted
-// before any load is copied. Past the limit the expansion stops at the case
-// whose loads pass it, named with the loads counted so far, and has copied
-// nothing.
+// the loading holds and each combination a copy of: every combination is
+// counted before any load is copied. Past the limit the expansion stops at
+// the combination whose copies pass it, named with the loads counted so
+// far, and has copied nothing.
 void tst_Engine::anExpansionPastItsLimitIsRefusedBeforeAnyCopy()
 {
     QFETCH(int, combinations);
@@ -2304,7 +2304,7 @@ void tst_Engine::anExpansionPastItsLimitIsRefusedBeforeAnyCopy()
     }
     qint64 counted = 0;
     int passing = -1;
-    for (int i = 0; i < cases.size() && passing < 0; ++i)
+    for (int i = 1; i < cases.size() && passing < 0; ++i)
         if ((counted += loads) > limit)
             passing = i;
     const int before = CountedLoad::_copied;
@@ -2326,7 +2326,7 @@ void tst_Engine::anExpansionPastItsLimitIsRefusedBeforeAnyCopy()
 }
 
 // A chain of 6,000 combinations, each the last one and a loading of its own
-// of one load, holds 18 million loads: the analysis counts them as it sums
+// of one load, copies 18 million loads: the analysis counts them as it sums
 // the chain and refuses it once they pass the limit, naming the count; its
 // thread lives on, and once the loadings are emptied the cantilever's own
 // loading gives its closed form.
@@ -2358,12 +2358,12 @@ void tst_Engine::aChainOfCombinationsPastTheLimitIsAFault()
     }
     document.model->libraries()->loadCaseLibrary()->appendAll(loadings);
     document.model->libraries()->loadCaseLibrary()->appendAll(chain);
-    // The loadings first, then link k walks the k loads of the link below it and its loading's.
-    qint64 counted = links + 1;
+    // Link k copies the k − 1 loads of the link below it and its loading's.
+    qint64 counted = 0;
     for (int k = 1; counted <= ExpansionLimit::loads; ++k)
         counted += k;
-    const QString message = QStringLiteral("The load cases of this model hold at least %1 loads, more than the %2 "
-                                           "that one analysis can take.")
+    const QString message = QStringLiteral("The load cases of this model would make at least %1 loads, more than "
+                                           "the %2 that one analysis can make.")
                                 .arg(QLocale().toString(counted), QLocale().toString(ExpansionLimit::loads));
     Run run(document);
     QTRY_COMPARE_WITH_TIMEOUT(document.model->analysisStatusMessage(), message, 120000);
