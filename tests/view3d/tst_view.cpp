@@ -1,5 +1,6 @@
 #include "ViewTesting.h"
 
+#include "AnalysisModel.h"
 #include "AnalysisOutput.h"
 #include "GeometryGroup.h"
 #include "Load.h"
@@ -170,6 +171,8 @@ private slots:
     void framesLeaveValidCachesAlone_data() { everyPassLeavesTheSwitchesOff_data(); }
     void framesLeaveValidCachesAlone();
     void dirtyFlags();
+    void theAnalysisIsDrawnOnlyWhereItIsShown_data();
+    void theAnalysisIsDrawnOnlyWhereItIsShown();
     void geometryRecord();
     void selectionRecord();
     void selectionFollowsTheRenderOrigin();
@@ -459,17 +462,20 @@ void TestView::dirtyFlags()
                 set << r;
         return set;
     };
-    QCOMPARE(dirtySet(), QList<int>());
+    // The records of results wait for a frame of Results mode, which draws them.
+    const QList<int> results{StructureView::ResultsRecord, StructureView::ResultScalingRecord,
+                             StructureView::PointsOfInterestRecord};
+    QCOMPARE(dirtySet(), results);
 
     bench.actions()->actionSelectObjects({a});
     QTRY_VERIFY(bench.view->isDirty(StructureView::SelectionRecord));
-    QCOMPARE(dirtySet(), QList<int>() << StructureView::SelectionRecord);
+    QCOMPARE(dirtySet(), results + QList<int>{StructureView::SelectionRecord});
     bench.frame();
-    QCOMPARE(dirtySet(), QList<int>());
+    QCOMPARE(dirtySet(), results);
 
     bench.actions()->actionMoveSelectedNodesBy(Vector4(1, 0, 0, 1), CalculatorReference());
     QTRY_VERIFY(bench.view->isDirty(StructureView::GeometryRecord));
-    QCOMPARE(dirtySet(), QList<int>() << StructureView::GeometryRecord << StructureView::LoadingRecord
+    QCOMPARE(dirtySet(), QList<int>() << StructureView::GeometryRecord << StructureView::LoadingRecord << results
                                       << StructureView::SelectionRecord);
     bench.frame();
 
@@ -490,6 +496,73 @@ void TestView::dirtyFlags()
     QCOMPARE(dirtySet(), QList<int>() << StructureView::GeometryRecord);
     bench.frame();
     QCOMPARE(dirtySet(), QList<int>());
+}
+
+void TestView::theAnalysisIsDrawnOnlyWhereItIsShown_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("geometry") << int(CurrentState::Geometry) << false;
+    QTest::newRow("loading") << int(CurrentState::Loading) << false;
+    QTest::newRow("results") << int(CurrentState::Results) << true;
+}
+
+// An analysis that starts, runs and refuses its model (a member on no
+// support) changes its status twice; the window draws no frame for it,
+// which for a large model costs as much as the model, but where its status
+// is shown.
+void TestView::theAnalysisIsDrawnOnlyWhereItIsShown()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, drawn);
+    ViewBench bench;
+    bench.member(bench.node(0.0, 0.0), bench.node(2.0, 0.0));
+    bench.state->setMode(mode);
+    // Its changes of status as the analysis's thread makes them.
+    std::atomic<int> changes{0};
+    const QSharedPointer<AnalysisModel> analysis = qSharedPointerObjectCast<AnalysisModel>(bench.doc->analysisModel());
+    QVERIFY(analysis);
+    connect(analysis.data(), &AnalysisModel::StatusChanged, analysis.data(), [&changes] { ++changes; },
+            Qt::DirectConnection);
+    const auto refused = [&] {
+        const QString status = bench.doc->analysisStatusMessage();
+        return !status.isEmpty() && status != QLatin1String("Not analysed")
+               && status != QLatin1String("Analysis in progress");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(refused(), 20000);
+    struct Frames : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } frames;
+    bench.view->installEventFilter(&frames);
+    int before = 0;
+    {
+        // The analysis waits while the edit is drawn, and what it said
+        // before has reached the window.
+        BusyCountGuard busy(bench.doc.data());
+        bench.node(5.0, 5.0);
+        bench.frame();
+        before = changes;
+        bench.frame();
+        frames.count = 0;
+    }
+    // "Analysis in progress", and the fault again, relayed to the window.
+    QTRY_VERIFY_WITH_TIMEOUT(changes >= before + 2 && refused(), 20000);
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    if (drawn)
+        QTRY_VERIFY(frames.count > 0);
+    else
+        QCOMPARE(frames.count, 0);
+    bench.view->removeEventFilter(&frames);
+    disconnect(analysis.data(), &AnalysisModel::StatusChanged, analysis.data(), nullptr);
 }
 
 void TestView::geometryRecord()
