@@ -640,6 +640,12 @@ private:
 } // namespace
 
 
+void AnalysisResultCase::alongMember(const MemberRef& member, const std::function<void()>& work) const
+{
+    const FocusGuard focused(*this, member);
+    work();
+}
+
 MemberStats AnalysisResultCase::memberStatsOf(const MemberRef& member) const
 {
     FocusGuard focused(*this, member);

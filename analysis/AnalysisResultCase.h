@@ -11,6 +11,8 @@
 #include <QSharedPointer>
 #include <QVector>
 
+#include <functional>
+
 
 class AnalysisLoadCase;
 class AnalysisPointLoad;
@@ -134,6 +136,10 @@ public:
     // threads at once; and the worst members and nodes of the case.
     MemberStats memberStatsOf(const MemberRef& member) const;
     void deriveWorstCases();
+    // Runs work with the member's loads summed once where they are many, so
+    // that each of its queries along the member costs the logarithm of their
+    // number (MemberLoadSums): for the many places of a diagram.
+    void alongMember(const MemberRef& member, const std::function<void()>& work) const;
 
     // Sample positions and points of interest of member diagrams; n equal
     // steps (n < 1 adds no grid).

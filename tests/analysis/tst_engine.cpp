@@ -2446,11 +2446,12 @@ void tst_Engine::memoryRunningOutIsAFault()
     analysedUnder(3000.0);
 }
 
-// The analysis of point loads along one member, counted in steps of work
-// (the pieces formed, the positions compared, the loads visited): four times
-// the loads cost some 4.7 times the steps, as n log n grows, far below the
-// 16 times of work that visits every load at every piece. The reactions of
-// the simple span balance the loads.
+// The analysis of point loads along one member, and its diagrams' places,
+// values and points of interest, counted in steps of work (the pieces
+// formed, the positions compared, the loads visited): four times the loads
+// cost some 4.7 times the steps, as n log n grows, far below the 16 times of
+// work that visits every load at every piece. The reactions of the simple
+// span balance the loads.
 void tst_Engine::pointLoadsAlongAMemberCostTheirLogarithm()
 {
     const int small = 2000, large = 4 * small;
@@ -2479,7 +2480,14 @@ void tst_Engine::pointLoadsAlongAMemberCostTheirLogarithm()
         const double f = applied / (10.0 * loads);
         if (!(f >= 1.3 - 1e-9 && f <= 1.795 + 1e-9))
             return -1.0;
-        return double(StopChecks::_testTally);
+        StopChecks::_testCounting = true;
+        const bool drawn = !results->deflectionEnvelopeForPositions(member, results->positionsForDeflectionEnvelope(member, 32))
+                                .isEmpty()
+                           && !results->forceEnvelopeForPositions(member, results->positionsForForceEnvelope(member, 32))
+                                   .isEmpty()
+                           && !results->pointsOfInterestForForceEnvelope(member, 5).isEmpty();
+        StopChecks::_testCounting = false;
+        return drawn ? double(StopChecks::_testTally) : -1.0;
     };
     const double smallSteps = stepsOf(small, std::numeric_limits<double>::max());
     const double largeSteps = stepsOf(large, bound * smallSteps);

@@ -8,6 +8,8 @@
 #include "PointLoad.h"
 #include "SelectionModel.h"
 #include "Support.h"
+#include "CpuTimeTesting.h"
+#include "StopChecks.h"
 #include "TestMain.h"
 #include "TorqueLoad.h"
 #include "TrapezoidLoad.h"
@@ -178,6 +180,7 @@ private slots:
     void selectionFollowsTheRenderOrigin();
     void selectedMemberTick();
     void resultsAndLoads();
+    void diagramsOfManyLoadsCostTheirLogarithm();
     void aZeroForceMemberShowsNoWord();
     void farModelIsDrawnAsAtTheOrigin_data();
     void farModelIsDrawnAsAtTheOrigin();
@@ -701,6 +704,45 @@ void TestView::resultsAndLoads()
     QVERIFY(vertices[outline[2]].vector.length() < 1e-6 * std::fabs(root.vector.y()));
 }
 
+// The diagrams of a cantilever under many point loads, counted in steps of
+// work (the loads visited, the places compared): four times the loads cost
+// at most some 4.7 times the steps of a frame, as n log n grows, far below
+// the 16 times of a frame that visits every load at every place of the
+// diagram; what the frame does whatever the loads counts too.
+void TestView::diagramsOfManyLoadsCostTheirLogarithm()
+{
+    // Loads far enough apart on the 3 m member that each has its places.
+    const int small = 250, large = 4 * small;
+    const auto stepsOf = [&](int loads, int resultMode) {
+        ViewBench bench(false);
+        const LoadRef first = buildCantilever(bench);
+        const LoadCaseRef loading = bench.state->loadCase();
+        QList<VaroObjectRef> more;
+        for (int i = 1; i < loads; ++i) {
+            const LoadRef load = PointLoad::makeDefault(loading);
+            load->setMember(first->member());
+            load->setPositionedForces({Load::PositionedForce((i + 0.5) / loads, -100.0)});
+            more << load;
+        }
+        bench.structure()->appendObjects(more);
+        bench.state->setMode(CurrentState::Results);
+        bench.state->setResultMode(resultMode);
+        if (!QTest::qWaitFor([&] { return bench.doc->analysisOutput(); }, 60000))
+            return -1.0;
+        StopChecks::_testTally = 0;
+        StopChecks::_testCounting = true;
+        bench.frame();
+        StopChecks::_testCounting = false;
+        return bench.view->resultRanges().size() == 1 ? double(StopChecks::_testTally) : -1.0;
+    };
+    for (int mode : {CurrentState::Deflection, CurrentState::BendingMoment}) {
+        const double smallSteps = stepsOf(small, mode), largeSteps = stepsOf(large, mode);
+        QVERIFY(smallSteps > 0.0 && largeSteps > 0.0);
+        const double growth = largeSteps / smallSteps;
+        QVERIFY2(growth > 2.0 && growth < middleGrowth(small, large, Work::Linear, Work::Quadratic),
+                 qPrintable(QStringLiteral("mode %1: %2").arg(mode).arg(growth)));
+    }
+}
 
 // The king-post truss: a pin, a roller and the joint between them, a post
 // above it and a load at its top. The post carries nothing, which rounding
