@@ -3,6 +3,7 @@
 #include "AnalysisDisposal.h"
 #include "AnalysisDocument.h"
 #include "AnalysisFaults.h"
+#include "AnalysisFootprint.h"
 #include "AnalysisLoadCase.h"
 #include "AnalysisMember.h"
 #include "AnalysisOutput.h"
@@ -261,6 +262,13 @@ void AnalysisModel::run()
                     clearOutput();
                     setStatus(fault.message, fault.object);
                     phase = Watch;
+                } catch (const std::bad_alloc&) {
+                    // Memory that ran out, in whichever phase, is a fault
+                    // of the model like memory weighed and refused: what
+                    // the phase built went as the exception left it.
+                    clearOutput();
+                    setStatus(MachineMemory::ranOut(), VaroObjectRef());
+                    phase = Watch;
                 }
             }
         }
@@ -356,7 +364,8 @@ bool AnalysisModel::performSolver()
                                {[&] { return source.initialiseLoading(document, carryOn); },
                                 [&] { return source.initialiseLoadCases(carryOn); },
                                 [&] { return input.initialiseLoading(source, carryOn); },
-                                [this] { return buildLoadCases(); }, [this] { return solveForDisplacements(); },
+                                [this] { return weighSolution(); }, [this] { return buildLoadCases(); },
+                                [this] { return solveForDisplacements(); },
                                 [this] {
                                     compileFirstOrderResults();
                                     return true;
@@ -392,8 +401,8 @@ bool AnalysisModel::buildStiffnessMatrix()
     }
     // The band is weighed against the machine before it is asked for, and
     // a band the machine cannot give is a fault in the model like the other.
-    const double bandBytes = double(std::max(1, F)) * double(H) * sizeof(double);
-    MachineMemory::checkFits(bandBytes);
+    const double bandBytes = AnalysisFootprint::bandBytes(F, H);
+    MachineMemory::checkFits(bandBytes, heldBytes());
     try {
         stiffness.reset(F, H, reach);
     } catch (const std::bad_alloc&) {
@@ -454,6 +463,50 @@ void AnalysisModel::computeMemberLocalStiffnessMatrix(const QSharedPointer<Analy
     } catch (const ExceptionAnalysisFault& fault) {
         throw ExceptionAnalysisFault(fault.message, source.sourceOf(m));
     }
+}
+
+double AnalysisModel::heldBytes() const
+{
+    double doubles = double(stiffness.numberOfEquations()) * double(stiffness.halfBandWidth());
+    for (const auto* vectors :
+         {&loadVectors, &displacementVectors, &correctionVectors, &nextCorrectionVectors, &floorVectors})
+        for (const QVector<double>& v : *vectors)
+            doubles += v.size();
+    return doubles * sizeof(double);
+}
+
+bool AnalysisModel::weighSolution()
+{
+    AnalysisFootprint footprint;
+    footprint.F = F;
+    footprint.R = R;
+    const QList<QSharedPointer<AnalysisLoadCase>> loadCases = source.loadCases();
+    footprint.cases = loadCases.size();
+    for (const QSharedPointer<AnalysisLoadCase>& loadCase : loadCases) {
+        if (!isLoadingWanted())
+            return false;
+        if (loadCase->isSecondOrder())
+            continue;
+        ++footprint.firstOrderCases;
+        footprint.loads += loadCase->pointLoads.size() + loadCase->trapezoidLoads.size();
+    }
+    footprint.nodes = source.nodes().size();
+    footprint.members = source.members().size();
+    footprint.pieces = input.members().size();
+    footprint.compiledAtOnce = QThreadPool::globalInstance()->maxThreadCount() + 1;
+    const double needs = AnalysisFootprint::bandBytes(F, input.halfBandWidth()) + footprint.solutionBytes();
+    {
+        QWriteLocker locker(&stateLock);
+        weighed = needs;
+    }
+    MachineMemory::checkFits(needs, heldBytes());
+    return true;
+}
+
+double AnalysisModel::weighedBytes() const
+{
+    QReadLocker locker(&stateLock);
+    return weighed;
 }
 
 bool AnalysisModel::buildLoadCases()

@@ -80,6 +80,9 @@ public:
     VaroObjectRef statusObject() const override;
     PhaseTimes phaseTimes() const;
     int halfBandWidth() const { return input.halfBandWidth(); }
+    // What the last solution pass weighed before it asked for memory: the
+    // band, the vectors of every case and the records of the results.
+    double weighedBytes() const;
     // Multiply-adds of the last elimination.
     double eliminationMultiplyAdds() const { return stiffness.eliminationMultiplyAdds(); }
 
@@ -95,6 +98,8 @@ public:
     void computeMemberLocalStiffnessMatrix(const QSharedPointer<AnalysisMember>& m, Matrix12x12* k) const;
     bool buildStiffnessMatrix();
     bool eliminate();
+    // Weighs what a solution keeps against what the machine can give now.
+    bool weighSolution();
     bool buildLoadCases();
     bool buildLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCase);
     bool solveForDisplacements();
@@ -139,6 +144,9 @@ private:
     void destroyHandedBack(VaroObject::Keeping* keeping);
     void waitFor(unsigned long ms);
     bool busy() const;
+    // The band and the vectors of the cases held now, which the next
+    // phases give up for what they make.
+    double heldBytes() const;
     // The model node owning a free row, or the one its bridge node stands at.
     NodeRef nodeOfRow(int row) const;
     // The load vector of a case at every row; with `rounding`, what
@@ -191,6 +199,7 @@ private:
     int topologyStamp = 0;
     // Per-phase timing, written by the analysis thread.
     PhaseTimes times;
+    double weighed = 0.0; // under the state lock
     // Rows and the model view of the numbered input, taken once per stiffness phase.
     QVector<int> rows;
     int F = 0;

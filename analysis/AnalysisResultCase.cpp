@@ -8,13 +8,17 @@
 #include "Dof.h"
 #include "MemberAxes.h"
 #include "Member.h"
+#include "MemberLoadSums.h"
 #include "Node.h"
 #include "Polynomial.h"
+#include "StopChecks.h"
 
 #include <QHash>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 AnalysisResultCase::AnalysisResultCase(const QSharedPointer<AnalysisLoadCase>& analysisLoadCase)
     : loadCase(analysisLoadCase->loadCase),
@@ -59,9 +63,20 @@ struct MemberFocus
     QMultiMap<MemberRef, QSharedPointer<AnalysisSourcePointLoad>>::const_iterator pointLoads, pointLoadsEnd;
     QMultiMap<MemberRef, QSharedPointer<AnalysisSourceTrapezoidLoad>>::const_iterator trapezoidLoads,
         trapezoidLoadsEnd;
+    // The member's loads summed, so that each position costs the logarithm of their number.
+    std::unique_ptr<MemberLoadSums> sums;
 };
 
+template <class PointVisit, class TrapezoidVisit>
+void forMemberLoads(const AnalysisResultCase& c, const MemberRef& member, PointVisit visit,
+                    TrapezoidVisit visitTrapezoid);
+
 thread_local const MemberFocus* focus = nullptr;
+
+// Loads on a member from which its statistics take them summed once
+// (MemberLoadSums); fewer cost less load by load, and give the values that
+// a query at any place gives, to the last bit.
+const int summedFrom = 8;
 
 const MemberFocus* focusOn(const AnalysisResultCase* resultCase, const Member* member)
 {
@@ -85,9 +100,22 @@ public:
         f.pointLoadsEnd = c.memberPointLoads.cend();
         f.trapezoidLoads = c.memberTrapezoidLoads.constFind(member);
         f.trapezoidLoadsEnd = c.memberTrapezoidLoads.cend();
+        if (f.source && f.source->section) {
+            QVector<const AnalysisPointLoad*> points;
+            QVector<const AnalysisTrapezoidLoad*> spans;
+            forMemberLoads(
+                c, member, [&](const AnalysisPointLoad& p) { points.append(&p); },
+                [&](const AnalysisTrapezoidLoad& q) { spans.append(&q); });
+            const AnalysisSection& s = *f.source->section;
+            if (points.size() + spans.size() >= summedFrom)
+                f.sums.reset(new MemberLoadSums(f.source->length, s.E, s.Iz, s.Iy, points, spans));
+        }
         focus = &f;
     }
     ~FocusGuard() { focus = previous; }
+    // Whether the loads are summed; and from now on, load by load.
+    bool isSummed() const { return f.sums != nullptr; }
+    void dropSums() { f.sums.reset(); }
 
 private:
     MemberFocus f;
@@ -137,14 +165,17 @@ void forMemberLoads(const AnalysisResultCase& c, const MemberRef& member, PointV
                     TrapezoidVisit visitTrapezoid)
 {
     const MemberFocus* f = focusOn(&c, member.data());
+    long long visited = 0;
     for (auto it = f ? f->pointLoads : c.memberPointLoads.constFind(member);
-         it != c.memberPointLoads.cend() && it.key() == member; ++it)
+         it != c.memberPointLoads.cend() && it.key() == member; ++it, ++visited)
         if ((*it)->analysisLoad && (*it)->analysisLoad->isOnMember())
             visit(static_cast<const AnalysisPointLoad&>(*(*it)->analysisLoad));
     for (auto it = f ? f->trapezoidLoads : c.memberTrapezoidLoads.constFind(member);
-         it != c.memberTrapezoidLoads.cend() && it.key() == member; ++it)
+         it != c.memberTrapezoidLoads.cend() && it.key() == member; ++it, ++visited)
         if ((*it)->analysisLoad)
             visitTrapezoid(*(*it)->analysisLoad);
+    if (StopChecks::_testCounting.load(std::memory_order_relaxed))
+        StopChecks::_testTally.fetch_add(visited, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -174,10 +205,14 @@ Vector3 AnalysisResultCase::deflectionAtPositionOnMember(const MemberRef& member
         return d;
     accumulateDeflectionFromEndForces(sm, t, &d);
     const AnalysisSection& s = *sm->section;
-    forMemberLoads(
-        *this, member,
-        [&](const AnalysisPointLoad& p) { p.accumulateDeflectionAtPoint(sm->length, s.E, s.Iz, s.Iy, t, &d); },
-        [&](const AnalysisTrapezoidLoad& q) { q.accumulateDeflectionAtPoint(sm->length, s.E, s.Iz, s.Iy, t, &d); });
+    const MemberFocus* f = focusOn(this, member.data());
+    if (f && f->sums)
+        f->sums->accumulateDeflection(t, &d);
+    else
+        forMemberLoads(
+            *this, member,
+            [&](const AnalysisPointLoad& p) { p.accumulateDeflectionAtPoint(sm->length, s.E, s.Iz, s.Iy, t, &d); },
+            [&](const AnalysisTrapezoidLoad& q) { q.accumulateDeflectionAtPoint(sm->length, s.E, s.Iz, s.Iy, t, &d); });
     if (const MemberEnds* e = endsOf(member))
         e->clear(&d);
     return d;
@@ -218,9 +253,13 @@ Vector6 AnalysisResultCase::forceAtPositionOnMember(const MemberRef& member, dou
         f[4] = ((L - x) * F[4] - x * F[10]) / L;
         f[5] = (x * F[11] - (L - x) * F[5]) / L;
     }
-    forMemberLoads(
-        *this, member, [&](const AnalysisPointLoad& p) { p.accumulateForceAtPoint(L, t, &f); },
-        [&](const AnalysisTrapezoidLoad& q) { q.accumulateForceAtPoint(L, t, &f); });
+    const MemberFocus* focused = focusOn(this, member.data());
+    if (focused && focused->sums)
+        focused->sums->accumulateForce(t, &f);
+    else
+        forMemberLoads(
+            *this, member, [&](const AnalysisPointLoad& p) { p.accumulateForceAtPoint(L, t, &f); },
+            [&](const AnalysisTrapezoidLoad& q) { q.accumulateForceAtPoint(L, t, &f); });
     if (ends)
         ends->clear(&f);
     return f;
@@ -606,9 +645,15 @@ private:
 } // namespace
 
 
-MemberStats AnalysisResultCase::memberStatsOf(const MemberRef& member, const MemberEnds* below, bool* undecided) const
+void AnalysisResultCase::alongMember(const MemberRef& member, const std::function<void()>& work) const
 {
     const FocusGuard focused(*this, member);
+    work();
+}
+
+MemberStats AnalysisResultCase::memberStatsOf(const MemberRef& member, const MemberEnds* below, bool* undecided) const
+{
+    FocusGuard focused(*this, member);
     MemberStats stats;
     QVector<double> positions;
     QVector<QPair<double, double>> spans;
@@ -619,28 +664,48 @@ MemberStats AnalysisResultCase::memberStatsOf(const MemberRef& member, const Mem
             spans.append(qMakePair(q.start, q.end));
         });
 
-    std::sort(positions.begin(), positions.end());
+    // The positions sorted once and the pieces between them formed once,
+    // each list walked beside the other: the work grows as n log n with the
+    // loads, which the tests' tally counts.
+    long long work = positions.size() + spans.size();
+    const auto tallied = qScopeGuard([&work] {
+        if (StopChecks::_testCounting.load(std::memory_order_relaxed))
+            StopChecks::_testTally.fetch_add(work, std::memory_order_relaxed);
+    });
+    std::sort(positions.begin(), positions.end(), [&work](double a, double b) {
+        ++work;
+        return a < b;
+    });
     double last = 0.0;
     for (double p : positions)
         if (p != 1.0 && p != last)
             stats.points.append(last = p);
 
-    std::sort(spans.begin(), spans.end());
+    std::sort(spans.begin(), spans.end(), [&work](const QPair<double, double>& a, const QPair<double, double>& b) {
+        ++work;
+        return a < b;
+    });
     for (const QPair<double, double>& span : spans) {
         if (!stats.segments.isEmpty() && span.first <= stats.segments.last().second)
             stats.segments.last().second = std::max(stats.segments.last().second, span.second);
         else
             stats.segments.append(span);
     }
-    for (double p : stats.points)
-        for (int i = 0; i < stats.segments.size(); ++i) {
-            const QPair<double, double> s = stats.segments[i];
-            if (s.first < p && p < s.second) {
-                stats.segments[i].second = p;
-                stats.segments.insert(i + 1, qMakePair(p, s.second));
-                break;
-            }
+    // Each segment cut at the points inside it.
+    QVector<QPair<double, double>> cut;
+    cut.reserve(stats.segments.size() + stats.points.size());
+    int next = 0;
+    for (QPair<double, double> s : qAsConst(stats.segments)) {
+        for (; next < stats.points.size() && stats.points[next] <= s.first; ++next)
+            ++work;
+        for (; next < stats.points.size() && stats.points[next] < s.second; ++next) {
+            ++work;
+            cut.append(qMakePair(s.first, stats.points[next]));
+            s.first = stats.points[next];
         }
+        cut.append(s);
+    }
+    stats.segments = cut;
 
     // The places where the loading changes: the ends and each load's
     // position. Each is sampled, and a step d either side of it; under a
@@ -675,13 +740,38 @@ MemberStats AnalysisResultCase::memberStatsOf(const MemberRef& member, const Mem
         breaks[i].forceBefore = before.force;
     }
 
-    // The pieces between, each searched on its own.
+    // The pieces between, each searched on its own, and the segment that
+    // may hold each found as they pass.
+    int segment = 0;
     for (int i = 1; i < breaks.size(); ++i) {
         const double middle = 0.5 * (breaks[i - 1].t + breaks[i].t);
-        bool loaded = false;
-        for (const QPair<double, double>& s : stats.segments)
-            loaded = loaded || (s.first < middle && middle < s.second);
+        for (; segment < stats.segments.size() && stats.segments[segment].second <= middle; ++segment)
+            ++work;
+        const bool loaded = segment < stats.segments.size() && stats.segments[segment].first < middle
+                            && middle < stats.segments[segment].second;
         along.search(breaks[i - 1], breaks[i], loaded);
+        ++work;
+    }
+    // The largest values found from the sums, each worked out again as a
+    // query at its place works it out, load by load: the two agree, however
+    // much the loads' terms cancel.
+    if (focused.isSummed()) {
+        focused.dropSums();
+        const auto redo = [&](int statistic, double t, double* maximum) {
+            PieceSample s;
+            double magnitudes[NumberOfStatistics];
+            s.deflection = deflectionAtPositionOnMember(member, t);
+            s.displacement = globalDisplacementGivenDeflection(member, t, s.deflection);
+            deflectionMagnitudes(s.deflection, s.displacement, magnitudes);
+            forceMagnitudes(sourceMemberOf(member), forceAtPositionOnMember(member, t), magnitudes);
+            *maximum = magnitudes[statistic];
+        };
+        for (int k = 0; k < 4; ++k)
+            redo(DeflectionX + k, stats.deflection.positions[k], &stats.deflection.maxima[k]);
+        redo(DisplacementMagnitude, stats.displacement.position, &stats.displacement.maximum);
+        for (int k = 0; k < 6; ++k)
+            redo(Force0 + k, stats.force.positions[k], &stats.force.maxima[k]);
+        redo(Stress, stats.stress.position, &stats.stress.maximum);
     }
     judgeStatistics(member, &stats, below, undecided);
     return stats;

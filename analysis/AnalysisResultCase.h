@@ -11,6 +11,8 @@
 #include <QSharedPointer>
 #include <QVector>
 
+#include <functional>
+
 
 class AnalysisLoadCase;
 class AnalysisSection;
@@ -144,6 +146,10 @@ public:
     void deriveWorstCases(const QList<QSharedPointer<AnalysisSourceMember>>& memberOrder,
                           const QList<QSharedPointer<AnalysisSourceNode>>& nodeOrder,
                           const QVector<MemberStats>& stats, const QVector<MemberEnds>& ends);
+    // Runs work with the member's loads summed once where they are many, so
+    // that each of its queries along the member costs the logarithm of their
+    // number (MemberLoadSums): for the many places of a diagram.
+    void alongMember(const MemberRef& member, const std::function<void()>& work) const;
 
     // Sample positions and points of interest of member diagrams; n equal
     // steps (n < 1 adds no grid).

@@ -110,46 +110,49 @@ QVector<double> AnalysisResultCase::pointsOfInterestForForceEnvelope(const Membe
     const double d = positionToleranceOf(member);
     const auto F = [&](double p) { return forceAtPositionOnMember(member, p)[component]; };
 
-    QVector<double> candidates;
-    // A load makes the force jump where it differs either side of it; a
-    // kink, where only its slope changes, is no jump.
-    for (double p : stats->points)
-        if (std::fabs(F(justBefore(p)) - F(p)) > nil)
-            candidates << std::max(0.0, p - d) << std::min(1.0, p + d);
-    for (const QPair<double, double>& segment : stats->segments) {
-        const double lo = segment.first + d, hi = segment.second - d;
-        if (!(hi - lo > 2.0 * d))
-            continue;
-        const double start = std::ceil(lo / d) * d, last = std::floor(hi / d) * d;
-        if (start + d > last)
-            continue;
-        bool holding = false;
-        double r = std::fabs(F(start));
-        double upper = r + nil, lower = r - nil, rise = start;
-        for (int i = 1; start + i * d <= last; ++i) {
-            const double x = start + i * d;
-            const double v = std::fabs(F(x));
-            if (v > upper) {
-                rise = x;
-                upper = v + nil;
-                lower = v - nil;
-                holding = true;
-            } else if (holding && v < lower) {
-                candidates.append((rise + x) / 2.0);
-                holding = false;
-            } else if (!holding) {
-                upper = v + nil;
-                lower = v - nil;
+    QVector<double> kept;
+    // The member's loads summed once for the many places looked at.
+    alongMember(member, [&] {
+        QVector<double> candidates;
+        // A load makes the force jump where it differs either side of it; a
+        // kink, where only its slope changes, is no jump.
+        for (double p : stats->points)
+            if (std::fabs(F(justBefore(p)) - F(p)) > nil)
+                candidates << std::max(0.0, p - d) << std::min(1.0, p + d);
+        for (const QPair<double, double>& segment : stats->segments) {
+            const double lo = segment.first + d, hi = segment.second - d;
+            if (!(hi - lo > 2.0 * d))
+                continue;
+            const double start = std::ceil(lo / d) * d, last = std::floor(hi / d) * d;
+            if (start + d > last)
+                continue;
+            bool holding = false;
+            double r = std::fabs(F(start));
+            double upper = r + nil, lower = r - nil, rise = start;
+            for (int i = 1; start + i * d <= last; ++i) {
+                const double x = start + i * d;
+                const double v = std::fabs(F(x));
+                if (v > upper) {
+                    rise = x;
+                    upper = v + nil;
+                    lower = v - nil;
+                    holding = true;
+                } else if (holding && v < lower) {
+                    candidates.append((rise + x) / 2.0);
+                    holding = false;
+                } else if (!holding) {
+                    upper = v + nil;
+                    lower = v - nil;
+                }
             }
         }
-    }
-    const double largest = stats->force.positions[component];
-    candidates << largest << 0.0 << 1.0;
-    QVector<double> kept;
-    for (double p : qAsConst(candidates))
-        if (std::fabs(F(p)) > nil)
-            kept.append(p);
-    return sortedUnique(kept, d, largest);
+        const double largest = stats->force.positions[component];
+        candidates << largest << 0.0 << 1.0;
+        for (double p : qAsConst(candidates))
+            if (std::fabs(F(p)) > nil)
+                kept.append(p);
+    });
+    return sortedUnique(kept, d, stats->force.positions[component]);
 }
 
 QVector<AnalysisResultCase::EnvelopeVector3>
@@ -157,8 +160,10 @@ AnalysisResultCase::deflectionEnvelopeForPositions(const MemberRef& member, cons
 {
     QVector<EnvelopeVector3> envelope;
     envelope.reserve(positions.size());
-    for (double p : positions)
-        envelope.append(EnvelopeVector3{p, deflectionAtPositionOnMember(member, p)});
+    alongMember(member, [&] {
+        for (double p : positions)
+            envelope.append(EnvelopeVector3{p, deflectionAtPositionOnMember(member, p)});
+    });
     return envelope;
 }
 
@@ -167,7 +172,9 @@ AnalysisResultCase::forceEnvelopeForPositions(const MemberRef& member, const QVe
 {
     QVector<EnvelopeVector6> envelope;
     envelope.reserve(positions.size());
-    for (double p : positions)
-        envelope.append(EnvelopeVector6{p, forceAtPositionOnMember(member, p)});
+    alongMember(member, [&] {
+        for (double p : positions)
+            envelope.append(EnvelopeVector6{p, forceAtPositionOnMember(member, p)});
+    });
     return envelope;
 }

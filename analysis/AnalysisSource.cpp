@@ -23,6 +23,7 @@
 #include "TrapezoidLoad.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QMap>
 #include <QReadLocker>
 #include <QScopeGuard>
@@ -262,9 +263,17 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
     });
 
     LoadCaseRef beyondRange;
+    ExpansionLimit pastLimit;
     if (!document->gatherLoadCases(&loadCases, carryOn)
-        || !document->loadsInLoadCases(loadCases, &expanded, carryOn, &beyondRange))
+        || !document->loadsInLoadCases(loadCases, &expanded, carryOn, &beyondRange, &pastLimit)) {
+        if (pastLimit.loadCase)
+            throw ExceptionAnalysisFault(QStringLiteral("The load cases of this model would make at least %1 loads, "
+                                                        "more than the %2 that one analysis can make.")
+                                             .arg(QLocale().toString(pastLimit.counted),
+                                                  QLocale().toString(ExpansionLimit::current())),
+                                         pastLimit.loadCase);
         return false;
+    }
     if (beyondRange) {
         const QString kind = qobject_cast<Combination*>(beyondRange.data()) ? QStringLiteral("combination")
                                                                            : QStringLiteral("load case");

@@ -2,16 +2,143 @@
 
 #include "AnalysisFaults.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QStringList>
 
+#include <algorithm>
+#include <limits>
+
+#include <sys/resource.h>
 #include <unistd.h>
+
+namespace {
+
+const double unknown = std::numeric_limits<double>::infinity();
+
+// The first line of a small file of the system, as text; empty where it is not there.
+QByteArray firstLineOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readLine(256).trimmed();
+}
+
+// A whole number of bytes a file of the system holds; unknown where it
+// holds none ("max" of a group without a limit).
+double bytesIn(const QString& path)
+{
+    bool ok = false;
+    const double bytes = firstLineOf(path).toDouble(&ok);
+    return ok ? bytes : unknown;
+}
+
+// The value of a "name value" line of a statistics file; 0 where there is none.
+double statistic(const QString& path, const QByteArray& name)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (QByteArray line = file.readLine(256); !line.isEmpty(); line = file.readLine(256)) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() == 2 && fields[0] == name)
+            return fields[1].toDouble();
+    }
+    return 0.0;
+}
+
+// What the system has available in all, without swapping.
+double systemAvailable()
+{
+    const double kB = statistic(QStringLiteral("/proc/meminfo"), "MemAvailable:");
+    if (kB > 0.0)
+        return kB * 1024.0;
+    const long pages = sysconf(_SC_AVPHYS_PAGES), pageBytes = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && pageBytes > 0 ? double(pages) * double(pageBytes) : unknown;
+}
+
+// What the control group of the program and every group above it may still
+// take: its limit less what it uses, of which the file pages not in use
+// are given back as it nears the limit.
+double groupAvailable()
+{
+    QFile groups(QStringLiteral("/proc/self/cgroup"));
+    if (!groups.open(QIODevice::ReadOnly))
+        return unknown;
+    double least = unknown;
+    for (QByteArray line = groups.readLine(4096); !line.isEmpty(); line = groups.readLine(4096)) {
+        const QList<QByteArray> fields = line.trimmed().split(':');
+        if (fields.size() != 3)
+            continue;
+        const bool unified = fields[0] == "0" && fields[1].isEmpty();
+        if (!unified && !fields[1].split(',').contains("memory"))
+            continue;
+        const QString root = unified ? QStringLiteral("/sys/fs/cgroup") : QStringLiteral("/sys/fs/cgroup/memory");
+        const QString limitName = unified ? QStringLiteral("/memory.max") : QStringLiteral("/memory.limit_in_bytes");
+        const QString usageName = unified ? QStringLiteral("/memory.current") : QStringLiteral("/memory.usage_in_bytes");
+        const QByteArray cacheName = unified ? "inactive_file" : "total_inactive_file";
+        // Seen from inside a container the group may be the root itself.
+        QString path = QString::fromUtf8(fields[2]);
+        if (!QFile::exists(root + path + limitName))
+            path.clear();
+        for (;;) {
+            const QString group = root + path;
+            const double limit = bytesIn(group + limitName);
+            if (limit != unknown) {
+                const double used = bytesIn(group + usageName);
+                const double cache = statistic(group + QStringLiteral("/memory.stat"), cacheName);
+                if (used != unknown)
+                    least = std::min(least, std::max(0.0, limit - std::max(0.0, used - cache)));
+            }
+            if (path.isEmpty() || path == QLatin1String("/"))
+                break;
+            path.truncate(std::max(0, int(path.lastIndexOf(QLatin1Char('/')))));
+        }
+    }
+    return least;
+}
+
+// What the address-space and data limits leave of what the program has mapped.
+double limitsAvailable()
+{
+    const long pageBytes = sysconf(_SC_PAGE_SIZE);
+    const QList<QByteArray> statm = firstLineOf(QStringLiteral("/proc/self/statm")).split(' ');
+    double least = unknown;
+    const auto leaves = [&](int resource, int field) {
+        rlimit limit{};
+        if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return;
+        const double used = statm.size() > field ? statm[field].toDouble() * double(pageBytes) : 0.0;
+        least = std::min(least, std::max(0.0, double(limit.rlim_cur) - used));
+    };
+    leaves(RLIMIT_AS, 0);   // the whole size
+    leaves(RLIMIT_DATA, 5); // data and stack
+    return least;
+}
+
+} // namespace
 
 double MachineMemory::physicalBytes()
 {
-    if (_testPhysicalBytes > 0.0)
-        return _testPhysicalBytes;
     const long pages = sysconf(_SC_PHYS_PAGES), pageBytes = sysconf(_SC_PAGE_SIZE);
     return pages > 0 && pageBytes > 0 ? double(pages) * double(pageBytes) : 0.0;
+}
+
+double MachineMemory::availableBytes()
+{
+    const double least = std::min({systemAvailable(), groupAvailable(), limitsAvailable()});
+    return least != unknown ? least : physicalBytes();
+}
+
+double MachineMemory::givenBytes(double held)
+{
+    const double given = _testAvailableBytes;
+    const double there = given > 0.0 ? given : availableBytes() + held;
+    // An eighth stays for the rest: the window and its views and reports,
+    // the allocator's own keeping, what the estimates of the analysis leave
+    // out, and the other programs of the machine.
+    return there - there / 8.0;
 }
 
 QString MachineMemory::formatted(double bytes)
@@ -23,16 +150,22 @@ QString MachineMemory::formatted(double bytes)
                                        giga ? QStringLiteral("GB") : QStringLiteral("MB"));
 }
 
-void MachineMemory::checkFits(double bytes)
+void MachineMemory::checkFits(double bytes, double held)
 {
-    const double machine = physicalBytes();
-    if (machine > 0.0 && bytes > machine)
-        throw ExceptionAnalysisFault(QStringLiteral("The model needs %1 to analyse, more than this machine has (%2).")
-                                         .arg(formatted(bytes), formatted(machine)));
+    const double given = givenBytes(held);
+    if (bytes > given)
+        throw ExceptionAnalysisFault(
+            QStringLiteral("The model needs %1 to analyse, more than this machine can give it now (%2).")
+                .arg(formatted(bytes), formatted(given)));
 }
 
 void MachineMemory::refuse(double bytes)
 {
     throw ExceptionAnalysisFault(
         QStringLiteral("The model needs %1 to analyse, more than this machine can give it now.").arg(formatted(bytes)));
+}
+
+QString MachineMemory::ranOut()
+{
+    return QStringLiteral("The model needs more memory to analyse than this machine can give it now.");
 }

@@ -2,26 +2,40 @@
 
 #include <QString>
 
-// The memory of the machine, which no analysis can pass: a model whose band
-// needs more is a fault in the model, told before the band is asked for, and
-// the analysis goes on with the next model.
+#include <atomic>
+
+// The memory the machine can give an analysis now, which no analysis may
+// pass: a model that needs more is a fault in the model, told before the
+// memory is asked for, and the analysis goes on with the next model.
 class MachineMemory
 {
 public:
     // Bytes of physical memory; 0 where the system does not tell.
     static double physicalBytes();
+    // Bytes this program can take now: the least of what the system has
+    // available, what its control group may still take and what its
+    // address-space and data limits leave. Physical memory where none of
+    // them tells.
+    static double availableBytes();
+    // Of what the machine can give now and what an analysis holds already,
+    // which it gives up for what it makes in its place, what it may take:
+    // all but a margin kept for the rest of the program and of the machine.
+    static double givenBytes(double held);
     // In megabytes below a gigabyte and in gigabytes from there (of 2^20 and
     // 2^30 bytes, as a machine's memory is counted), one decimal below ten,
     // in the locale: "2.7 MB", "360 GB".
     static QString formatted(double bytes);
-    // Throws ExceptionAnalysisFault naming the bytes when they pass the
-    // machine's physical memory.
-    static void checkFits(double bytes);
+    // Throws ExceptionAnalysisFault naming the bytes and what there is when
+    // they pass givenBytes(held).
+    static void checkFits(double bytes, double held);
     // Throws ExceptionAnalysisFault naming the bytes that the machine could
     // not give.
     [[noreturn]] static void refuse(double bytes);
+    // The fault where memory ran out, what was asked for not known.
+    static QString ranOut();
 
-    // For tests: when above 0, what physicalBytes() answers; set only while
-    // no analysis runs.
-    static inline double _testPhysicalBytes = 0.0;
+    // For tests: when above 0, what the machine can give an analysis in
+    // all, what it holds included, in place of availableBytes() and what
+    // it holds; read as each phase weighs.
+    static inline std::atomic<double> _testAvailableBytes{0.0};
 };

@@ -19,9 +19,9 @@ inline double momentIII_37(double M0, double a, double L)
 // The partial linearly increasing load of case III.36: its resultant W, the
 // distance e from W to end B, R_A and the end moments B·W/L (at A, signed) and
 // C·W/L (magnitude at B).
-struct III_36
+struct III_36 : III_36Actions
 {
-    double W, a1, e, RA, MA, MB;
+    double MB;
 
     III_36(double w, double a2, double c, double L)
     {
@@ -40,6 +40,22 @@ struct III_36
 
 } // namespace
 
+EndActions III_32EndActions(double W, double a, double L)
+{
+    const double b = L - a;
+    return {W * b * b * (3.0 * a + b) / (L * L * L), -W * a * b * b / (L * L)};
+}
+
+EndActions III_37EndActions(double M0, double a, double L)
+{
+    return {reactionIII_37(M0, a, L), momentIII_37(M0, a, L)};
+}
+
+III_36Actions III_36ActionsOf(double w, double a2, double c, double L)
+{
+    return III_36(w, a2, c, L);
+}
+
 double III_32IntermediateDeflection(double x, double W, double a, double L, double E, double I)
 {
     const double b = L - a;
@@ -52,9 +68,8 @@ double III_32IntermediateDeflection(double x, double W, double a, double L, doub
 
 void III_32IntermediateForce(double* V, double* M, double x, double W, double a, double L)
 {
-    const double b = L - a;
-    const double RA = W * b * b * (3.0 * a + b) / (L * L * L);
-    const double MA = -W * a * b * b / (L * L);
+    const EndActions ends = III_32EndActions(W, a, L);
+    const double RA = ends.RA, MA = ends.MA;
     if (x < a) {
         *V = RA;
         *M = MA + RA * x;

@@ -300,9 +300,10 @@ public:
     void readMembers(const std::function<void(const QList<MemberRef>&)>& read) const override { read(members); }
     QList<LoadCaseRef> loadCases() const override { return {loading}; }
     bool loadsInLoadCases(const QList<LoadCaseRef>& loadCases, QList<QList<LoadRef>>* expanded,
-                          const std::function<bool()>& carryOn, LoadCaseRef* beyondRange) const override
+                          const std::function<bool()>& carryOn, LoadCaseRef* beyondRange,
+                          ExpansionLimit* pastLimit) const override
     {
-        return expandLoadCases(loadCases, members, loads, expanded, carryOn, beyondRange);
+        return expandLoadCases(loadCases, members, loads, expanded, carryOn, beyondRange, pastLimit);
     }
 };
 
@@ -491,6 +492,65 @@ BENCHMARK(BM_LoadedMembers)
     ->Args({2000, 20, 1})
     ->UseManualTime()
     ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+// One member under 12,500 and 50,000 point loads, and the latter with a
+// distributed load as well: the loads along it summed once.
+BENCHMARK(BM_LoadedMembers)
+    ->Args({1, 12500, 0})
+    ->Args({1, 50000, 0})
+    ->Args({1, 50000, 1})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+// The expansion of so many combinations, each naming one loading of so many
+// loads: each holds a copy of every load, made, or refused before any is
+// copied once the count passes the limit. The loads made, or counted where
+// the expansion stopped.
+void BM_Expansion(benchmark::State& state)
+{
+    const int combinations = int(state.range(0)), loads = int(state.range(1));
+    ListDocument document;
+    const NodeRef base(VaroObject::make<Node>()), tip(VaroObject::make<Node>());
+    tip->setPosition(Vector3(4, 0, 0));
+    document.members.append(VaroObject::make<Member>(base, tip));
+    const LoadAxisRef down(VaroObject::make<LoadAxis>(Axis(Vector3(0, -1, 0), NodeRef(), true, false)));
+    for (int i = 0; i < loads; ++i) {
+        QSharedPointer<PointLoad> load(VaroObject::make<PointLoad>(document.members.first()));
+        load->setAxis(down);
+        load->setLoadCase(document.loading);
+        load->setPositionedForces({{(i + 0.5) / loads, 10e3}});
+        document.loads.append(load);
+    }
+    QList<LoadCaseRef> cases{document.loading};
+    for (int i = 0; i < combinations; ++i) {
+        const CombinationRef combination(VaroObject::make<Combination>(QString::number(i)));
+        combination->addFactor(document.loading, 1.5);
+        cases.append(combination);
+    }
+    qint64 loadsOut = 0;
+    for (auto _ : state) {
+        QList<QList<LoadRef>> expanded;
+        ExpansionLimit pastLimit;
+        QElapsedTimer timer;
+        timer.start();
+        expandLoadCases(cases, document.members, document.loads, &expanded, {}, nullptr, &pastLimit);
+        state.SetIterationTime(timer.nsecsElapsed() * 1e-9);
+        loadsOut = pastLimit.counted;
+        for (const QList<LoadRef>& list : qAsConst(expanded))
+            loadsOut += list.size();
+    }
+    state.counters["loads"] = double(loadsOut);
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
+BENCHMARK(BM_Expansion)
+    ->Args({2000, 2000})
+    ->Args({1000, 2000})
+    ->Args({2000, 500})
+    ->UseManualTime()
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 // The whole analysis of a cantilever under one tip load whose loading is the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoadCaseExpansion.h"
 #include "ModelRefs.h"
 
 #include <QList>
@@ -48,8 +49,10 @@ public:
     // it answers false, or the expansion cannot go on for a change of the
     // model, the result is false and the lists are incomplete. beyondRange,
     // when given, names the first case whose factors pass the range of a
-    // double, which yields nothing.
+    // double, which yields nothing. Cases that hold more loads than one
+    // expansion may count give false too, and pastLimit, when given, says
+    // where the count stopped.
     virtual bool loadsInLoadCases(const QList<LoadCaseRef>& loadCases, QList<QList<LoadRef>>* loads,
-                                  const std::function<bool()>& carryOn,
-                                  LoadCaseRef* beyondRange = nullptr) const = 0;
+                                  const std::function<bool()>& carryOn, LoadCaseRef* beyondRange = nullptr,
+                                  ExpansionLimit* pastLimit = nullptr) const = 0;
 };

@@ -116,7 +116,8 @@ bool DocumentCore::subOpGatherLoadCases(QList<LoadCaseRef>* loadCases, const std
 }
 
 bool DocumentCore::loadsInLoadCases(const QList<LoadCaseRef>& loadCases, QList<QList<LoadRef>>* loads,
-                                    const std::function<bool()>& carryOn, LoadCaseRef* beyondRange) const
+                                    const std::function<bool()>& carryOn, LoadCaseRef* beyondRange,
+                                    ExpansionLimit* pastLimit) const
 {
     YieldingReadLocker locker(&documentLock);
     const auto sums = [this] { return std::array<int, 3>{{topologySum(), stiffnessSum(), loadingSum()}}; };
@@ -137,7 +138,8 @@ bool DocumentCore::loadsInLoadCases(const QList<LoadCaseRef>& loadCases, QList<Q
         locker.retake();
         return sums() == before;
     };
-    return expandLoadCases(loadCases, structure->members(), structure->loads(), loads, letWritersIn, beyondRange);
+    return expandLoadCases(loadCases, structure->members(), structure->loads(), loads, letWritersIn, beyondRange,
+                           pastLimit);
 }
 
 AnalysisDisposal::Release DocumentCore::takingApart(QSharedPointer<DocumentCore> core,

@@ -44,7 +44,8 @@ public:
     // Under the read lock, which it gives up while a writer waits, going on
     // afterwards only while none of the three sums has moved.
     bool loadsInLoadCases(const QList<LoadCaseRef>& loadCases, QList<QList<LoadRef>>* loads,
-                          const std::function<bool()>& carryOn, LoadCaseRef* beyondRange) const override;
+                          const std::function<bool()>& carryOn, LoadCaseRef* beyondRange,
+                          ExpansionLimit* pastLimit) const override;
 
     // Takes a closed document apart, its analysis having returned: each call
     // destroys up to objectsPerCall of its objects, or lets go of as many

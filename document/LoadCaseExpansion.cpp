@@ -58,10 +58,15 @@ public:
     {
     }
     QList<LoadRef> expand(const LoadCaseRef& loadCase);
+    // Sums the case, each case below it first, unless it is summed already:
+    // its loads and their factors, ready to be made into loads; false where
+    // the case yields nothing or the expansion stops.
+    bool sum(const LoadCaseRef& loadCase);
     // Room made at once for so many cases' sums: a table grown as it
     // fills would rehash them all between two checks.
     void reserve(int cases) { sums.reserve(cases); }
-    bool isAbandoned() const { return abandoned; }
+    bool isAbandoned() const { return abandoned || !pastLimit.loadCase.isNull(); }
+    const ExpansionLimit& limit() const { return pastLimit; }
     bool isBeyondRange(const LoadCaseRef& loadCase) const { return beyondRange.contains(loadCase.data()); }
     // An expansion of many cases may have made millions of loads and
     // entries: its tables go with the given lists, a piece at a time on the
@@ -73,6 +78,19 @@ private:
     static SuperLoadCaseRef superCaseOf(const LoadCaseRef& loadCase);
     // Counts a step; false once carryOn has answered false.
     bool step();
+    // Adds the loads that a case will hold or walk to the count; false,
+    // the expansion stopped there, once the count passes the limit.
+    bool weigh(const LoadCaseRef& loadCase, qint64 loads);
+    // The loads of a case of its own, counted without making them: its
+    // loads, or a self-weight load for each analysed member.
+    qint64 ownCount(const LoadCaseRef& loadCase);
+    // Of them, those the expansion makes: a gravity case's.
+    qint64 madeCount(const LoadCaseRef& loadCase)
+    {
+        return qobject_cast<GravityCase*>(loadCase.data()) ? ownCount(loadCase) : 0;
+    }
+    // The loads that summing a super load case walks: each component's.
+    qint64 walkOf(const SuperLoadCaseRef& superCase);
     // The same, keeping what a case had made so far to be let go of with the
     // rest when the expansion is abandoned.
     bool step(const QList<LoadRef>& made);
@@ -108,6 +126,9 @@ private:
     const bool keepAll;
     StopChecks checks;
     bool abandoned = false;
+    qint64 counted = 0;
+    ExpansionLimit pastLimit;
+    int analysedMembers = -1; // counted when a gravity case is first weighed
     // The loads of each loading, in the structure's order, gathered in one
     // pass over the loads when a loading is first asked for.
     QHash<const LoadCase*, QList<LoadRef>> loadsOfLoading;
@@ -153,22 +174,90 @@ bool Expansion::step(const QList<LoadRef>& made)
     return false;
 }
 
+bool Expansion::weigh(const LoadCaseRef& loadCase, qint64 loads)
+{
+    counted += loads;
+    if (counted <= ExpansionLimit::current())
+        return true;
+    pastLimit.loadCase = loadCase;
+    pastLimit.counted = counted;
+    return false;
+}
+
+qint64 Expansion::ownCount(const LoadCaseRef& loadCase)
+{
+    if (qobject_cast<Loading*>(loadCase.data())) {
+        if (!gathered) {
+            for (const LoadRef& load : loads) {
+                if (!step())
+                    return 0;
+                loadsOfLoading[load->loadCase().data()].append(load);
+            }
+            gathered = true;
+        }
+        return loadsOfLoading.value(loadCase.data()).size();
+    }
+    if (!qobject_cast<GravityCase*>(loadCase.data()))
+        return 0;
+    if (analysedMembers < 0) {
+        int n = 0;
+        for (const MemberRef& member : members) {
+            if (!step())
+                return 0;
+            n += GeometryGroup::isAnalysed(member->group());
+        }
+        analysedMembers = n;
+    }
+    return analysedMembers;
+}
+
+qint64 Expansion::walkOf(const SuperLoadCaseRef& superCase)
+{
+    qint64 n = 0;
+    for (const LoadCaseRef& component : superCase->factors().keys()) {
+        const auto found = sums.constFind(component.data());
+        n += found != sums.constEnd() ? found.value().size() : ownCount(component);
+    }
+    return n;
+}
+
 QList<LoadRef> Expansion::expand(const LoadCaseRef& loadCase)
 {
+    // A case of its own asked alone is its own loads, as they are.
+    if (!keepAll && !superCaseOf(loadCase)) {
+        const qint64 n = madeCount(loadCase);
+        return !abandoned && weigh(loadCase, n) ? own(loadCase) : QList<LoadRef>();
+    }
+    if (!sum(loadCase))
+        return {};
+    return made(loadCase, sums.value(loadCase.data()));
+}
+
+bool Expansion::sum(const LoadCaseRef& loadCase)
+{
+    if (isAbandoned())
+        return false;
     const auto done = sums.constFind(loadCase.data());
     if (done != sums.constEnd())
-        return beyondRange.contains(loadCase.data()) ? QList<LoadRef>() : made(loadCase, done.value());
+        return !beyondRange.contains(loadCase.data());
     const SuperLoadCaseRef top = superCaseOf(loadCase);
     if (!top) {
+        const qint64 n = madeCount(loadCase);
+        if (abandoned || !weigh(loadCase, n))
+            return false;
         const QList<LoadRef> result = own(loadCase);
-        if (keepAll && !abandoned)
-            sums.insert(loadCase.data(), termsOf(result));
-        return result;
+        if (abandoned)
+            return false;
+        sums.insert(loadCase.data(), termsOf(result));
+        return !abandoned;
     }
     ordered.clear();
     if (!order(top))
-        return {};
+        return false;
     for (const SuperLoadCaseRef& superCase : qAsConst(ordered)) {
+        const qint64 n = walkOf(superCase);
+        if (abandoned || !weigh(superCase, n))
+            return false;
         Terms terms;
         if (const SwayCaseRef sway = qSharedPointerObjectCast<SwayCase>(superCase)) {
             const Vector3 t = sway->takeVector();
@@ -180,15 +269,13 @@ QList<LoadRef> Expansion::expand(const LoadCaseRef& loadCase)
             terms = summed(superCase, [](Load&, double k) { return k; });
         }
         if (abandoned)
-            return {};
+            return false;
         // Kept all, an empty case stays to empty those that hold it.
         if ((terms.isEmpty() || beyondRange.contains(superCase.data())) && !keepAll)
-            return {};
+            return false;
         sums.insert(superCase.data(), terms);
     }
-    if (beyondRange.contains(top.data()))
-        return {};
-    return made(top, sums.value(top.data()));
+    return !beyondRange.contains(top.data());
 }
 
 bool Expansion::order(const SuperLoadCaseRef& top)
@@ -249,17 +336,8 @@ bool Expansion::order(const SuperLoadCaseRef& top)
 
 QList<LoadRef> Expansion::own(const LoadCaseRef& loadCase)
 {
-    if (qobject_cast<Loading*>(loadCase.data())) {
-        if (!gathered) {
-            for (const LoadRef& load : loads) {
-                if (!step())
-                    return {};
-                loadsOfLoading[load->loadCase().data()].append(load);
-            }
-            gathered = true;
-        }
-        return loadsOfLoading.value(loadCase.data());
-    }
+    if (qobject_cast<Loading*>(loadCase.data()))
+        return ownCount(loadCase) > 0 ? loadsOfLoading.value(loadCase.data()) : QList<LoadRef>();
     if (auto* gravity = qobject_cast<GravityCase*>(loadCase.data()))
         return selfWeight(*gravity, loadCase);
     return {};
@@ -425,10 +503,20 @@ QList<LoadRef> expandLoadCase(const LoadCaseRef& loadCase, const QList<MemberRef
 
 bool expandLoadCases(const QList<LoadCaseRef>& loadCases, const QList<MemberRef>& members,
                      const QList<LoadRef>& loads, QList<QList<LoadRef>>* expanded,
-                     const std::function<bool()>& carryOn, LoadCaseRef* beyondRange)
+                     const std::function<bool()>& carryOn, LoadCaseRef* beyondRange, ExpansionLimit* pastLimit)
 {
     Expansion expansion(members, loads, true, carryOn);
     expansion.reserve(loadCases.size());
+    // Every case counted before any load is copied.
+    for (const LoadCaseRef& loadCase : loadCases) {
+        expansion.sum(loadCase);
+        if (expansion.isAbandoned()) {
+            if (pastLimit)
+                *pastLimit = expansion.limit();
+            expansion.letGo({});
+            return false;
+        }
+    }
     QList<QList<LoadRef>> lists;
     lists.reserve(loadCases.size());
     for (const LoadCaseRef& loadCase : loadCases) {

@@ -101,8 +101,8 @@ void StructureView::setDocumentModel(const DocumentModelRef& model)
     if (!model)
         return;
     DocumentModel* document = model.data();
-    connect(document, &DocumentModel::AnalysisOutputHasChanged, this, &StructureView::scheduleRegenerateResults);
-    connect(document, &DocumentModel::AnalysisStatusHasChanged, this, [this] { update(); });
+    connect(document, &DocumentModel::AnalysisOutputHasChanged, this, &StructureView::analysisOutputHasChanged);
+    connect(document, &DocumentModel::AnalysisStatusHasChanged, this, &StructureView::analysisStatusHasChanged);
     connect(document, &DocumentModel::SelectionHasChanged, this, &StructureView::scheduleRegenerateSelection);
     connect(document, &DocumentModel::StructureHasChanged, this, &StructureView::scheduleRegenerateGeometry);
     connect(document, &DocumentModel::StructureHasChanged, this, &StructureView::scheduleRegenerateLoading);
@@ -229,6 +229,18 @@ void StructureView::scheduleRegenerateResults()
 {
     pointsOfInterestDirty = resultsDirty = true;
     setDirty(&resultScalingDirty);
+}
+
+void StructureView::analysisOutputHasChanged()
+{
+    pointsOfInterestDirty = resultsDirty = resultScalingDirty = true;
+    analysisStatusHasChanged();
+}
+
+void StructureView::analysisStatusHasChanged()
+{
+    if (currentState->mode() == CurrentState::Results)
+        update();
 }
 
 void StructureView::scheduleRegenerateSelection()

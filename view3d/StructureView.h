@@ -42,7 +42,8 @@ class QPainter;
 // The interactive OpenGL view of one document's structure, loads and
 // results. Change signals only mark display records dirty and ask for a
 // repaint; the next frame rebuilds what is dirty and then draws, so a burst of
-// signals costs one rebuild per record.
+// signals costs one rebuild per record. The records of results are made only
+// by the frames of Results mode, which draw them.
 class StructureView : public QGLWidget
 {
     Q_OBJECT
@@ -315,6 +316,12 @@ public slots:
     void scheduleRegenerateResults();
     void scheduleRegenerateSelection();
     void updateForViewPoint();
+    // What the analysis publishes, and its status, are drawn in Results mode
+    // alone: elsewhere they ask for no frame, which for a large model costs
+    // as much as drawing the model, and the records of results wait, dirty,
+    // until that mode draws them.
+    void analysisOutputHasChanged();
+    void analysisStatusHasChanged();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -76,7 +76,10 @@ void StructureView::initializeGL()
     sphere.create(12);
     glReady = true;
     generateCommonVBO();
-    scheduleRegenerateAll();
+    // Whatever makes the context ready draws next, a paint or a capture:
+    // the records are made in that frame, which asks for no other, since a
+    // frame of a large model costs as much as the model.
+    geometryDirty = loadingDirty = pointsOfInterestDirty = resultsDirty = resultScalingDirty = selectionDirty = true;
 }
 
 void StructureView::resizeGL(int w, int h)

@@ -186,10 +186,15 @@ void StructureView::regenerateResults()
             if (deflection) {
                 const Matrix3x3 M = deformedChordAxes(member, displacementOf(*results, member->nodeA()),
                                                       displacementOf(*results, member->nodeB()));
-                for (double t : results->positionsForDeflectionEnvelope(member, 32)) {
-                    resultOutline.append(resultVertices.size());
-                    resultVertices.append(ResultVertex(t, localToGlobal(M, results->deflectionAtPositionOnMember(member, t))));
-                }
+                // The member's loads summed once for all its places (a
+                // place each side of every load).
+                results->alongMember(member, [&] {
+                    for (double t : results->positionsForDeflectionEnvelope(member, 32)) {
+                        resultOutline.append(resultVertices.size());
+                        resultVertices.append(
+                            ResultVertex(t, localToGlobal(M, results->deflectionAtPositionOnMember(member, t))));
+                    }
+                });
                 memberResultRanges.insert(member, qMakePair(first, resultOutline.size() - 1));
                 continue;
             }
@@ -200,11 +205,13 @@ void StructureView::regenerateResults()
                 continue;
             curve1.resize(0);
             curve2.resize(0);
-            for (double t : results->positionsForForceEnvelope(member, 32)) {
-                const Vector6 F = results->forceAtPositionOnMember(member, t);
-                curve1.append(qMakePair(t, F[dc.c1]));
-                curve2.append(qMakePair(t, dc.k * F[dc.c2]));
-            }
+            results->alongMember(member, [&] {
+                for (double t : results->positionsForForceEnvelope(member, 32)) {
+                    const Vector6 F = results->forceAtPositionOnMember(member, t);
+                    curve1.append(qMakePair(t, F[dc.c1]));
+                    curve2.append(qMakePair(t, dc.k * F[dc.c2]));
+                }
+            });
             std::reverse(curve2.begin(), curve2.end());
             member->bringCacheUpToDate();
             const Vector3 y = member->vectorY();

@@ -78,11 +78,12 @@ bool StructureView::render(QPaintDevice* target, const QSize& size, bool overlay
         regenerateGeometry();
     if (loadingDirty)
         regenerateLoading();
-    if (resultsDirty)
+    const bool showsResults = currentState->mode() == CurrentState::Results;
+    if (resultsDirty && showsResults)
         regenerateResults();
-    if (resultScalingDirty)
+    if (resultScalingDirty && showsResults)
         rescaleResults();
-    if (pointsOfInterestDirty)
+    if (pointsOfInterestDirty && showsResults)
         regeneratePointsOfInterest();
     if (selectionDirty)
         regenerateSelection();

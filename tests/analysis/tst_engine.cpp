@@ -207,16 +207,37 @@ public:
     {
         const LoadRef copy(VaroObject::make<CountedLoad>(member()));
         copy->importFrom(*this);
+        ++_copied;
         return copy;
     }
 
     static std::atomic<int> _alive;
+    static std::atomic<int> _copied; // ever
     // Set only while no copy can be freed.
     static std::function<void()> _whenFreed;
 };
 
 std::atomic<int> CountedLoad::_alive{0};
+std::atomic<int> CountedLoad::_copied{0};
 std::function<void()> CountedLoad::_whenFreed;
+
+// A lone member, and a loading of so many counted loads on it, outside any document.
+struct CountedLoading
+{
+    explicit CountedLoading(int loads)
+    {
+        const NodeRef base(VaroObject::make<Node>()), tip(VaroObject::make<Node>());
+        tip->setPosition(Vector3(L, 0, 0));
+        members << VaroObject::make<Member>(base, tip);
+        for (int i = 0; i < loads; ++i) {
+            own << LoadRef(VaroObject::make<CountedLoad>(members[0]));
+            own.last()->setLoadCase(loading);
+        }
+    }
+    QList<MemberRef> members;
+    LoadingRef loading{VaroObject::make<Loading>(QStringLiteral("Loading 1"))};
+    QList<LoadRef> own;
+};
 
 // Holds the first thread that passes while it is shut, until it is opened.
 class Gate
@@ -334,6 +355,12 @@ private slots:
     void faults();
     void aModelTooLargeForTheMachineIsAFault_data();
     void aModelTooLargeForTheMachineIsAFault();
+    void anExpansionPastItsLimitIsRefusedBeforeAnyCopy_data();
+    void anExpansionPastItsLimitIsRefusedBeforeAnyCopy();
+    void aChainOfCombinationsPastTheLimitIsAFault();
+    void memoryRunningOutIsAFault_data();
+    void memoryRunningOutIsAFault();
+    void pointLoadsAlongAMemberCostTheirLogarithm();
     void editsAndUndoWhileAnalysing();
     void nodesAreTakenInTheStructuresOrder();
     void loadsStaySoundWhileTheDrawingWorksMembersOut_data();
@@ -2374,23 +2401,29 @@ const double hubBandBytes = 6.0 * spokes * 6.0 * spokes * 8.0;
 
 void tst_Engine::aModelTooLargeForTheMachineIsAFault_data()
 {
-    QTest::addColumn<double>("machine"); // bytes of memory the test gives the machine
-    QTest::addColumn<bool>("fits");
-    QTest::newRow("a megabyte") << double(1 << 20) << false;
-    QTest::newRow("a byte short of the band") << hubBandBytes - 1 << false;
-    QTest::newRow("the band exactly") << hubBandBytes << true;
+    QTest::addColumn<QString>("shortOf"); // what the memory the machine gives falls just short of
+    QTest::newRow("a megabyte, far short of the band") << "far";
+    QTest::newRow("just short of the band") << "band";
+    QTest::newRow("the band, just short of the solution") << "solution";
+    QTest::newRow("the solution, short by an edit and then not") << "";
 }
 
-// A hub whose band passes the machine's memory is a fault of the model,
-// which names the memory it needs; the analysis goes on, and the model left
-// once all spokes but the loaded one have gone is a cantilever: its tip
-// moves PL³/3EI under the load.
+// A hub whose band, or whose solution, passes what the machine can give now
+// is a fault of the model, which names what it needs and what there is: an
+// eighth of what the machine has stays for the rest. The analysis goes on,
+// and the model left once all spokes but the loaded one have gone is a
+// cantilever: its tip moves PL³/3EI under the load.
 void tst_Engine::aModelTooLargeForTheMachineIsAFault()
 {
-    QFETCH(double, machine);
-    QFETCH(bool, fits);
-    MachineMemory::_testPhysicalBytes = machine;
-    const auto restored = qScopeGuard([] { MachineMemory::_testPhysicalBytes = 0.0; });
+    QFETCH(QString, shortOf);
+    // What the machine must have for `bytes` to be given, times 1 ± 1e-9.
+    const auto having = [](double bytes, double by) { return bytes * 8.0 / 7.0 * (1.0 + by * 1e-9); };
+    const double machine = shortOf == "far"        ? double(1 << 20)
+                           : shortOf == "band"     ? having(hubBandBytes, -1.0)
+                           : shortOf == "solution" ? having(hubBandBytes, 1.0)
+                                                   : 0.0;
+    MachineMemory::_testAvailableBytes = machine;
+    const auto restored = qScopeGuard([] { MachineMemory::_testAvailableBytes = 0.0; });
 
     TestDocument document;
     const NodeRef hub = document.node(Vector3(0, 0, 0), 63);
@@ -2408,7 +2441,7 @@ void tst_Engine::aModelTooLargeForTheMachineIsAFault()
             others << spoke << end;
         }
     }
-    document.load<PointLoad>(loaded, Vector3(0, 1, 0), {{1.0, -1000.0}});
+    const LoadRef load = document.load<PointLoad>(loaded, Vector3(0, 1, 0), {{1.0, -1000.0}});
     Run run(document);
     const auto analysedNow = [&] {
         const AnalysisModel::Published now = run.model->published();
@@ -2421,17 +2454,42 @@ void tst_Engine::aModelTooLargeForTheMachineIsAFault()
         QVERIFY2(-applied >= 1.3 * 1000.0 && -applied <= 1.795 * 1000.0, qPrintable(QString::number(applied)));
         VERIFY_CLOSE(results->nodeDisplacements.value(tip)[1], applied * L * L * L / (3 * E * Iy), exact, 1.0);
     };
-    if (fits) {
-        QTRY_VERIFY_WITH_TIMEOUT(analysedNow(), 20000);
-        tipMovesAsACantilever();
-    } else {
-        const QLocale locale;
-        const QString needs = QStringLiteral("The model needs %1 MB to analyse, more than this machine has (%2 MB).")
-                                  .arg(locale.toString(hubBandBytes / (1 << 20), 'f', 1),
-                                       locale.toString(machine / (1 << 20), 'f', 1));
-        QTRY_COMPARE_WITH_TIMEOUT(document.model->analysisStatusMessage(), needs, 20000);
+    // Every figure here lies below ten megabytes.
+    const auto megabytes = [](double bytes) { return QLocale().toString(bytes / (1 << 20), 'f', 1) + " MB"; };
+    const auto refused = [&](double needs, double there) {
+        const QString message = QStringLiteral("The model needs %1 to analyse, more than this machine can give it now (%2).")
+                                    .arg(megabytes(needs), megabytes(there * 7.0 / 8.0));
+        QTRY_COMPARE_WITH_TIMEOUT(document.model->analysisStatusMessage(), message, 20000);
         QVERIFY(!document.model->analysisOutput());
         QCOMPARE(document.model->analysisOperatingState(), AnalysisModel::NoResults);
+    };
+    // Beside the band, each case keeps its load, its solution and three
+    // vectors of the refinement, of all 6N + 6 rows.
+    const double vectors = 5.0 * (6.0 * spokes + 6.0) * 8.0;
+    if (shortOf == "far" || shortOf == "band") {
+        refused(hubBandBytes, machine);
+    } else if (shortOf == "solution") {
+        QTRY_VERIFY_WITH_TIMEOUT(run.model->weighedBytes() > 0.0, 20000);
+        const double needs = run.model->weighedBytes();
+        QVERIFY2(needs >= hubBandBytes + vectors, qPrintable(QString::number(needs)));
+        refused(needs, machine);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(analysedNow(), 20000);
+        const double needs = run.model->weighedBytes();
+        QVERIFY2(needs >= hubBandBytes + vectors && needs < hubBandBytes + (1 << 20), qPrintable(QString::number(needs)));
+        // The next loading pass weighs again.
+        const auto edited = [&](double force) {
+            DocumentWriteGuard writing(document.model.data());
+            document.structure->changeLoadForceAtIndex({{load, force}}, 0);
+        };
+        MachineMemory::_testAvailableBytes = having(needs, -1.0);
+        edited(-1100.0);
+        refused(needs, having(needs, -1.0));
+        if (QTest::currentTestFailed())
+            return;
+        MachineMemory::_testAvailableBytes = having(needs, 1.0);
+        edited(-1000.0);
+        QTRY_VERIFY_WITH_TIMEOUT(analysedNow(), 20000);
     }
     if (QTest::currentTestFailed())
         return;
@@ -2441,6 +2499,230 @@ void tst_Engine::aModelTooLargeForTheMachineIsAFault()
     }
     QTRY_VERIFY_WITH_TIMEOUT(analysedNow(), 20000);
     tipMovesAsACantilever();
+}
+
+void tst_Engine::anExpansionPastItsLimitIsRefusedBeforeAnyCopy_data()
+{
+    QTest::addColumn<int>("combinations");
+    QTest::addColumn<int>("loads");
+    QTest::addColumn<qint64>("limit");
+    QTest::newRow("at the limit") << 20 << 50 << qint64(20 * 50);
+    QTest::newRow("one load past it") << 20 << 50 << qint64(20 * 50 - 1);
+    QTest::newRow("2,000 combinations of 2,000 loads, far past it") << 2000 << 2000 << qint64(2500);
+}
+
+// Each of so many combinations names one loading of so many loads, which
+// the loading holds and each combination a copy of: every combination is
+// counted before any load is copied. Past the limit the expansion stops at
+// the combination whose copies pass it, named with the loads counted so
+// far, and has copied nothing.
+void tst_Engine::anExpansionPastItsLimitIsRefusedBeforeAnyCopy()
+{
+    QFETCH(int, combinations);
+    QFETCH(int, loads);
+    QFETCH(qint64, limit);
+    ExpansionLimit::_testLoads = limit;
+    const auto restored = qScopeGuard([] { ExpansionLimit::_testLoads = 0; });
+    const CountedLoading made(loads);
+    const LoadingRef& loading = made.loading;
+    QList<LoadCaseRef> cases{loading};
+    for (int i = 0; i < combinations; ++i) {
+        const CombinationRef combination(VaroObject::make<Combination>(QString::number(i)));
+        combination->addFactor(loading, 1.0 + i);
+        cases << combination;
+    }
+    qint64 counted = 0;
+    int passing = -1;
+    for (int i = 1; i < cases.size() && passing < 0; ++i)
+        if ((counted += loads) > limit)
+            passing = i;
+    const int before = CountedLoad::_copied;
+    QList<QList<LoadRef>> expanded;
+    ExpansionLimit pastLimit;
+    const bool done = expandLoadCases(cases, made.members, made.own, &expanded, {}, nullptr, &pastLimit);
+    if (passing < 0) {
+        QVERIFY(done);
+        QCOMPARE(expanded.size(), cases.size());
+        QCOMPARE(expanded.last().size(), loads);
+        QCOMPARE(CountedLoad::_copied - before, combinations * loads);
+        QVERIFY(!pastLimit.loadCase);
+        return;
+    }
+    QVERIFY(!done);
+    QCOMPARE(pastLimit.loadCase, cases[passing]);
+    QCOMPARE(pastLimit.counted, counted);
+    QCOMPARE(CountedLoad::_copied - before, 0);
+}
+
+// A chain of 6,000 combinations, each the last one and a loading of its own
+// of one load, copies 18 million loads: the analysis counts them as it sums
+// the chain and refuses it once they pass the limit, naming the count; its
+// thread lives on, and once the loadings are emptied the cantilever's own
+// loading gives its closed form.
+void tst_Engine::aChainOfCombinationsPastTheLimitIsAFault()
+{
+    const int links = 6000;
+    TestDocument document;
+    const NodeRef base = document.node(Vector3(0, 0, 0), 63), tip = document.node(Vector3(L, 0, 0));
+    const MemberRef member = document.member(base, tip);
+    document.load<PointLoad>(member, Vector3(0, 1, 0), {{1.0, -1000.0}});
+    QList<LoadCaseRef> loadings, chain;
+    QList<VaroObjectRef> theirLoads;
+    for (int i = 0; i < links; ++i) {
+        const LoadingRef loading(VaroObject::make<Loading>(QStringLiteral("L%1").arg(i)));
+        // Made as the program makes them: the analysis's tables may hold one
+        // last once it is removed, and hand it back.
+        const LoadRef load(VaroObject::make<PointLoad>(member));
+        load->setAxis(VaroObject::make<LoadAxis>(Axis(Vector3(0, 1, 0), NodeRef(), true, false)));
+        load->setLoadCase(loading);
+        load->setPositionedForces({{0.5, -10.0}});
+        document.structure->appendLoad(load);
+        theirLoads << load;
+        const CombinationRef next(VaroObject::make<Combination>(QStringLiteral("C%1").arg(i)));
+        next->addFactor(loading, 1.0);
+        if (i > 0)
+            next->addFactor(chain.last(), 1.0);
+        loadings << loading;
+        chain << next;
+    }
+    document.model->libraries()->loadCaseLibrary()->appendAll(loadings);
+    document.model->libraries()->loadCaseLibrary()->appendAll(chain);
+    // Link k copies the k − 1 loads of the link below it and its loading's.
+    qint64 counted = 0;
+    for (int k = 1; counted <= ExpansionLimit::loads; ++k)
+        counted += k;
+    const QString message = QStringLiteral("The load cases of this model would make at least %1 loads, more than "
+                                           "the %2 that one analysis can make.")
+                                .arg(QLocale().toString(counted), QLocale().toString(ExpansionLimit::loads));
+    Run run(document);
+    QTRY_COMPARE_WITH_TIMEOUT(document.model->analysisStatusMessage(), message, 120000);
+    QVERIFY(!document.model->analysisOutput());
+    QCOMPARE(document.model->analysisOperatingState(), AnalysisModel::NoResults);
+    {
+        DocumentWriteGuard writing(document.model.data());
+        document.structure->removeObjects(theirLoads);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(run.results(document.loadingCase), 60000);
+    const auto results = run.results(document.loadingCase);
+    const double applied = -results->nodeReactions.value(base)[1];
+    VERIFY_CLOSE(results->nodeDisplacements.value(tip)[1], applied * L * L * L / (3 * E * Iy), exact, 1.0);
+}
+
+void tst_Engine::memoryRunningOutIsAFault_data()
+{
+    QTest::addColumn<double>("share"); // of the checks of a loading pass, those before memory runs out
+    QTest::newRow("as the loads are expanded") << 0.0;
+    QTest::newRow("halfway through the pass") << 0.5;
+}
+
+// Memory that runs out in a loading pass is a fault of the model like memory
+// weighed and refused, not the end of the analysis: the next edit is
+// analysed, and the cantilever's tip moves PL³/3EI.
+void tst_Engine::memoryRunningOutIsAFault()
+{
+    QFETCH(double, share);
+    struct Hook
+    {
+        std::atomic<QThread*> thread{nullptr};
+        std::atomic<int> checks{0}, failAt{0};
+    };
+    // Heard only in this test's analysis: another test's may still be ending.
+    const auto hook = std::make_shared<Hook>();
+    AnalysisModel::_atStopCheck = [hook](AnalysisModel::Phase phase) {
+        if (phase == AnalysisModel::Solution && QThread::currentThread() == hook->thread
+            && ++hook->checks == hook->failAt)
+            throw std::bad_alloc();
+    };
+    QPointer<AnalysisModel> analysis;
+    const auto unhooked = qScopeGuard([&analysis] {
+        if (QTest::qWaitFor([&analysis] { return analysis.isNull(); }, 20000))
+            AnalysisModel::_atStopCheck = nullptr;
+    });
+    TestDocument document;
+    analysis = qobject_cast<AnalysisModel*>(document.model->analysisModel().data());
+    hook->thread = analysis.data();
+    const NodeRef base = document.node(Vector3(0, 0, 0), 63), tip = document.node(Vector3(L, 0, 0));
+    const MemberRef member = document.member(base, tip);
+    const LoadRef load = document.load<PointLoad>(member, Vector3(0, 1, 0), {{1.0, -1000.0}});
+    Run run(document);
+    const auto analysedUnder = [&](double P) {
+        QTRY_VERIFY_WITH_TIMEOUT(run.model->published().sums == sumsOf(*document.model->analysisDocument())
+                                     && run.results(document.loadingCase),
+                                 20000);
+        const auto results = run.results(document.loadingCase);
+        const double applied = -results->nodeReactions.value(base)[1];
+        QVERIFY2(-applied >= 1.3 * P && -applied <= 1.795 * P, qPrintable(QString::number(applied)));
+        VERIFY_CLOSE(results->nodeDisplacements.value(tip)[1], applied * L * L * L / (3 * E * Iy), exact, 1.0);
+    };
+    const auto edited = [&](double P) {
+        DocumentWriteGuard writing(document.model.data());
+        document.structure->changeLoadForceAtIndex({{load, -P}}, 0);
+    };
+    analysedUnder(1000.0);
+    if (QTest::currentTestFailed())
+        return;
+    // The checks of a whole pass, counted while nothing failed.
+    hook->failAt = std::max(1, int(share * hook->checks));
+    hook->checks = 0;
+    edited(2000.0);
+    QTRY_COMPARE_WITH_TIMEOUT(document.model->analysisStatusMessage(),
+                              QStringLiteral("The model needs more memory to analyse than this machine can give it now."),
+                              20000);
+    QVERIFY(!document.model->analysisOutput());
+    QCOMPARE(document.model->analysisOperatingState(), AnalysisModel::NoResults);
+    hook->failAt = 0;
+    edited(3000.0);
+    analysedUnder(3000.0);
+}
+
+// The analysis of point loads along one member, and its diagrams' places,
+// values and points of interest, counted in steps of work (the pieces
+// formed, the positions compared, the loads visited): four times the loads
+// cost some 4.7 times the steps, as n log n grows, far below the 16 times of
+// work that visits every load at every piece. The reactions of the simple
+// span balance the loads.
+void tst_Engine::pointLoadsAlongAMemberCostTheirLogarithm()
+{
+    const int small = 2000, large = 4 * small;
+    const double bound = middleGrowth(small, large, Work::Linear, Work::Quadratic);
+    // One step past `most` ends the wait: a pass past the bound need not be waited for.
+    const auto stepsOf = [&](int loads, double most) {
+        TestDocument document;
+        const NodeRef a = document.node(Vector3(0, 0, 0), Dof::Pinned), b = document.node(Vector3(L, 0, 0), Dof::Y | Dof::Z);
+        const MemberRef member = document.member(a, b);
+        QRandomGenerator random(loads);
+        for (int i = 0; i < loads; ++i)
+            document.load<PointLoad>(member, Vector3(0, 1, 0), {{0.01 + 0.98 * random.generateDouble(), -10.0}});
+        StopChecks::_testTally = 0;
+        StopChecks::_testCounting = true;
+        const auto counted = qScopeGuard([] { StopChecks::_testCounting = false; });
+        Run run(document);
+        if (!QTest::qWaitFor([&] { return run.settled() || StopChecks::_testTally > most; }, 120000))
+            return -1.0;
+        StopChecks::_testCounting = false;
+        if (StopChecks::_testTally > most)
+            return double(StopChecks::_testTally);
+        const auto results = run.results(document.loadingCase);
+        if (!results)
+            return -1.0;
+        const double applied = results->nodeReactions.value(a)[1] + results->nodeReactions.value(b)[1];
+        const double f = applied / (10.0 * loads);
+        if (!(f >= 1.3 - 1e-9 && f <= 1.795 + 1e-9))
+            return -1.0;
+        StopChecks::_testCounting = true;
+        const bool drawn = !results->deflectionEnvelopeForPositions(member, results->positionsForDeflectionEnvelope(member, 32))
+                                .isEmpty()
+                           && !results->forceEnvelopeForPositions(member, results->positionsForForceEnvelope(member, 32))
+                                   .isEmpty()
+                           && !results->pointsOfInterestForForceEnvelope(member, 5).isEmpty();
+        StopChecks::_testCounting = false;
+        return drawn ? double(StopChecks::_testTally) : -1.0;
+    };
+    const double smallSteps = stepsOf(small, std::numeric_limits<double>::max());
+    const double largeSteps = stepsOf(large, bound * smallSteps);
+    QVERIFY(smallSteps > 0.0 && largeSteps > 0.0);
+    const double growth = largeSteps / smallSteps;
+    QVERIFY2(growth > 4.0 && growth < bound, qPrintable(QString::number(growth)));
 }
 
 // Moves, supports, sections, load values and undo arrive at random moments
@@ -3014,9 +3296,10 @@ public:
     }
     QList<LoadCaseRef> loadCases() const override { return inner->loadCases(); }
     bool loadsInLoadCases(const QList<LoadCaseRef>& loadCases, QList<QList<LoadRef>>* loads,
-                          const std::function<bool()>& carryOn, LoadCaseRef* beyondRange) const override
+                          const std::function<bool()>& carryOn, LoadCaseRef* beyondRange,
+                          ExpansionLimit* pastLimit) const override
     {
-        return inner->loadsInLoadCases(loadCases, loads, carryOn, beyondRange);
+        return inner->loadsInLoadCases(loadCases, loads, carryOn, beyondRange, pastLimit);
     }
     // Asked at every step: the writer comes a hundred steps into a read.
     bool carryOn() const
@@ -3186,23 +3469,15 @@ void tst_Engine::aFinishedExpansionLeavesItsTablesToBeFreedElsewhere()
     QTRY_VERIFY(disposal->isHolding());
     const int before = CountedLoad::_alive;
     {
-        const NodeRef base(VaroObject::make<Node>()), tip(VaroObject::make<Node>());
-        tip->setPosition(Vector3(L, 0, 0));
-        const QList<MemberRef> members{VaroObject::make<Member>(base, tip)};
-        const LoadingRef loading(VaroObject::make<Loading>(QStringLiteral("Loading 1")));
-        QList<LoadRef> own;
-        for (int i = 0; i < loads; ++i) {
-            own << LoadRef(VaroObject::make<CountedLoad>(members[0]));
-            own.last()->setLoadCase(loading);
-        }
-        LoadCaseRef top = loading;
+        const CountedLoading made(loads);
+        LoadCaseRef top = made.loading;
         for (int i = 0; i < links; ++i) {
             const CombinationRef next(VaroObject::make<Combination>(QString::number(i)));
             next->addFactor(top, 1.0);
             top = next;
         }
         QList<QList<LoadRef>> expanded;
-        QVERIFY(expandLoadCases({top}, members, own, &expanded));
+        QVERIFY(expandLoadCases({top}, made.members, made.own, &expanded));
         QCOMPARE(expanded.size(), 1);
         QCOMPARE(expanded[0].size(), loads);
         // No link below the top is made into loads.

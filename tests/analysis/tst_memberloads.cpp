@@ -1,8 +1,10 @@
 #include "CloseTesting.h"
 #include "AnalysisPointLoad.h"
 #include "AnalysisTrapezoidLoad.h"
+#include "MemberLoadSums.h"
 #include "TestMain.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <cmath>
@@ -78,6 +80,8 @@ private slots:
     void deflectionVanishesAtEndsAndIsContinuous();
     void midspanResults();
     void axialLoads();
+    void summedLoadsGiveWhatEachLoadGives_data();
+    void summedLoadsGiveWhatEachLoadGives();
 };
 
 void TestMemberLoads::textbookEndLoads_data()
@@ -298,6 +302,105 @@ void TestMemberLoads::axialLoads()
         load.accumulateForceAtPoint(L, 1.0, &f1);
         VERIFY_CLOSE(f0[0], -e1[0], 1e-9, std::fabs(w.first) * L);
         VERIFY_CLOSE(f1[0], e2[0], 1e-9, std::fabs(w.first) * L);
+    }
+}
+
+void TestMemberLoads::summedLoadsGiveWhatEachLoadGives_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("trapezoids");
+    QTest::newRow("point forces and couples") << 300 << 0;
+    QTest::newRow("overlapping trapezoids, some from end to end, some short") << 0 << 120;
+    QTest::newRow("both") << 150 << 80;
+}
+
+// Loads summed once give at every place what the loads give one by one:
+// at random places, at each load's own position and just before it, and at
+// the ends, where the deflection is nil. What rounding may part them is a
+// few units of the last place of what the loads make each at their largest,
+// summed: well below 1e-11 of it for some hundreds of loads.
+void TestMemberLoads::summedLoadsGiveWhatEachLoadGives()
+{
+    QFETCH(int, points);
+    QFETCH(int, trapezoids);
+    QRandomGenerator random(quint32(7 * points + trapezoids));
+    const auto between = [&](double lo, double hi) { return lo + (hi - lo) * random.generateDouble(); };
+    std::vector<AnalysisPointLoad> pointLoads;
+    std::vector<AnalysisTrapezoidLoad> trapezoidLoads;
+    QVector<double> places{0.0, 1.0};
+    for (int i = 0; i < points; ++i) {
+        Vector6 P;
+        for (int k = 0; k < 6; ++k)
+            P[k] = between(-20e3, 20e3);
+        pointLoads.push_back(AnalysisPointLoad{between(0.01, 0.99), P});
+        places << pointLoads.back().position << std::nextafter(pointLoads.back().position, 0.0);
+    }
+    for (int i = 0; i < trapezoids; ++i) {
+        const int kind = i % 4;
+        const double t1 = kind == 0 ? 0.0 : between(0.0, 0.9);
+        const double t2 = kind == 0 ? 1.0 : kind == 1 ? t1 + between(0x1p-16, 1e-3) : between(t1 + 0.01, 1.0);
+        Vector3 w1, w2;
+        for (int k = 0; k < 3; ++k) {
+            w1[k] = between(-8e3, 8e3);
+            w2[k] = between(-8e3, 8e3);
+        }
+        trapezoidLoads.push_back(trapezoid(t1, t2, w1, w2));
+        places << t1 << t2 << std::nextafter(t1, 0.0) << std::nextafter(t2, 0.0) << (t1 + t2) / 2;
+    }
+    for (int i = 0; i < 500; ++i)
+        places << random.generateDouble();
+
+    QVector<const AnalysisPointLoad*> pointers;
+    for (const AnalysisPointLoad& p : pointLoads)
+        pointers << &p;
+    QVector<const AnalysisTrapezoidLoad*> spans;
+    for (const AnalysisTrapezoidLoad& q : trapezoidLoads)
+        spans << &q;
+    const MemberLoadSums sums(L, E, Iz, Iy, pointers, spans);
+
+    // Each load's largest deflection and force along the member, summed.
+    double deflectionScale = 0.0, forceScale[6] = {};
+    const auto each = [&](const auto& visit) {
+        for (const AnalysisPointLoad& p : pointLoads)
+            visit(p);
+        for (const AnalysisTrapezoidLoad& q : trapezoidLoads)
+            visit(q);
+    };
+    each([&](const auto& load) {
+        double d = 0.0, f[6] = {};
+        for (int i = 0; i <= 200; ++i) {
+            Vector3 v;
+            Vector6 g = Vector6::zeroed();
+            load.accumulateDeflectionAtPoint(L, E, Iz, Iy, i / 200.0, &v);
+            load.accumulateForceAtPoint(L, i / 200.0, &g);
+            d = std::max({d, std::fabs(v[1]), std::fabs(v[2])});
+            for (int k = 0; k < 6; ++k)
+                f[k] = std::max(f[k], std::fabs(g[k]));
+        }
+        deflectionScale += d;
+        for (int k = 0; k < 6; ++k)
+            forceScale[k] += f[k];
+    });
+    for (double t : qAsConst(places)) {
+        Vector3 one, summed;
+        Vector6 oneForce = Vector6::zeroed(), summedForce = Vector6::zeroed();
+        each([&](const auto& load) {
+            load.accumulateDeflectionAtPoint(L, E, Iz, Iy, t, &one);
+            load.accumulateForceAtPoint(L, t, &oneForce);
+        });
+        sums.accumulateDeflection(t, &summed);
+        sums.accumulateForce(t, &summedForce);
+        for (int k = 1; k < 3; ++k)
+            QVERIFY2(std::fabs(summed[k] - one[k]) <= 1e-11 * deflectionScale,
+                     qPrintable(QStringLiteral("deflection %1 at %2: %3, load by load %4")
+                                    .arg(k).arg(t, 0, 'g', 17).arg(summed[k], 0, 'g', 17).arg(one[k], 0, 'g', 17)));
+        for (int k = 0; k < 6; ++k)
+            QVERIFY2(std::fabs(summedForce[k] - oneForce[k]) <= 1e-11 * forceScale[k],
+                     qPrintable(QStringLiteral("force %1 at %2: %3, load by load %4")
+                                    .arg(k).arg(t, 0, 'g', 17).arg(summedForce[k], 0, 'g', 17)
+                                    .arg(oneForce[k], 0, 'g', 17)));
+        if (t == 0.0 || t == 1.0)
+            QVERIFY(std::fabs(summed[1]) <= 1e-12 * deflectionScale && std::fabs(summed[2]) <= 1e-12 * deflectionScale);
     }
 }
 

@@ -79,9 +79,11 @@ public:
     }
     QList<LoadCaseRef> loadCases() const override { return cases; }
     bool loadsInLoadCases(const QList<LoadCaseRef>& loadCases, QList<QList<LoadRef>>* loads,
-                          const std::function<bool()>& carryOn, LoadCaseRef* beyondRange) const override
+                          const std::function<bool()>& carryOn, LoadCaseRef* beyondRange,
+                          ExpansionLimit* pastLimit) const override
     {
-        return expandLoadCases(loadCases, structure.members(), structure.loads(), loads, carryOn, beyondRange);
+        return expandLoadCases(loadCases, structure.members(), structure.loads(), loads, carryOn, beyondRange,
+                               pastLimit);
     }
 };
 

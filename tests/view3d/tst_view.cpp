@@ -1,5 +1,6 @@
 #include "ViewTesting.h"
 
+#include "AnalysisModel.h"
 #include "AnalysisOutput.h"
 #include "GeometryGroup.h"
 #include "Load.h"
@@ -7,6 +8,8 @@
 #include "PointLoad.h"
 #include "SelectionModel.h"
 #include "Support.h"
+#include "CpuTimeTesting.h"
+#include "StopChecks.h"
 #include "TestMain.h"
 #include "TorqueLoad.h"
 #include "TrapezoidLoad.h"
@@ -170,11 +173,14 @@ private slots:
     void framesLeaveValidCachesAlone_data() { everyPassLeavesTheSwitchesOff_data(); }
     void framesLeaveValidCachesAlone();
     void dirtyFlags();
+    void theAnalysisIsDrawnOnlyWhereItIsShown_data();
+    void theAnalysisIsDrawnOnlyWhereItIsShown();
     void geometryRecord();
     void selectionRecord();
     void selectionFollowsTheRenderOrigin();
     void selectedMemberTick();
     void resultsAndLoads();
+    void diagramsOfManyLoadsCostTheirLogarithm();
     void aZeroForceMemberShowsNoWord();
     void farModelIsDrawnAsAtTheOrigin_data();
     void farModelIsDrawnAsAtTheOrigin();
@@ -459,17 +465,20 @@ void TestView::dirtyFlags()
                 set << r;
         return set;
     };
-    QCOMPARE(dirtySet(), QList<int>());
+    // The records of results wait for a frame of Results mode, which draws them.
+    const QList<int> results{StructureView::ResultsRecord, StructureView::ResultScalingRecord,
+                             StructureView::PointsOfInterestRecord};
+    QCOMPARE(dirtySet(), results);
 
     bench.actions()->actionSelectObjects({a});
     QTRY_VERIFY(bench.view->isDirty(StructureView::SelectionRecord));
-    QCOMPARE(dirtySet(), QList<int>() << StructureView::SelectionRecord);
+    QCOMPARE(dirtySet(), results + QList<int>{StructureView::SelectionRecord});
     bench.frame();
-    QCOMPARE(dirtySet(), QList<int>());
+    QCOMPARE(dirtySet(), results);
 
     bench.actions()->actionMoveSelectedNodesBy(Vector4(1, 0, 0, 1), CalculatorReference());
     QTRY_VERIFY(bench.view->isDirty(StructureView::GeometryRecord));
-    QCOMPARE(dirtySet(), QList<int>() << StructureView::GeometryRecord << StructureView::LoadingRecord
+    QCOMPARE(dirtySet(), QList<int>() << StructureView::GeometryRecord << StructureView::LoadingRecord << results
                                       << StructureView::SelectionRecord);
     bench.frame();
 
@@ -490,6 +499,73 @@ void TestView::dirtyFlags()
     QCOMPARE(dirtySet(), QList<int>() << StructureView::GeometryRecord);
     bench.frame();
     QCOMPARE(dirtySet(), QList<int>());
+}
+
+void TestView::theAnalysisIsDrawnOnlyWhereItIsShown_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("geometry") << int(CurrentState::Geometry) << false;
+    QTest::newRow("loading") << int(CurrentState::Loading) << false;
+    QTest::newRow("results") << int(CurrentState::Results) << true;
+}
+
+// An analysis that starts, runs and refuses its model (a member on no
+// support) changes its status twice; the window draws no frame for it,
+// which for a large model costs as much as the model, but where its status
+// is shown.
+void TestView::theAnalysisIsDrawnOnlyWhereItIsShown()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, drawn);
+    ViewBench bench;
+    bench.member(bench.node(0.0, 0.0), bench.node(2.0, 0.0));
+    bench.state->setMode(mode);
+    // Its changes of status as the analysis's thread makes them.
+    std::atomic<int> changes{0};
+    const QSharedPointer<AnalysisModel> analysis = qSharedPointerObjectCast<AnalysisModel>(bench.doc->analysisModel());
+    QVERIFY(analysis);
+    connect(analysis.data(), &AnalysisModel::StatusChanged, analysis.data(), [&changes] { ++changes; },
+            Qt::DirectConnection);
+    const auto refused = [&] {
+        const QString status = bench.doc->analysisStatusMessage();
+        return !status.isEmpty() && status != QLatin1String("Not analysed")
+               && status != QLatin1String("Analysis in progress");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(refused(), 20000);
+    struct Frames : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } frames;
+    bench.view->installEventFilter(&frames);
+    int before = 0;
+    {
+        // The analysis waits while the edit is drawn, and what it said
+        // before has reached the window.
+        BusyCountGuard busy(bench.doc.data());
+        bench.node(5.0, 5.0);
+        bench.frame();
+        before = changes;
+        bench.frame();
+        frames.count = 0;
+    }
+    // "Analysis in progress", and the fault again, relayed to the window.
+    QTRY_VERIFY_WITH_TIMEOUT(changes >= before + 2 && refused(), 20000);
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    if (drawn)
+        QTRY_VERIFY(frames.count > 0);
+    else
+        QCOMPARE(frames.count, 0);
+    bench.view->removeEventFilter(&frames);
+    disconnect(analysis.data(), &AnalysisModel::StatusChanged, analysis.data(), nullptr);
 }
 
 void TestView::geometryRecord()
@@ -628,6 +704,45 @@ void TestView::resultsAndLoads()
     QVERIFY(vertices[outline[2]].vector.length() < 1e-6 * std::fabs(root.vector.y()));
 }
 
+// The diagrams of a cantilever under many point loads, counted in steps of
+// work (the loads visited, the places compared): four times the loads cost
+// at most some 4.7 times the steps of a frame, as n log n grows, far below
+// the 16 times of a frame that visits every load at every place of the
+// diagram; what the frame does whatever the loads counts too.
+void TestView::diagramsOfManyLoadsCostTheirLogarithm()
+{
+    // Loads far enough apart on the 3 m member that each has its places.
+    const int small = 250, large = 4 * small;
+    const auto stepsOf = [&](int loads, int resultMode) {
+        ViewBench bench(false);
+        const LoadRef first = buildCantilever(bench);
+        const LoadCaseRef loading = bench.state->loadCase();
+        QList<VaroObjectRef> more;
+        for (int i = 1; i < loads; ++i) {
+            const LoadRef load = PointLoad::makeDefault(loading);
+            load->setMember(first->member());
+            load->setPositionedForces({Load::PositionedForce((i + 0.5) / loads, -100.0)});
+            more << load;
+        }
+        bench.structure()->appendObjects(more);
+        bench.state->setMode(CurrentState::Results);
+        bench.state->setResultMode(resultMode);
+        if (!QTest::qWaitFor([&] { return bench.doc->analysisOutput(); }, 60000))
+            return -1.0;
+        StopChecks::_testTally = 0;
+        StopChecks::_testCounting = true;
+        bench.frame();
+        StopChecks::_testCounting = false;
+        return bench.view->resultRanges().size() == 1 ? double(StopChecks::_testTally) : -1.0;
+    };
+    for (int mode : {CurrentState::Deflection, CurrentState::BendingMoment}) {
+        const double smallSteps = stepsOf(small, mode), largeSteps = stepsOf(large, mode);
+        QVERIFY(smallSteps > 0.0 && largeSteps > 0.0);
+        const double growth = largeSteps / smallSteps;
+        QVERIFY2(growth > 2.0 && growth < middleGrowth(small, large, Work::Linear, Work::Quadratic),
+                 qPrintable(QStringLiteral("mode %1: %2").arg(mode).arg(growth)));
+    }
+}
 
 // The king-post truss: a pin, a roller and the joint between them, a post
 // above it and a load at its top. The post carries nothing, which rounding
