@@ -185,9 +185,11 @@ void MainWindow::openHelp()
 // The reply of the update service is not trusted as rich text.
 void MainWindow::indicateNewVersion(const QString& version, const QString& url)
 {
-    displayInformationMessage(
+    UserDialogs::current().message(
+        this, QMessageBox::Information,
         tr("<p>New version available: %1</p><p>Click <a href=\"%2\">here</a> to go to the download site.</p>")
-            .arg(version.toHtmlEscaped(), url.toHtmlEscaped()));
+            .arg(version.toHtmlEscaped(), url.toHtmlEscaped()),
+        QMessageBox::Ok, QMessageBox::Ok, Qt::RichText);
 }
 
 void MainWindow::openAbout()
@@ -256,7 +258,7 @@ void MainWindow::requestAutoSelection(const QList<VaroObjectRef>& objects, const
                      "<p>Do you wish for them to be automatically added to the selection?</p>"))
             .arg(enumerateObjectsInHTML(objects));
     const QMessageBox::StandardButton answer = UserDialogs::current().message(
-        this, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        this, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, Qt::RichText);
     if (answer != QMessageBox::Yes)
         return;
     emit ActionSelectObjects(objects);

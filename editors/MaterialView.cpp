@@ -1,6 +1,7 @@
 #include "MaterialView.h"
 
 #include "CalculatorField.h"
+#include "FileLimits.h"
 #include "Material.h"
 #include "MaterialLibrary.h"
 #include "SingleEmitter.h"
@@ -90,7 +91,7 @@ void MaterialView::repopulate()
 
 void MaterialView::nameChanged()
 {
-    const QStringList names{nameEdit->text().simplified()};
+    const QStringList names{fieldText(nameEdit).simplified()};
     if (copy && copy->names() != names)
         copy->setNames(names);
 }
@@ -122,7 +123,7 @@ QString MaterialView::refusalText(const QString& name, const Material& edited)
     else
         rule = tr("its shear modulus G must be at least a third of its Young's modulus E (3G ≥ E, a Poisson's "
                   "ratio of at most 0.5)");
-    return tr("The material \"%1\" keeps its properties: %2.").arg(name, rule);
+    return tr("The material %1 keeps its properties: %2.").arg(quotedForMessage(name), rule);
 }
 
 bool MaterialView::entryInModel() const

@@ -36,4 +36,6 @@ protected:
 private:
     QList<QPair<QLineEdit*, QLineEdit*>> titleEdits;
     QPlainTextEdit* notesEdit;
+    // The note whose excerpt the notes field was last given.
+    QString wholeNote;
 };

@@ -12,6 +12,7 @@
 #include "SectionType.h"
 #include "SelectionModel.h"
 #include "Support.h"
+#include "TextExcerpt.h"
 #include "VisualConstants.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -74,6 +75,7 @@ QString tensionOrCompression(double axial)
 void StructureView::renderPainter(QPainter* painter)
 {
     clickRegions.clear();
+    labelTexts.clear();
     painter->setFont(Fonts::standard);
     painter->setBrush(Qt::NoBrush);
     const QFontMetrics metrics = painter->fontMetrics();
@@ -109,8 +111,9 @@ void StructureView::paintSectionLabel(QPainter* painter, const QFontMetrics&)
         return;
     if (!material->isValid())
         return;
-    const QString sectionName = section->genericSizeName();
-    const QString materialName = material->names().value(0);
+    const QString sectionName = excerpt(section->genericSizeName());
+    const QString materialName = excerpt(material->names().value(0));
+    labelTexts << sectionName << materialName;
     const Vector3 A = positionOf(member->nodeA()), B = positionOf(member->nodeB());
     const QPointF p1 = transformWorldToScreen(A), p2 = transformWorldToScreen(B);
     const QPointF n(p2.y() - p1.y(), -(p2.x() - p1.x()));
@@ -180,7 +183,7 @@ void StructureView::paintSelectedObject(QPainter* painter, const QFontMetrics& m
         QRect U;
         for (const QRect& box : boxes)
             U |= box;
-        const QString supportName = node->support() ? node->support()->name() : QString();
+        const QString supportName = node->support() ? excerpt(node->support()->name()) : QString();
         QRect supportBox = marginBox(metrics, supportName);
         supportBox.moveTopLeft(QPoint((W - supportBox.width()) / 2, U.bottom()));
         painter->fillRect(U, Brushes::translucentBackground);
@@ -199,6 +202,7 @@ void StructureView::paintSelectedObject(QPainter* painter, const QFontMetrics& m
         if (!supportName.isEmpty()) {
             painter->setPen(Colours::annotation);
             painter->drawText(supportBox, centreBottom, supportName);
+            labelTexts << supportName;
         }
         const Vector3 axes[3] = {Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
         recordNodeHandle(NODEMOVEHANDLE, p, axes);
@@ -240,9 +244,11 @@ void StructureView::paintResultReadouts(QPainter* painter, const QFontMetrics& m
 
     const QSharedPointer<AnalysisOutput> output = analysisOutput();
     if (!output) {
-        const QString status = documentModel->analysisStatusMessage();
+        // A fault may quote what a file names.
+        const QString status = excerpt(documentModel->analysisStatusMessage());
         if (status.isEmpty())
             return;
+        labelTexts << status;
         painter->save();
         painter->setFont(Fonts::failed);
         QRect box = marginBox(painter->fontMetrics(), status);

@@ -1,5 +1,7 @@
 #include "UserDialogs.h"
 
+#include "TextExcerpt.h"
+
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QPushButton>
@@ -27,45 +29,29 @@ protected:
     }
 };
 
-// No box is taller than a screen, whatever its text quotes: the program's
-// longest messages (a list of names, a file's path and why it cannot be
-// read) keep well within these.
-constexpr int longestText = 1500;
-constexpr int mostLines = 24;
-
-QString boundedText(const QString& text)
-{
-    int cut = qMin(text.size(), longestText);
-    for (int i = 0, lines = 1; i < cut; ++i)
-        if (text.at(i) == QLatin1Char('\n') && ++lines > mostLines)
-            cut = i;
-    if (cut == text.size())
-        return text;
-    // Never half a character of two units.
-    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut) + QChar(0x2026);
-}
-
 } // namespace
 
 QMessageBox* UserDialogs::createMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                            QMessageBox::StandardButtons buttons,
-                                           QMessageBox::StandardButton defaultButton)
+                                           QMessageBox::StandardButton defaultButton, Qt::TextFormat format)
 {
     const QString title = QCoreApplication::applicationName();
-    if (defaultButton == QMessageBox::NoButton)
-        return new BoxWithoutDefault(icon, title, boundedText(text), buttons, parent);
-    auto* box = new QMessageBox(icon, title, boundedText(text), buttons, parent);
-    box->setDefaultButton(defaultButton);
+    QMessageBox* box = defaultButton == QMessageBox::NoButton
+                           ? new BoxWithoutDefault(icon, title, QString(), buttons, parent)
+                           : new QMessageBox(icon, title, QString(), buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box->setDefaultButton(defaultButton);
+    // Set before the text, which is then never laid out as markup.
+    box->setTextFormat(format);
+    box->setText(excerpt(text, TextExcerpt::message));
     return box;
 }
 
 QMessageBox::StandardButton UserDialogs::message(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                                  QMessageBox::StandardButtons buttons,
-                                                 QMessageBox::StandardButton defaultButton)
+                                                 QMessageBox::StandardButton defaultButton, Qt::TextFormat format)
 {
-    const QScopedPointer<QMessageBox> box(createMessageBox(parent, icon, text, buttons, defaultButton));
+    const QScopedPointer<QMessageBox> box(createMessageBox(parent, icon, text, buttons, defaultButton, format));
     return QMessageBox::StandardButton(box->exec());
 }
 
