@@ -91,9 +91,11 @@ void MaterialView::repopulate()
 
 void MaterialView::nameChanged()
 {
-    const QStringList names{fieldText(nameEdit).simplified()};
-    if (copy && copy->names() != names)
-        copy->setNames(names);
+    // A name that only differs by its spaces and breaks is no edit: a file's
+    // may have runs of them.
+    const QString name = fieldText(nameEdit).simplified();
+    if (copy && name != copy->name().simplified())
+        copy->setNames({name});
 }
 
 void MaterialView::propertiesChanged()

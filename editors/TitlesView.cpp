@@ -68,11 +68,15 @@ void TitlesView::repopulate()
         }
     }
     // As a line's field does, the note shows its excerpt and reads as the
-    // whole note until it is edited.
+    // whole note until it is edited; the field gives its breaks back as line
+    // feeds, so it is compared with what it made of the excerpt.
+    const QString previous = wholeNote;
     wholeNote = copy ? copy->note() : QString();
     const QString shown = excerpt(wholeNote, TextExcerpt::note);
-    if (notesEdit->toPlainText() != shown)
+    const QString inField = notesEdit->toPlainText();
+    if (inField != shown && !(wholeNote == previous && inField == shownNote))
         notesEdit->setPlainText(shown);
+    shownNote = notesEdit->toPlainText();
 }
 
 void TitlesView::textChanged()
@@ -89,7 +93,7 @@ void TitlesView::textChanged()
         copy->setTitle(i, 1, fieldText(titleEdits[i].second));
     }
     const QString note = notesEdit->toPlainText();
-    copy->setNote(note == excerpt(wholeNote, TextExcerpt::note) ? wholeNote : note);
+    copy->setNote(note == shownNote ? wholeNote : note);
     emit copy->TitlesHaveChanged();
     emitter->trigger();
 }

@@ -197,6 +197,20 @@ QString iQFontMetrics::elidedToFit(const QFontMetrics& metrics, const QString& t
     return metrics.horizontalAdvance(shown) <= width ? shown : metrics.elidedText(shown, Qt::ElideRight, width);
 }
 
+QString iQFontMetrics::excerptToFit(const QFontMetrics& metrics, const QString& text, int width)
+{
+    const QString shown = excerpt(text);
+    if (metrics.horizontalAdvance(shown) <= width)
+        return shown;
+    const QString end = excerptEnd(text);
+    QString start = metrics.elidedText(text.left(TextExcerpt::line.shownLength(text)), Qt::ElideRight,
+                                       std::max(0, width - metrics.horizontalAdvance(end)));
+    // Its own ellipsis gives way to the one that the length follows.
+    if (start.endsWith(QChar(0x2026)))
+        start.chop(1);
+    return start + end;
+}
+
 void iQLayout::addHorizontalSpace(QGridLayout* grid, int pixels)
 {
     const int row = grid->rowCount();

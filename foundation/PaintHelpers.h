@@ -60,6 +60,9 @@ QRect unitedTightBoundingRect(const QFontMetrics& metrics, const QStringList& st
 // The text's line excerpt (TextExcerpt.h) whole when it fits the width, else
 // cut at its end with an ellipsis.
 QString elidedToFit(const QFontMetrics& metrics, const QString& text, int width);
+// The text's line excerpt whole when it fits the width, else as much of its
+// start as fits before "…" and its length.
+QString excerptToFit(const QFontMetrics& metrics, const QString& text, int width);
 }
 
 namespace iQLayout {

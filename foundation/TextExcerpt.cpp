@@ -27,6 +27,11 @@ bool isLineBreak(QChar c)
     }
 }
 
+// The most units of one cluster: a letter and the 30 marks that Unicode's
+// stream-safe text holds it to, and one over. Past it a cluster is no
+// writing, only a tower of marks over whatever is near.
+constexpr int longestCluster = 32;
+
 } // namespace
 
 // A line as wide as a page; four units a cluster leave room for letters with
@@ -35,9 +40,11 @@ const TextExcerpt TextExcerpt::line{1024, 256, 1};
 const TextExcerpt TextExcerpt::toolTip{1200, 300, 8};
 // Pages of notes; a note is never printed.
 const TextExcerpt TextExcerpt::note{32768, 16384, 2048};
-// The program's own longest messages, a list of names or a path and why it
-// cannot be read, keep well within these.
-const TextExcerpt TextExcerpt::message{6000, 1500, 24};
+// A box wraps its text at 500 pixels, some 28 of the widest letters a row, so
+// that 12 lines and 300 letters take at most 23 rows of 17 pixels: with its
+// buttons, less than half of any screen from 1280 × 1024 up. The program's
+// own longest messages, a file's path and why it cannot be read, fit.
+const TextExcerpt TextExcerpt::message{1200, 300, 12};
 
 int TextExcerpt::shownLength(const QString& text) const
 {
@@ -51,13 +58,14 @@ int TextExcerpt::shownLength(const QString& text) const
             end = scanned;
         if ((isLineBreak(text.at(start)) && ++breaks >= lines) || ++count > clusters)
             return start;
-        if (end > characters) {
+        const int most = std::min(characters, start + longestCluster);
+        if (end > most) {
             if (start > 0)
                 return start;
-            // A first cluster past the bound alone, a letter under thousands
+            // A first cluster past a bound alone, a letter under thousands
             // of marks, shows as much of it as the bound holds, never half
             // of a pair of units.
-            return characters - (text.at(characters - 1).isHighSurrogate() ? 1 : 0);
+            return most - (text.at(most - 1).isHighSurrogate() ? 1 : 0);
         }
         start = end;
     }
@@ -67,9 +75,10 @@ int TextExcerpt::shownLength(const QString& text) const
 QString excerpt(const QString& text, const TextExcerpt& bounds)
 {
     const int shown = bounds.shownLength(text);
-    if (shown == text.size())
-        return text;
-    // In one pass, so that a "%2" in the text stays as it is.
-    return QCoreApplication::translate("TextExcerpt", "%1\u2026 (%2 characters)")
-        .arg(text.left(shown), QLocale().toString(text.size()));
+    return shown == text.size() ? text : text.left(shown) + excerptEnd(text);
+}
+
+QString excerptEnd(const QString& text)
+{
+    return QCoreApplication::translate("TextExcerpt", "\u2026 (%1 characters)").arg(QLocale().toString(text.size()));
 }

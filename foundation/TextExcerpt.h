@@ -21,16 +21,19 @@ struct TextExcerpt
     static const TextExcerpt toolTip;
     // A text of many lines in a field of its own: a note.
     static const TextExcerpt note;
-    // All of a message box's text: no box is taller than a screen.
+    // All of a message box's plain text: a box within half a screen.
     static const TextExcerpt message;
 
     // How many UTF-16 units of the text are shown: all of them when it is
     // within the bounds, else the most whole clusters that are, ending before
-    // the line break that would begin a line too many. Only what the bounds
-    // can show is read, however long the text.
+    // the line break that would begin a line too many, or before a cluster
+    // of more than 32 units (a letter under more marks than writing has).
+    // Only what the bounds can show is read, however long the text.
     int shownLength(const QString& text) const;
 };
 
 // The text whole when it is within the bounds, else its start, "…" and its
 // length: "Wind on the north… (3,900,000 characters)".
 QString excerpt(const QString& text, const TextExcerpt& bounds = TextExcerpt::line);
+// What ends the excerpt of a text that is cut: "…" and its length.
+QString excerptEnd(const QString& text);

@@ -12,7 +12,6 @@
 #include "SectionType.h"
 #include "SelectionModel.h"
 #include "Support.h"
-#include "TextExcerpt.h"
 #include "VisualConstants.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -111,8 +110,9 @@ void StructureView::paintSectionLabel(QPainter* painter, const QFontMetrics&)
         return;
     if (!material->isValid())
         return;
-    const QString sectionName = excerpt(section->genericSizeName());
-    const QString materialName = excerpt(material->names().value(0));
+    const int room = frameSize().width() - 8;
+    const QString sectionName = iQFontMetrics::excerptToFit(painter->fontMetrics(), section->genericSizeName(), room);
+    const QString materialName = iQFontMetrics::excerptToFit(painter->fontMetrics(), material->names().value(0), room);
     labelTexts << sectionName << materialName;
     const Vector3 A = positionOf(member->nodeA()), B = positionOf(member->nodeB());
     const QPointF p1 = transformWorldToScreen(A), p2 = transformWorldToScreen(B);
@@ -183,7 +183,8 @@ void StructureView::paintSelectedObject(QPainter* painter, const QFontMetrics& m
         QRect U;
         for (const QRect& box : boxes)
             U |= box;
-        const QString supportName = node->support() ? excerpt(node->support()->name()) : QString();
+        const QString supportName =
+            node->support() ? iQFontMetrics::excerptToFit(metrics, node->support()->name(), W - 8) : QString();
         QRect supportBox = marginBox(metrics, supportName);
         supportBox.moveTopLeft(QPoint((W - supportBox.width()) / 2, U.bottom()));
         painter->fillRect(U, Brushes::translucentBackground);
@@ -244,13 +245,15 @@ void StructureView::paintResultReadouts(QPainter* painter, const QFontMetrics& m
 
     const QSharedPointer<AnalysisOutput> output = analysisOutput();
     if (!output) {
-        // A fault may quote what a file names.
-        const QString status = excerpt(documentModel->analysisStatusMessage());
-        if (status.isEmpty())
+        const QString message = documentModel->analysisStatusMessage();
+        if (message.isEmpty())
             return;
-        labelTexts << status;
         painter->save();
         painter->setFont(Fonts::failed);
+        // A fault may quote what a file names.
+        const QString status =
+            iQFontMetrics::excerptToFit(painter->fontMetrics(), message, frameSize().width() - 8);
+        labelTexts << status;
         QRect box = marginBox(painter->fontMetrics(), status);
         box.moveCenter(QPoint(frameSize().width() / 2, box.height() / 2));
         box.translate(0, 4);

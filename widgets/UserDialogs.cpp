@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QPushButton>
 #include <QScopedPointer>
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -29,6 +30,28 @@ protected:
     }
 };
 
+// A run of letters with nowhere to break, a path or a quoted value, would
+// make a box as wide as the run: a break of no width after every so many
+// letters lets the box wrap it at half a screen. 32 letters of the widest
+// take some 400 pixels.
+QString breakableText(const QString& text)
+{
+    constexpr int longestRun = 32;
+    QString result;
+    result.reserve(text.size() + text.size() / longestRun);
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    int run = 0;
+    for (int start = 0, end = clusters.toNextBoundary(); end > start; start = end, end = clusters.toNextBoundary()) {
+        run = text.at(start).isSpace() ? 0 : run + 1;
+        if (run > longestRun) {
+            result += QChar(0x200B);
+            run = 1;
+        }
+        result += text.midRef(start, end - start);
+    }
+    return result;
+}
+
 } // namespace
 
 QMessageBox* UserDialogs::createMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
@@ -43,7 +66,8 @@ QMessageBox* UserDialogs::createMessageBox(QWidget* parent, QMessageBox::Icon ic
         box->setDefaultButton(defaultButton);
     // Set before the text, which is then never laid out as markup.
     box->setTextFormat(format);
-    box->setText(excerpt(text, TextExcerpt::message));
+    // Rich text is the program's own, which quotes what it is given as excerpts.
+    box->setText(format == Qt::PlainText ? breakableText(excerpt(text, TextExcerpt::message)) : text);
     return box;
 }
 

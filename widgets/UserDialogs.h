@@ -26,9 +26,9 @@ public:
                              const QString& filters, QString* selectedFilter, bool confirmReplacing = true);
 
     // The box that message() runs. Without a default button Return answers
-    // nothing, so that no answer is given by a key pressed out of habit. The
-    // text shown is its message excerpt (TextExcerpt.h), so that the box fits
-    // a screen.
+    // nothing, so that no answer is given by a key pressed out of habit. A
+    // plain text shows as its message excerpt (TextExcerpt.h), which may wrap
+    // anywhere, so that the box fits half a screen.
     static QMessageBox* createMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton,

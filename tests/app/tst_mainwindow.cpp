@@ -358,7 +358,7 @@ void TestMainWindow::corruptFileIsRefused_data()
             << unread.arg("Reference to an unknown object " + quoted);
     };
     unknown("a letter under 10,000 accents", "a" + QString(10000, QChar(0x0301)),
-            "\"a" + QString(127, QChar(0x0301)) + "\u2026\" (10,001 characters)");
+            "\"a" + QString(31, QChar(0x0301)) + "\u2026\" (10,001 characters)");
     unknown("78 line separators", "a" + QString(78, QChar(0x2028)) + "b", "\"a\u2026\" (80 characters)");
     unknown("a line feed", "a\nb", "\"a\u2026\" (3 characters)");
     unknown("a carriage return", "a&#13;b", "\"a\u2026\" (3 characters)");
@@ -489,13 +489,15 @@ void TestMainWindow::corruptFileIsRefused()
     for (const QString& text : qAsConst(texts)) {
         const QScopedPointer<QMessageBox> box(UserDialogs::createMessageBox(
             window.data(), QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok));
-        const QString fault = excerptFault(box->text(), text, TextExcerpt::message);
+        // Less the breaks of no width that let it wrap.
+        const QString fault = excerptFault(box->text().remove(QChar(0x200B)), text, TextExcerpt::message);
         QVERIFY2(fault.isEmpty() && box->textFormat() == Qt::PlainText, qPrintable(fault));
+        // The box takes its size as it is shown.
+        box->show();
         const QSize half = window->screen()->availableGeometry().size() / 2;
-        QVERIFY2(box->sizeHint().height() < half.height() && box->sizeHint().width() < half.width(),
-                 qPrintable(QStringLiteral("%1 x %2").arg(box->sizeHint().width()).arg(box->sizeHint().height())));
+        QVERIFY2(box->height() < half.height() && box->width() < half.width(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(box->width()).arg(box->height())));
         if (text == message) {
-            box->resize(box->sizeHint());
             keepForReview(box->grab(), QStringLiteral("refused/%1.png")
                                            .arg(QString::fromUtf8(QTest::currentDataTag()).replace('/', '-')));
         }

@@ -725,10 +725,11 @@ void TestView::namesAreDrawnAsExcerpts()
     bench.state->setMode(CurrentState::Results);
     QTRY_VERIFY_WITH_TIMEOUT(bench.doc->analysisStatusMessage().contains(QLatin1String("cannot be analysed")), 20000);
     bench.frame();
-    // The fault quotes the name short enough for the line to hold it whole.
-    const QString status = bench.view->labelList().value(0);
-    QCOMPARE(status, bench.doc->analysisStatusMessage());
-    QVERIFY2(isWithin(countOf(status), TextExcerpt::line), qPrintable(status));
+    // The fault quotes the name short enough for a line to hold it.
+    const QString message = bench.doc->analysisStatusMessage();
+    QVERIFY2(isWithin(countOf(message), TextExcerpt::line), qPrintable(message.left(200)));
+    const QString fault = excerptFault(bench.view->labelList().value(0), message, TextExcerpt::line);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void TestView::farModelIsDrawnAsAtTheOrigin_data()
