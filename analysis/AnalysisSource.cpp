@@ -9,6 +9,7 @@
 #include "LoadCaseLevels.h"
 #include "Combination.h"
 #include "CrossSection.h"
+#include "FileLimits.h"
 #include "GeometryGroup.h"
 #include "Load.h"
 #include "Material.h"
@@ -277,9 +278,9 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
     if (beyondRange) {
         const QString kind = qobject_cast<Combination*>(beyondRange.data()) ? QStringLiteral("combination")
                                                                            : QStringLiteral("load case");
-        throw ExceptionAnalysisFault(QStringLiteral("The %1 \"%2\" cannot be analysed: its factors pass the largest "
+        throw ExceptionAnalysisFault(QStringLiteral("The %1 %2 cannot be analysed: its factors pass the largest "
                                                     "number this program can hold.")
-                                         .arg(kind, beyondRange->name()),
+                                         .arg(kind, quotedForMessage(beyondRange->name())),
                                      beyondRange);
     }
     // Counted first, so that the joined list is made at once rather than

@@ -11,6 +11,7 @@
 #include "Member.h"
 #include "Node.h"
 #include "SelectionModel.h"
+#include "TextExcerpt.h"
 #include "UserDialogs.h"
 
 #include <QDesktopServices>
@@ -185,9 +186,11 @@ void MainWindow::openHelp()
 // The reply of the update service is not trusted as rich text.
 void MainWindow::indicateNewVersion(const QString& version, const QString& url)
 {
-    displayInformationMessage(
+    UserDialogs::current().message(
+        this, QMessageBox::Information,
         tr("<p>New version available: %1</p><p>Click <a href=\"%2\">here</a> to go to the download site.</p>")
-            .arg(version.toHtmlEscaped(), url.toHtmlEscaped()));
+            .arg(excerpt(version).toHtmlEscaped(), excerpt(url).toHtmlEscaped()),
+        QMessageBox::Ok, QMessageBox::Ok, Qt::RichText);
 }
 
 void MainWindow::openAbout()
@@ -200,8 +203,8 @@ void MainWindow::openAbout()
                 .arg(name, QCoreApplication::applicationVersion(), Application::_applicationCopyright);
     if (!Application::_availableUpdateVersion.isEmpty())
         text += tr("<hr><p>Update available for download: <a href=\"%1\">v.%2</a></p>")
-                    .arg(Application::_availableUpdateURL.toHtmlEscaped(),
-                         Application::_availableUpdateVersion.toHtmlEscaped())
+                    .arg(excerpt(Application::_availableUpdateURL).toHtmlEscaped(),
+                         excerpt(Application::_availableUpdateVersion).toHtmlEscaped())
                 + tr("<p style=\"color:#666666;\">To update this program, download the file from the Kelvory "
                      "website and proceed as per the original installation.</p>");
     else
@@ -256,7 +259,7 @@ void MainWindow::requestAutoSelection(const QList<VaroObjectRef>& objects, const
                      "<p>Do you wish for them to be automatically added to the selection?</p>"))
             .arg(enumerateObjectsInHTML(objects));
     const QMessageBox::StandardButton answer = UserDialogs::current().message(
-        this, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        this, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, Qt::RichText);
     if (answer != QMessageBox::Yes)
         return;
     emit ActionSelectObjects(objects);

@@ -11,6 +11,7 @@
 #include "ReportView.h"
 #include "SectionAccessor.h"
 #include "SupportPicker.h"
+#include "TextExcerpt.h"
 #include "UserDialogs.h"
 #include "UtilityWindow.h"
 #include "ViewSelector.h"
@@ -53,7 +54,7 @@ void MainWindow::updateForFileName(const QString&, const QString& shortName)
 {
     // Both filled in one pass, so a "%2" in the name stays as it is.
     setWindowTitle(QStringLiteral("%1 [*] - %2")
-                       .arg(shortName.isEmpty() ? tr("Untitled") : shortName, QApplication::applicationName()));
+                       .arg(shortName.isEmpty() ? tr("Untitled") : excerpt(shortName), QApplication::applicationName()));
 }
 
 void MainWindow::bringForward()

@@ -87,7 +87,7 @@ bool checkOpenGLCapabilities()
     if (missing.isEmpty())
         return true;
     UserDialogs::current().message(nullptr, QMessageBox::Critical, openGLRefusalText(missing), QMessageBox::Ok,
-                                   QMessageBox::Ok);
+                                   QMessageBox::Ok, Qt::RichText);
     return false;
 }
 

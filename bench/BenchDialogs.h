@@ -8,7 +8,7 @@ class SilentDialogs : public UserDialogs
 {
 public:
     QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon, const QString&, QMessageBox::StandardButtons,
-                                        QMessageBox::StandardButton) override
+                                        QMessageBox::StandardButton, Qt::TextFormat = Qt::PlainText) override
     {
         return QMessageBox::Discard;
     }

@@ -1,12 +1,17 @@
 #include "ReportBenchModels.h"
 
 #include "FoundationMetaTypes.h"
+#include "EditingActions.h"
 #include "ModelMetaTypes.h"
 #include "ReportButton.h"
 #include "ReportModel.h"
 #include "ReportPreview.h"
 #include "ReportView.h"
+#include "SelectionModel.h"
 #include "StructureView.h"
+#include "TextExcerpt.h"
+#include "Titles.h"
+#include "UserDialogs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include <sys/resource.h>
@@ -354,6 +360,82 @@ void BM_ExampleRendered(benchmark::State& state)
     structureView->clearDocumentModel();
 }
 BENCHMARK(BM_ExampleRendered)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The worst names a file may give (args: 0 a letter under 300,000 accents,
+// 1 3.9 million letters, 2 100,000 lines, 3 markup) shown in each place a
+// name is drawn, beside the same places for a short name (plain_…): the 1 × 1
+// frame's pages, whose supports, load case, material, titles and file carry
+// the name; the report window opened on it; the view's frame with a support
+// selected (with a display only); a message that quotes the name whole.
+void BM_ForgedName(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    const QString forged = kind == 0   ? QStringLiteral("a") + QString(300000, QChar(0x0301))
+                           : kind == 1 ? QString(3900000, QLatin1Char('n'))
+                           : kind == 2 ? QStringLiteral("Line\u2028").repeated(100000)
+                                       : QStringLiteral("<img src='x' width='6000' height='6000'>");
+    // The fastest of five, the others slowed by what else the machine does.
+    const auto msOf = [](const std::function<void()>& work) {
+        double fastest = 1e300;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            work();
+            fastest = std::min(fastest, timer.nsecsElapsed() * 1e-6);
+        }
+        return fastest;
+    };
+    for (auto _ : state)
+        for (const bool plain : {true, false}) {
+            const QString name = plain ? QStringLiteral("Imposed") : forged;
+            const QString prefix = plain ? QStringLiteral("plain_") : QString();
+            const auto count = [&](const char* counter, double ms) {
+                state.counters[(prefix + QLatin1String(counter)).toUtf8().constData()] = ms;
+            };
+            const QSharedPointer<DocumentModel> document = buildingFrame(1);
+            document->loadCases().value(0)->setName(name);
+            for (const NodeRef& node : document->structureModel()->nodes())
+                if (node->support())
+                    node->setSupport(VaroObject::make<Support>(name, node->support()->dof()));
+            document->structureModel()->members().value(0)->sectionType()->material()->setNames({name});
+            document->titles()->setTitle(0, 0, name);
+            document->titles()->setTitle(0, 1, name);
+            document->setFileName(QStringLiteral("/models/frame.varou"), name + QStringLiteral(".varou"));
+            analysed(document);
+            const PageTimes pages = timePages(document, obliqueView());
+            count("cover_ms", pages.medianMs[Covers]);
+            count("input_ms", pages.medianMs[Input]);
+            count("results_ms", pages.medianMs[Results]);
+            count("window_ms", msOf([&] {
+                      ReportView window(document->unitSystem(), CurrentStateRef(new CurrentState));
+                      window.setDocumentModel(document);
+                      window.resize(1024, 640);
+                      window.show();
+                      QCoreApplication::processEvents();
+                  }));
+            if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+                const CurrentStateRef current(new CurrentState);
+                StructureView view(document->unitSystem(), current, nullptr);
+                view.setDocumentModel(document);
+                view.setViewPoint(ViewPointRef(new ViewPoint(obliqueView())));
+                view.resize(800, 600);
+                view.show();
+                EditingActions::of(document.data())->actionSelectObjects({document->structureModel()->nodes().first()});
+                QCoreApplication::processEvents();
+                view.repaint();
+                count("view_frame_ms", msOf([&] { view.repaint(); }));
+                view.clearDocumentModel();
+            }
+            const QString message = QStringLiteral("The name ") + name + QStringLiteral(" is");
+            count("box_ms", msOf([&] {
+                      const QScopedPointer<QMessageBox> box(UserDialogs::createMessageBox(
+                          nullptr, QMessageBox::Information, message, QMessageBox::Ok, QMessageBox::Ok));
+                      box->resize(box->sizeHint());
+                      box->grab();
+                  }));
+        }
+}
+BENCHMARK(BM_ForgedName)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

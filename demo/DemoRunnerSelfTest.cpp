@@ -25,7 +25,8 @@ public:
 
     QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                         QMessageBox::StandardButtons buttons,
-                                        QMessageBox::StandardButton defaultButton) override
+                                        QMessageBox::StandardButton defaultButton,
+                                        Qt::TextFormat format = Qt::PlainText) override
     {
         for (QObject* object = parent; object; object = object->parent()) {
             auto* runner = object->findChild<DemoRunner*>(QString(), Qt::FindDirectChildrenOnly);
@@ -35,7 +36,7 @@ public:
                 break;
             }
         }
-        return previous->message(parent, icon, text, buttons, defaultButton);
+        return previous->message(parent, icon, text, buttons, defaultButton, format);
     }
 
     QString fileName(QWidget* parent, bool open, const QString& caption, const QString& startPath,

@@ -6,6 +6,7 @@
 #include "PaintHelpers.h"
 #include "PickerCell.h"
 #include "SingleEmitter.h"
+#include "TextExcerpt.h"
 #include "ToolMenu.h"
 #include "TreeLibrary_base.h"
 
@@ -19,6 +20,8 @@
 #include <QToolButton>
 
 namespace {
+
+const char* const wholeTextProperty = "wholeText";
 
 QPixmap pixmapRemove()
 {
@@ -121,8 +124,17 @@ void EditorPage::applyEdits()
 
 void EditorPage::showText(QLineEdit* field, const QString& text)
 {
-    if (field->text() != text)
-        field->setText(text);
+    const QString shown = excerpt(text);
+    field->setProperty(wholeTextProperty, shown == text ? QVariant() : QVariant(text));
+    if (field->text() != shown)
+        field->setText(shown);
+}
+
+QString EditorPage::fieldText(const QLineEdit* field)
+{
+    const QVariant whole = field->property(wholeTextProperty);
+    const QString text = field->text();
+    return whole.isValid() && text == excerpt(whole.toString()) ? whole.toString() : text;
 }
 
 void EditorPage::setAllEnabled(const QList<QWidget*>& controls, bool enabled)
@@ -146,7 +158,7 @@ void EditorPage::setRemoveable(bool removeable)
 
 void EditorPage::takeName(NamedObject* copy) const
 {
-    const QString name = nameEdit->text().simplified();
+    const QString name = fieldText(nameEdit).simplified();
     if (!copy || name.isEmpty() || name == copy->name())
         return;
     copy->setName(name);

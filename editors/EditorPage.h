@@ -141,9 +141,13 @@ protected:
     virtual void handOnEdits() = 0;
     // Drops the entry and its copies.
     virtual void dropEntry() = 0;
-    // Sets a line edit's text only when it differs, so that the cursor of a
-    // field being typed in stays.
+    // Sets a line edit's text, its line excerpt (TextExcerpt.h), only when it
+    // differs, so that the cursor of a field being typed in stays.
     static void showText(QLineEdit* field, const QString& text);
+    // The field's text: the whole text that showText() gave it while its
+    // excerpt stands there unedited, so that a long name is kept unless the
+    // user changes it.
+    static QString fieldText(const QLineEdit* field);
     static void setAllEnabled(const QList<QWidget*>& controls, bool enabled);
     // A spare widget that takes all remaining height.
     QWidget* createFiller();

@@ -4,6 +4,7 @@
 #include "LoadCaseLibrary.h"
 #include "SingleEmitter.h"
 #include "SuperLoadCase.h"
+#include "TextExcerpt.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -65,7 +66,7 @@ void FactorListPage::rebuildFactorList()
     grid->setSpacing(4);
     for (const LoadCaseRef& loadCase : listedCases()) {
         const int row = grid->rowCount();
-        auto* name = new QLabel(loadCase->name(), inner);
+        auto* name = new QLabel(excerpt(loadCase->name()), inner);
         // A name is never read as markup.
         name->setTextFormat(Qt::PlainText);
         grid->addWidget(name, row, 0, Qt::AlignRight | Qt::AlignVCenter);

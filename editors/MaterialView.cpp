@@ -1,6 +1,7 @@
 #include "MaterialView.h"
 
 #include "CalculatorField.h"
+#include "FileLimits.h"
 #include "Material.h"
 #include "MaterialLibrary.h"
 #include "SingleEmitter.h"
@@ -90,9 +91,11 @@ void MaterialView::repopulate()
 
 void MaterialView::nameChanged()
 {
-    const QStringList names{nameEdit->text().simplified()};
-    if (copy && copy->names() != names)
-        copy->setNames(names);
+    // A name that only differs by its spaces and breaks is no edit: a file's
+    // may have runs of them.
+    const QString name = fieldText(nameEdit).simplified();
+    if (copy && name != copy->name().simplified())
+        copy->setNames({name});
 }
 
 void MaterialView::propertiesChanged()
@@ -122,7 +125,7 @@ QString MaterialView::refusalText(const QString& name, const Material& edited)
     else
         rule = tr("its shear modulus G must be at least a third of its Young's modulus E (3G ≥ E, a Poisson's "
                   "ratio of at most 0.5)");
-    return tr("The material \"%1\" keeps its properties: %2.").arg(name, rule);
+    return tr("The material %1 keeps its properties: %2.").arg(quotedForMessage(name), rule);
 }
 
 bool MaterialView::entryInModel() const

@@ -1,6 +1,7 @@
 #include "TitlesView.h"
 
 #include "SingleEmitter.h"
+#include "TextExcerpt.h"
 #include "Titles.h"
 
 #include <QGridLayout>
@@ -66,9 +67,16 @@ void TitlesView::repopulate()
             showText(fields[column], copy ? copy->title(i, column) : QString());
         }
     }
-    const QString note = copy ? copy->note() : QString();
-    if (notesEdit->toPlainText() != note)
-        notesEdit->setPlainText(note);
+    // As a line's field does, the note shows its excerpt and reads as the
+    // whole note until it is edited; the field gives its breaks back as line
+    // feeds, so it is compared with what it made of the excerpt.
+    const QString previous = wholeNote;
+    wholeNote = copy ? copy->note() : QString();
+    const QString shown = excerpt(wholeNote, TextExcerpt::note);
+    const QString inField = notesEdit->toPlainText();
+    if (inField != shown && !(wholeNote == previous && inField == shownNote))
+        notesEdit->setPlainText(shown);
+    shownNote = notesEdit->toPlainText();
 }
 
 void TitlesView::textChanged()
@@ -81,10 +89,11 @@ void TitlesView::textChanged()
         if (!titleEdits[i].first->text().isEmpty() || !titleEdits[i].second->text().isEmpty())
             lines = std::max(lines, i + 1);
     for (int i = 0; i < std::min(lines, lineCount); ++i) {
-        copy->setTitle(i, 0, titleEdits[i].first->text());
-        copy->setTitle(i, 1, titleEdits[i].second->text());
+        copy->setTitle(i, 0, fieldText(titleEdits[i].first));
+        copy->setTitle(i, 1, fieldText(titleEdits[i].second));
     }
-    copy->setNote(notesEdit->toPlainText());
+    const QString note = notesEdit->toPlainText();
+    copy->setNote(note == shownNote ? wholeNote : note);
     emit copy->TitlesHaveChanged();
     emitter->trigger();
 }

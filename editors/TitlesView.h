@@ -36,4 +36,8 @@ protected:
 private:
     QList<QPair<QLineEdit*, QLineEdit*>> titleEdits;
     QPlainTextEdit* notesEdit;
+    // The note whose excerpt the notes field was last given, and the text the
+    // field made of it.
+    QString wholeNote;
+    QString shownNote;
 };

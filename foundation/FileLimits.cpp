@@ -1,5 +1,7 @@
 #include "FileLimits.h"
 
+#include "TextExcerpt.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QMutex>
@@ -47,21 +49,19 @@ FileLimits::Scope::~Scope()
 
 namespace {
 
-// The longest value quoted whole: a position of three numbers at their
-// longest, 74 characters, and some over.
-constexpr int longestQuotedWhole = 80;
+// A value quoted whole: a position of three numbers at their longest, 74
+// characters, and some over, on one line.
+const TextExcerpt quotedWhole{320, 80, 1};
 // What is quoted of a longer one.
-constexpr int excerptLength = 32;
+const TextExcerpt quotedPart{128, 32, 1};
 
 } // namespace
 
 QString quotedForMessage(const QString& value)
 {
-    if (value.size() <= longestQuotedWhole)
+    if (quotedWhole.shownLength(value) == value.size())
         return QLatin1Char('"') + value + QLatin1Char('"');
-    // Never half a character of two units.
-    const int cut = value.at(excerptLength - 1).isHighSurrogate() ? excerptLength - 1 : excerptLength;
     // In one pass, so that a "%2" in the value stays as it is.
     return QCoreApplication::translate("FileLimits", "\"%1\u2026\" (%2 characters)")
-        .arg(value.left(cut), QLocale().toString(value.size()));
+        .arg(value.left(quotedPart.shownLength(value)), QLocale().toString(value.size()));
 }

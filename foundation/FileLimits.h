@@ -100,7 +100,7 @@ inline double inMegabytes(qint64 bytes)
 }
 
 // A value read from a file, quoted for a message: whole and in quotes as a
-// model writes it, or, past the longest a model writes, its first characters
-// and its length, so that a forged value of millions of characters makes a
-// message of a line.
+// model writes it, or, past the longest a model writes or past a line, its
+// start by the rule of TextExcerpt.h and its length, so that a forged value
+// of millions of characters, marks or lines makes a message of a line.
 QString quotedForMessage(const QString& value);

@@ -1,5 +1,7 @@
 #include "PaintHelpers.h"
 
+#include "TextExcerpt.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QGridLayout>
 #include <QLayoutItem>
@@ -36,20 +38,6 @@ int iQColour::indexForRgb(unsigned rgb)
             index |= 1 << (3 * k + 2);
     }
     return index;
-}
-
-namespace {
-const QChar ellipsis(0x2026);
-// The most of a text a tool tip shows.
-const int toolTipLetters = 300;
-} // namespace
-
-QString iQt::clippedForToolTip(const QString& text)
-{
-    if (text.size() <= toolTipLetters)
-        return text;
-    // A letter in two halves is kept whole or left out.
-    return text.left(toolTipLetters - (text.at(toolTipLetters - 1).isHighSurrogate() ? 1 : 0)) + ellipsis;
 }
 
 QString iQt::cssColour(const QColor& colour)
@@ -202,16 +190,25 @@ QRect iQFontMetrics::unitedTightBoundingRect(const QFontMetrics& metrics, const 
 
 QString iQFontMetrics::elidedToFit(const QFontMetrics& metrics, const QString& text, int width)
 {
-    // No letter shown is narrower than a pixel, so a text longer than the
-    // width in pixels never fits; what shows comes from that many letters.
-    const qint64 letters = qint64(std::max(0, width)) + 1;
-    if (text.size() > letters) {
-        // The ellipsis marks the cut even where letters of no width let the prefix fit.
-        return metrics.elidedText(text.left(int(letters)) + ellipsis, Qt::ElideRight, width);
-    }
+    // Only the line's excerpt is measured, so a cut costs what is shown.
+    const QString shown = excerpt(text);
     // Cut only what does not fit: elision in whole pixels may lose a fraction
     // and cut a text that fits.
-    return metrics.horizontalAdvance(text) <= width ? text : metrics.elidedText(text, Qt::ElideRight, width);
+    return metrics.horizontalAdvance(shown) <= width ? shown : metrics.elidedText(shown, Qt::ElideRight, width);
+}
+
+QString iQFontMetrics::excerptToFit(const QFontMetrics& metrics, const QString& text, int width)
+{
+    const QString shown = excerpt(text);
+    if (metrics.horizontalAdvance(shown) <= width)
+        return shown;
+    const QString end = excerptEnd(text);
+    QString start = metrics.elidedText(text.left(TextExcerpt::line.shownLength(text)), Qt::ElideRight,
+                                       std::max(0, width - metrics.horizontalAdvance(end)));
+    // Its own ellipsis gives way to the one that the length follows.
+    if (start.endsWith(QChar(0x2026)))
+        start.chop(1);
+    return start + end;
 }
 
 void iQLayout::addHorizontalSpace(QGridLayout* grid, int pixels)

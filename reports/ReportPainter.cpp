@@ -9,6 +9,7 @@
 #include "PaintHelpers.h"
 #include "ReportDrawing.h"
 #include "StructureView.h"
+#include "TextExcerpt.h"
 #include "VisualConstants.h"
 
 #include <QFontMetricsF>
@@ -188,7 +189,7 @@ void ReportPainter::paintHeader(const QRect& band) const
     const QString separator = QStringLiteral("    ");
     const QFontMetricsF metrics(painter->font(), painter->device());
     const qreal width = band.width(), gap = metrics.horizontalAdvance(separator);
-    QString name = layout->documentModel->leafName(false);
+    QString name = excerpt(layout->documentModel->leafName(false));
     QString fields = headers.join(separator);
     const qreal nameWidth = metrics.horizontalAdvance(name), fieldsWidth = metrics.horizontalAdvance(fields);
     if (nameWidth + gap + fieldsWidth > width) {
@@ -229,9 +230,9 @@ void ReportPainter::paintPlate(const ReportLayout::Plate& plate, const QRect& re
 
     const auto addPlateHeaders = [&](bool withLoadCase) {
         if (withLoadCase && plate.loadCase)
-            addHeader(HeaderLoadCase, plate.loadCase->name());
+            addHeader(HeaderLoadCase, excerpt(plate.loadCase->name()));
         if (plate.group)
-            addHeader(HeaderGroup, plate.group->name());
+            addHeader(HeaderGroup, excerpt(plate.group->name()));
     };
     // An overview's title sits at the bottom; the picture takes the area above it.
     const auto titledArea = [&](const QString& title) {

@@ -11,6 +11,7 @@
 #include "ReportDrawing.h"
 #include "ReportPictures.h"
 #include "SwayCase.h"
+#include "TextExcerpt.h"
 #include "Titles.h"
 #include "TorqueLoad.h"
 #include "TrapezoidLoad.h"
@@ -91,10 +92,11 @@ QString ReportPainter::titleRows(const QString& rowTemplate) const
         for (int i = 0; i < titles->lineCount(); ++i) {
             const QString first = titles->title(i, 0), second = titles->title(i, 1);
             if (!first.isEmpty() || !second.isEmpty())
-                rows += rowTemplate.arg(first.toHtmlEscaped(), second.toHtmlEscaped());
+                rows += rowTemplate.arg(excerpt(first).toHtmlEscaped(), excerpt(second).toHtmlEscaped());
         }
     if (rows.isEmpty())
-        rows = rowTemplate.arg(QStringLiteral("Project name"), layout->documentModel->leafName(false).toHtmlEscaped());
+        rows = rowTemplate.arg(QStringLiteral("Project name"),
+                               excerpt(layout->documentModel->leafName(false)).toHtmlEscaped());
     return rows;
 }
 
@@ -188,7 +190,7 @@ QString ReportPainter::groupCoverInformation(const GroupRef& group, const QList<
 {
     QString html = QStringLiteral("<table cellspacing=\"1\" cellpadding=\"0\">") + titleRows(headingRow);
     if (group)
-        html += headingRow.arg(QStringLiteral("Group"), group->name().toHtmlEscaped());
+        html += headingRow.arg(QStringLiteral("Group"), excerpt(group->name()).toHtmlEscaped());
     html += ruleRow;
 
     int analysedNodes = 0, analysedMembers = 0;
@@ -255,14 +257,14 @@ QString ReportPainter::loadCaseCoverInformation(const LoadCaseRef& loadCase, con
 {
     QString html = QStringLiteral("<table cellspacing=\"1\" cellpadding=\"0\">") + titleRows(headingRow);
     if (group)
-        html += headingRow.arg(QStringLiteral("Group"), group->name().toHtmlEscaped());
+        html += headingRow.arg(QStringLiteral("Group"), excerpt(group->name()).toHtmlEscaped());
     if (loadCase) {
         QString kind = QStringLiteral("Loadcase");
         if (qobject_cast<Combination*>(loadCase.data()))
             kind = QStringLiteral("Combination");
         else if (qobject_cast<SwayCase*>(loadCase.data()))
             kind = QStringLiteral("Swaycase");
-        html += headingRow.arg(kind, loadCase->name().toHtmlEscaped());
+        html += headingRow.arg(kind, excerpt(loadCase->name()).toHtmlEscaped());
     }
     html += ruleRow;
 

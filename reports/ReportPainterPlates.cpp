@@ -7,6 +7,7 @@
 #include "ReportDrawing.h"
 #include "SectionType.h"
 #include "Support.h"
+#include "TextExcerpt.h"
 #include "UnitSystem.h"
 #include "VisualConstants.h"
 
@@ -307,7 +308,7 @@ void ReportPainter::paintNodePlate(const NodeRef& node, const QPoint& centre, co
     painter->restore();
     if (const SupportRef support = node->support())
         drawTable(QPointF((rect.left() + rect.right()) / 2, rect.bottom()), Qt::AlignHCenter | Qt::AlignBottom,
-                  QStringLiteral("<p class=\"overlay\">%1</p>").arg(support->name().toHtmlEscaped()));
+                  QStringLiteral("<p class=\"overlay\">%1</p>").arg(excerpt(support->name()).toHtmlEscaped()));
 }
 
 void ReportPainter::paintLoadPlate(const LoadRef& load, const QPoint& centre, const QRect& rect) const

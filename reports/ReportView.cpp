@@ -10,6 +10,7 @@
 #include "ReportModel.h"
 #include "ReportPreview.h"
 #include "StructureView.h"
+#include "TextExcerpt.h"
 #include "ToolMenu.h"
 #include "UnitSystem.h"
 #include "ViewPoint.h"
@@ -335,7 +336,7 @@ ReportButton* ReportView::makeChapterButton(const QString& code, QWidget* parent
 
 ReportButton* ReportView::makeLoadCaseButton(const LoadCaseRef& loadCase, QWidget* parent)
 {
-    auto* tile = new ReportButton(loadCase->name(), Colour::ButtonLoadCase, parent);
+    auto* tile = new ReportButton(excerpt(loadCase->name()), Colour::ButtonLoadCase, parent);
     tile->setObjectName(loadCase->name());
     tile->loadCase = loadCase;
     tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -27,6 +27,7 @@
 #include <QSemaphore>
 #include <QSharedPointer>
 #include <QStack>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -217,6 +218,8 @@ public:
     // ---- Overlay, picking, mouse and words: queries
 
     const QList<ClickRegion>& clickRegionList() const { return clickRegions; }
+    // The names and the analysis's status that the last frame's overlay drew.
+    const QStringList& labelList() const { return labelTexts; }
     ClickRegion determineClickRegion(ClickRegionEnum id) const;
     ClickRegion determineClickRegion(const QPoint& point) const;
     Vector3 transformWorldTo3DScreen(const Vector3& point) const;
@@ -531,6 +534,7 @@ private:
 
     // ---- Overlay, picking and mouse state.
     QList<ClickRegion> clickRegions;
+    QStringList labelTexts;
     VaroObjectRef dragObject;
     QLineF dragLine;
     QPointF dragOffset;

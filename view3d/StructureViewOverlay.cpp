@@ -74,6 +74,7 @@ QString tensionOrCompression(double axial)
 void StructureView::renderPainter(QPainter* painter)
 {
     clickRegions.clear();
+    labelTexts.clear();
     painter->setFont(Fonts::standard);
     painter->setBrush(Qt::NoBrush);
     const QFontMetrics metrics = painter->fontMetrics();
@@ -109,8 +110,10 @@ void StructureView::paintSectionLabel(QPainter* painter, const QFontMetrics&)
         return;
     if (!material->isValid())
         return;
-    const QString sectionName = section->genericSizeName();
-    const QString materialName = material->names().value(0);
+    const int room = frameSize().width() - 8;
+    const QString sectionName = iQFontMetrics::excerptToFit(painter->fontMetrics(), section->genericSizeName(), room);
+    const QString materialName = iQFontMetrics::excerptToFit(painter->fontMetrics(), material->names().value(0), room);
+    labelTexts << sectionName << materialName;
     const Vector3 A = positionOf(member->nodeA()), B = positionOf(member->nodeB());
     const QPointF p1 = transformWorldToScreen(A), p2 = transformWorldToScreen(B);
     const QPointF n(p2.y() - p1.y(), -(p2.x() - p1.x()));
@@ -180,7 +183,8 @@ void StructureView::paintSelectedObject(QPainter* painter, const QFontMetrics& m
         QRect U;
         for (const QRect& box : boxes)
             U |= box;
-        const QString supportName = node->support() ? node->support()->name() : QString();
+        const QString supportName =
+            node->support() ? iQFontMetrics::excerptToFit(metrics, node->support()->name(), W - 8) : QString();
         QRect supportBox = marginBox(metrics, supportName);
         supportBox.moveTopLeft(QPoint((W - supportBox.width()) / 2, U.bottom()));
         painter->fillRect(U, Brushes::translucentBackground);
@@ -199,6 +203,7 @@ void StructureView::paintSelectedObject(QPainter* painter, const QFontMetrics& m
         if (!supportName.isEmpty()) {
             painter->setPen(Colours::annotation);
             painter->drawText(supportBox, centreBottom, supportName);
+            labelTexts << supportName;
         }
         const Vector3 axes[3] = {Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
         recordNodeHandle(NODEMOVEHANDLE, p, axes);
@@ -240,11 +245,15 @@ void StructureView::paintResultReadouts(QPainter* painter, const QFontMetrics& m
 
     const QSharedPointer<AnalysisOutput> output = analysisOutput();
     if (!output) {
-        const QString status = documentModel->analysisStatusMessage();
-        if (status.isEmpty())
+        const QString message = documentModel->analysisStatusMessage();
+        if (message.isEmpty())
             return;
         painter->save();
         painter->setFont(Fonts::failed);
+        // A fault may quote what a file names.
+        const QString status =
+            iQFontMetrics::excerptToFit(painter->fontMetrics(), message, frameSize().width() - 8);
+        labelTexts << status;
         QRect box = marginBox(painter->fontMetrics(), status);
         box.moveCenter(QPoint(frameSize().width() / 2, box.height() / 2));
         box.translate(0, 4);

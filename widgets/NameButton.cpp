@@ -1,6 +1,7 @@
 #include "NameButton.h"
 
 #include "PaintHelpers.h"
+#include "TextExcerpt.h"
 
 #include <QEvent>
 #include <QStyle>
@@ -70,5 +71,5 @@ void NameButton::showName()
     setText(QString(shown).replace(QLatin1Char('&'), QLatin1String("&&")));
     setToolTip(shown == wholeName ? hint
                                   : QStringLiteral("<p>%1</p><p>%2</p>")
-                                        .arg(iQt::clippedForToolTip(wholeName).toHtmlEscaped(), hint.toHtmlEscaped()));
+                                        .arg(excerpt(wholeName, TextExcerpt::toolTip).toHtmlEscaped(), hint.toHtmlEscaped()));
 }

@@ -1,6 +1,7 @@
 #include "PickerCell.h"
 
 #include "PaintHelpers.h"
+#include "TextExcerpt.h"
 #include "VisualConstants.h"
 
 #include <QEvent>
@@ -117,7 +118,7 @@ void PickerCell::showTitle()
     const int beside = titleLayout == Type2 ? textWidth(standardType2(QString(), second), font()) : 0;
     const QString text = titledText(width() - widthAroundText() - beside, &shownTitle);
     setToolTip(showsWholeTitle() ? QString()
-                                 : QStringLiteral("<p>%1</p>").arg(iQt::clippedForToolTip(title).toHtmlEscaped()));
+                                 : QStringLiteral("<p>%1</p>").arg(excerpt(title, TextExcerpt::toolTip).toHtmlEscaped()));
     if (text != this->text())
         setText(text);
 }
@@ -234,12 +235,12 @@ void PickerCell::setGroupBorders(const QList<PickerCell*>& cells)
 
 QString PickerCell::standardPushButton(const QString& caption)
 {
-    return paragraph14.arg(caption.toHtmlEscaped());
+    return paragraph14.arg(excerpt(caption).toHtmlEscaped());
 }
 
 QString PickerCell::standardType1(const QString& title, const QString& subtitle)
 {
-    return paragraph14.arg(title.toHtmlEscaped()) +
+    return paragraph14.arg(excerpt(title).toHtmlEscaped()) +
            QStringLiteral("<p style=\"padding:0px; margin:0px; font-size:11px; color:#888888;\">%1</p>").arg(subtitle);
 }
 
@@ -250,7 +251,7 @@ QString PickerCell::standardType2(const QString& title, const QString& note)
                        "valign=\"bottom\" style=\"padding:0px; margin:0px; font-size:14px;\">%1</td><td "
                        "align=\"right\" valign=\"bottom\" style=\"padding:0px; margin:0px; font-size:12px; "
                        "color:#a52a2a;\">%2</td></tr></table>")
-            .arg(title.toHtmlEscaped(), note.toHtmlEscaped()));
+            .arg(excerpt(title).toHtmlEscaped(), excerpt(note).toHtmlEscaped()));
 }
 
 QPixmap PickerCell::Pixmap::add()

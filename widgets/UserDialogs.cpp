@@ -1,9 +1,12 @@
 #include "UserDialogs.h"
 
+#include "TextExcerpt.h"
+
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QScopedPointer>
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -27,45 +30,52 @@ protected:
     }
 };
 
-// No box is taller than a screen, whatever its text quotes: the program's
-// longest messages (a list of names, a file's path and why it cannot be
-// read) keep well within these.
-constexpr int longestText = 1500;
-constexpr int mostLines = 24;
-
-QString boundedText(const QString& text)
+// A run of letters with nowhere to break, a path or a quoted value, would
+// make a box as wide as the run: a break of no width after every so many
+// letters lets the box wrap it at half a screen. 32 letters of the widest
+// take some 400 pixels.
+QString breakableText(const QString& text)
 {
-    int cut = qMin(text.size(), longestText);
-    for (int i = 0, lines = 1; i < cut; ++i)
-        if (text.at(i) == QLatin1Char('\n') && ++lines > mostLines)
-            cut = i;
-    if (cut == text.size())
-        return text;
-    // Never half a character of two units.
-    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut) + QChar(0x2026);
+    constexpr int longestRun = 32;
+    QString result;
+    result.reserve(text.size() + text.size() / longestRun);
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    int run = 0;
+    for (int start = 0, end = clusters.toNextBoundary(); end > start; start = end, end = clusters.toNextBoundary()) {
+        run = text.at(start).isSpace() ? 0 : run + 1;
+        if (run > longestRun) {
+            result += QChar(0x200B);
+            run = 1;
+        }
+        result += text.midRef(start, end - start);
+    }
+    return result;
 }
 
 } // namespace
 
 QMessageBox* UserDialogs::createMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                            QMessageBox::StandardButtons buttons,
-                                           QMessageBox::StandardButton defaultButton)
+                                           QMessageBox::StandardButton defaultButton, Qt::TextFormat format)
 {
     const QString title = QCoreApplication::applicationName();
-    if (defaultButton == QMessageBox::NoButton)
-        return new BoxWithoutDefault(icon, title, boundedText(text), buttons, parent);
-    auto* box = new QMessageBox(icon, title, boundedText(text), buttons, parent);
-    box->setDefaultButton(defaultButton);
+    QMessageBox* box = defaultButton == QMessageBox::NoButton
+                           ? new BoxWithoutDefault(icon, title, QString(), buttons, parent)
+                           : new QMessageBox(icon, title, QString(), buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box->setDefaultButton(defaultButton);
+    // Set before the text, which is then never laid out as markup.
+    box->setTextFormat(format);
+    // Rich text is the program's own, which quotes what it is given as excerpts.
+    box->setText(format == Qt::PlainText ? breakableText(excerpt(text, TextExcerpt::message)) : text);
     return box;
 }
 
 QMessageBox::StandardButton UserDialogs::message(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                                  QMessageBox::StandardButtons buttons,
-                                                 QMessageBox::StandardButton defaultButton)
+                                                 QMessageBox::StandardButton defaultButton, Qt::TextFormat format)
 {
-    const QScopedPointer<QMessageBox> box(createMessageBox(parent, icon, text, buttons, defaultButton));
+    const QScopedPointer<QMessageBox> box(createMessageBox(parent, icon, text, buttons, defaultButton, format));
     return QMessageBox::StandardButton(box->exec());
 }
 

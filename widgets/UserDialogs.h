@@ -14,9 +14,12 @@ public:
     virtual ~UserDialogs() = default;
 
     // A box titled with the application name; returns the button pressed.
+    // The text is plain unless the program wrote it as rich text, quoting
+    // every name escaped.
     virtual QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                                 QMessageBox::StandardButtons buttons,
-                                                QMessageBox::StandardButton defaultButton);
+                                                QMessageBox::StandardButton defaultButton,
+                                                Qt::TextFormat format = Qt::PlainText);
     // The platform's open or save dialog; empty when cancelled. A caller
     // that completes or checks the name first asks about replacing itself.
     virtual QString fileName(QWidget* parent, bool open, const QString& caption, const QString& startPath,
@@ -24,11 +27,12 @@ public:
 
     // The box that message() runs. Without a default button Return answers
     // nothing, so that no answer is given by a key pressed out of habit. A
-    // text past 1,500 characters or 24 lines is cut short, so that the box
-    // fits a screen.
+    // plain text shows as its message excerpt (TextExcerpt.h), which may wrap
+    // anywhere, so that the box fits half a screen.
     static QMessageBox* createMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                          QMessageBox::StandardButtons buttons,
-                                         QMessageBox::StandardButton defaultButton);
+                                         QMessageBox::StandardButton defaultButton,
+                                         Qt::TextFormat format = Qt::PlainText);
 
     static UserDialogs& current();
     // Null puts the platform's dialogs back; the caller keeps ownership.

@@ -22,6 +22,7 @@ public:
         QString text;
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton;
+        Qt::TextFormat format;
     };
     struct FileRequest
     {
@@ -40,9 +41,10 @@ public:
 
     QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon icon, const QString& text,
                                         QMessageBox::StandardButtons buttons,
-                                        QMessageBox::StandardButton defaultButton) override
+                                        QMessageBox::StandardButton defaultButton,
+                                        Qt::TextFormat format = Qt::PlainText) override
     {
-        boxes.append({icon, text, buttons, defaultButton});
+        boxes.append({icon, text, buttons, defaultButton, format});
         return answer;
     }
     QString fileName(QWidget*, bool open, const QString& caption, const QString& startPath, const QString& filters,

@@ -370,6 +370,7 @@ void TestConstruction::updateNoticeIsEscaped()
     QCOMPARE(dialogs.texts(),
              QStringList{"<p>New version available: 2.0&lt;img src=x&gt;</p><p>Click <a href=\"https://a.example/"
                          "&quot;&gt;&lt;b&gt;\">here</a> to go to the download site.</p>"});
+    QCOMPARE(dialogs.boxes.first().format, Qt::RichText);
 }
 
 // The 3D view draws with OpenGL, so the pictures are taken from the screen,

@@ -2,6 +2,7 @@
 #include "CurrentState.h"
 #include "DocumentModel.h"
 #include "DocumentXmlTesting.h"
+#include "ExcerptTesting.h"
 #include "FileLimitTesting.h"
 #include "FileNameCodec.h"
 #include "FileUtilities.h"
@@ -348,6 +349,24 @@ void TestMainWindow::corruptFileIsRefused_data()
         << unread.arg("\"" + QString(32, 'x') + "\u2026\" (81 characters) is not a number");
     QTest::newRow("id of 80 letters")
         << node(QByteArray(80, 'x') + ",0,0") << unread.arg("\"" + QString(80, 'x') + "\" is not a number");
+    // Quoted to the start of a line, and its letter with as many of its
+    // marks as the excerpt holds; markup as it stands.
+    const auto unknown = [&](const char* tag, const QString& id, const QString& quoted) {
+        QTest::addRow("id of %s", tag)
+            << NativeContainer::pack("<Content><Document><Structure><Member ref=\"1\"><NodeA>" + id.toUtf8()
+                                     + "</NodeA><NodeB>98</NodeB></Member></Structure></Document></Content>")
+            << unread.arg("Reference to an unknown object " + quoted);
+    };
+    unknown("a letter under 10,000 accents", "a" + QString(10000, QChar(0x0301)),
+            "\"a" + QString(31, QChar(0x0301)) + "\u2026\" (10,001 characters)");
+    unknown("78 line separators", "a" + QString(78, QChar(0x2028)) + "b", "\"a\u2026\" (80 characters)");
+    unknown("a line feed", "a\nb", "\"a\u2026\" (3 characters)");
+    unknown("a carriage return", "a&#13;b", "\"a\u2026\" (3 characters)");
+    unknown("a carriage return and line feed", "a&#13;\nb", "\"a\u2026\" (4 characters)");
+    unknown("a next line", "a\u0085b", "\"a\u2026\" (3 characters)");
+    unknown("a paragraph separator", "a\u2029b", "\"a\u2026\" (3 characters)");
+    unknown("markup", "&lt;img src='x' width='6000' height='6000'&gt;",
+            "\"<img src='x' width='6000' height='6000'>\"");
     // A model saved in another encoding is said to be so, not taken for the
     // nesting its bytes would seem to have.
     const QString utf16Text = QString::fromUtf8(text);
@@ -461,15 +480,24 @@ void TestMainWindow::corruptFileIsRefused()
     expectWindowUnchangedBy([&] { QVERIFY(!window->openFile(path)); });
     QCOMPARE(dialogs.texts(), QStringList{message});
     QCOMPARE(dialogs.boxes.first().icon, QMessageBox::Information);
+    QCOMPARE(dialogs.boxes.first().format, Qt::PlainText);
     // The box that shows it fits the screen, and would whatever it quoted:
-    // a value whole, of a line or of many.
-    for (const QString& text : {message, message + QString(300000, 'n'), message + QString("n\n").repeated(3000)}) {
+    // a value whole, of a line or of many, as plain text.
+    QStringList texts{message, message + QString(300000, 'n'), message + QString("n\n").repeated(3000)};
+    for (const auto& forged : forgedNames())
+        texts << message + forged.second;
+    for (const QString& text : qAsConst(texts)) {
         const QScopedPointer<QMessageBox> box(UserDialogs::createMessageBox(
             window.data(), QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok));
-        QVERIFY2(box->sizeHint().height() < window->screen()->availableGeometry().height() / 2,
-                 qPrintable(QString::number(box->sizeHint().height())));
+        // Less the breaks of no width that let it wrap.
+        const QString fault = excerptFault(box->text().remove(QChar(0x200B)), text, TextExcerpt::message);
+        QVERIFY2(fault.isEmpty() && box->textFormat() == Qt::PlainText, qPrintable(fault));
+        // The box takes its size as it is shown.
+        box->show();
+        const QSize half = window->screen()->availableGeometry().size() / 2;
+        QVERIFY2(box->height() < half.height() && box->width() < half.width(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(box->width()).arg(box->height())));
         if (text == message) {
-            box->resize(box->sizeHint());
             keepForReview(box->grab(), QStringLiteral("refused/%1.png")
                                            .arg(QString::fromUtf8(QTest::currentDataTag()).replace('/', '-')));
         }

@@ -49,10 +49,12 @@ public:
 
     QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                         QMessageBox::StandardButtons buttons,
-                                        QMessageBox::StandardButton defaultButton) override
+                                        QMessageBox::StandardButton defaultButton,
+                                        Qt::TextFormat format = Qt::PlainText) override
     {
         parents << parent;
-        const QMessageBox::StandardButton given = RecordingDialogs::message(parent, icon, text, buttons, defaultButton);
+        const QMessageBox::StandardButton given =
+            RecordingDialogs::message(parent, icon, text, buttons, defaultButton, format);
         return answers.isEmpty() ? given : answers.takeFirst();
     }
 };

@@ -27,10 +27,11 @@ public:
 
     QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                         QMessageBox::StandardButtons buttons,
-                                        QMessageBox::StandardButton defaultButton) override
+                                        QMessageBox::StandardButton defaultButton,
+                                        Qt::TextFormat format = Qt::PlainText) override
     {
         texts << text;
-        QScopedPointer<QMessageBox> box(createMessageBox(parent, icon, text, buttons, defaultButton));
+        QScopedPointer<QMessageBox> box(createMessageBox(parent, icon, text, buttons, defaultButton, format));
         QMessageBox* shown = box.data();
         QTimer::singleShot(0, shown, [this, shown] {
             const QString words = watcher->lastWords();

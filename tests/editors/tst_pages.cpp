@@ -244,6 +244,8 @@ void TestPages::materialEditThatSpoilsItIsRefused()
     QVERIFY2(dialogs.texts().first().startsWith(QStringLiteral("The material \"Steel A\" keeps its properties")),
              qPrintable(dialogs.texts().first()));
     QVERIFY2(dialogs.texts().first().contains(rule), qPrintable(dialogs.texts().first()));
+    // A name that looks like markup shows as typed.
+    QCOMPARE(dialogs.boxes.first().format, Qt::PlainText);
     // The field shows the material's own value again, and leaving changes nothing.
     QCOMPARE(fields[field]->valueAsSI(), shown);
     page.widgetClosing(&page);
@@ -360,22 +362,33 @@ void TestPages::unitChangeShowsTheSameValues()
 void TestPages::openingWithoutAnEditRecordsNothing_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::newRow("second-order combination") << 0;
-    QTest::newRow("group opacity between two percents") << 1;
-    QTest::newRow("titles of fewer than four lines") << 2;
-    QTest::newRow("material of more figures than shown") << 3;
-    QTest::newRow("sway case") << 4;
+    QTest::addColumn<QString>("given");
+    // Also each entry named, and the titles' line and note written, by
+    // 100,000 lines: the fields show their excerpts and keep them whole.
+    const QString lines = QStringLiteral("Long\u2028").repeated(100000);
+    for (const QString& name : {QString(), lines}) {
+        const char* named = name.isEmpty() ? "" : ", named by 100,000 lines";
+        QTest::addRow("second-order combination%s", named) << 0 << name;
+        QTest::addRow("group opacity between two percents%s", named) << 1 << name;
+        QTest::addRow("titles of fewer than four lines%s", named) << 2 << name;
+        QTest::addRow("material of more figures than shown%s", named) << 3 << name;
+        QTest::addRow("sway case%s", named) << 4 << name;
+    }
 }
 
 void TestPages::openingWithoutAnEditRecordsNothing()
 {
     QFETCH(int, kind);
+    QFETCH(QString, given);
+    const auto named = [&given](const char* otherwise) {
+        return given.isEmpty() ? QString::fromLatin1(otherwise) : given;
+    };
     Bench d;
     const auto libraries = d.doc->libraries();
     QScopedPointer<EditorPage> page;
     switch (kind) {
     case 0: {
-        const CombinationRef combination(VaroObject::make<Combination>(QStringLiteral("C")));
+        const CombinationRef combination(VaroObject::make<Combination>(named("C")));
         combination->addFactor(d.loading(), 1.5);
         combination->setSecondOrder(true);
         libraries->loadCaseLibrary()->append(combination);
@@ -388,7 +401,7 @@ void TestPages::openingWithoutAnEditRecordsNothing()
     }
     case 1: {
         // An alpha of 100 is 39.2 %: the slider shows 39.
-        const GeometryGroupRef group(VaroObject::make<GeometryGroup>(QStringLiteral("G")));
+        const GeometryGroupRef group(VaroObject::make<GeometryGroup>(named("G")));
         group->setColour(QColor(170, 85, 0, 100));
         libraries->groupLibrary()->append(group);
         auto* view = new GeometryGroupView;
@@ -400,7 +413,8 @@ void TestPages::openingWithoutAnEditRecordsNothing()
         break;
     }
     case 2: {
-        d.doc->titles()->setTitle(0, 0, QStringLiteral("Bridge"));
+        d.doc->titles()->setTitle(0, 0, named("Bridge"));
+        d.doc->titles()->setNote(given);
         auto* view = new TitlesView;
         view->setTitles(d.doc->titles());
         connect(view, &TitlesView::TitlesChanged, d.actions, &EditingActions::actionApplyTitles);
@@ -409,7 +423,7 @@ void TestPages::openingWithoutAnEditRecordsNothing()
     }
     case 3: {
         const MaterialRef custom(
-            new Material({QStringLiteral("Alloy")}, 71.123456789e9, 26.987654321e9, 2712.3456, 0.0));
+            new Material({named("Alloy")}, 71.123456789e9, 26.987654321e9, 2712.3456, 0.0));
         libraries->materialLibrary()->appendCustom(custom);
         auto* view = new MaterialView(d.units);
         view->setLibrary(libraries->materialLibrary());
@@ -419,7 +433,7 @@ void TestPages::openingWithoutAnEditRecordsNothing()
         break;
     }
     default: {
-        const SwayCaseRef sway(VaroObject::make<SwayCase>(QStringLiteral("S")));
+        const SwayCaseRef sway(VaroObject::make<SwayCase>(named("S")));
         sway->addFactor(d.loading(), 0.015);
         libraries->loadCaseLibrary()->append(sway);
         auto* view = new SwayCaseView(d.units);

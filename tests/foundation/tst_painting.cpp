@@ -1,4 +1,5 @@
 #include "PaintHelpers.h"
+#include "TextExcerpt.h"
 #include "VisualConstants.h"
 #include "TestMain.h"
 
@@ -18,6 +19,8 @@ private slots:
     void textAlongLineKeepsItsSide();
     void richTextAnchors();
     void metricPenWidthFollowsResolution();
+    void excerptStopsAtTheFirstBoundPassed_data();
+    void excerptStopsAtTheFirstBoundPassed();
 };
 
 void TestPainting::initTestCase()
@@ -97,6 +100,45 @@ void TestPainting::metricPenWidthFollowsResolution()
     iQPainter::setMetricPen(&painter, Pens::printHighlightThick);
     QVERIFY(qAbs(painter.pen().widthF() - 0.75 * image.logicalDpiX() / 25.4) < 1e-9);
     QCOMPARE(Pens::printHighlightThick.widthF(), 0.75); // the global is not touched
+}
+
+void TestPainting::excerptStopsAtTheFirstBoundPassed_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("line"); // else eight units, four clusters, two lines
+    const QString acute(QChar(0x0301)), e = QStringLiteral("e") + acute;
+    // U+1D167, a combining mark of two units.
+    const QString tremolo = QString::fromUcs4(U"\U0001D167");
+    const auto cut = [](const QString& start, int length) {
+        return start + QStringLiteral("\u2026 (%1 characters)").arg(length);
+    };
+    QTest::newRow("four letters") << "abcd" << "abcd" << false;
+    QTest::newRow("five letters") << "abcde" << cut("abcd", 5) << false;
+    QTest::newRow("four accented letters") << e.repeated(4) << e.repeated(4) << false;
+    QTest::newRow("and a fifth letter") << e.repeated(4) + "x" << cut(e.repeated(4), 9) << false;
+    QTest::newRow("letter passing the units") << "ab" + e + acute.repeated(6) << cut("ab", 10) << false;
+    QTest::newRow("one letter under many marks") << "e" + acute.repeated(20) << cut("e" + acute.repeated(7), 21) << false;
+    QTest::newRow("never half a mark") << "e" + tremolo.repeated(20) << cut("e" + tremolo.repeated(3), 41) << false;
+    QTest::newRow("markers of arguments") << "%1%2%3%4%5" << cut("%1%2", 10) << false;
+    for (const QString& lineBreak : {QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\r\n"),
+                                     QStringLiteral("\v"), QStringLiteral("\f"), QStringLiteral("\u0085"),
+                                     QStringLiteral("\u2028"), QStringLiteral("\u2029")})
+        QTest::addRow("lines by U+%04X%s", lineBreak.at(0).unicode(), lineBreak.size() > 1 ? " U+000A" : "")
+            << "a" + lineBreak + "b" + lineBreak + "c" << cut("a" + lineBreak + "b", 3 + 2 * lineBreak.size()) << false;
+    // A letter under more marks than writing has stands first with 31 of
+    // them, and later not at all.
+    QTest::newRow("letter under 31 marks") << e + acute.repeated(30) << e + acute.repeated(30) << true;
+    QTest::newRow("letter under 32 marks") << e + acute.repeated(31) << cut(e + acute.repeated(30), 33) << true;
+    QTest::newRow("and after a letter") << "a" + e + acute.repeated(31) << cut("a", 34) << true;
+}
+
+void TestPainting::excerptStopsAtTheFirstBoundPassed()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QFETCH(bool, line);
+    QCOMPARE(excerpt(text, line ? TextExcerpt::line : TextExcerpt{8, 4, 2}), shown);
 }
 
 VARO_TEST_MAIN(TestPainting)

@@ -1,3 +1,4 @@
+#include "ExcerptTesting.h"
 #include "ReportTesting.h"
 #include "TestMain.h"
 
@@ -22,6 +23,8 @@ private slots:
     void printedAsTyped();
     void headerFieldsApart_data();
     void headerFieldsApart();
+    void forgedNamesPrintAsExcerpts_data() { addForgedNameRows(); }
+    void forgedNamesPrintAsExcerpts();
 };
 
 namespace {
@@ -52,8 +55,8 @@ struct Printed
     }
 };
 
-// The report's chapters printed as the export prints them, every plate in the group.
-Printed print(ReportDocument& d, const QStringList& chapters, const QString& group, int dpi)
+// The report of the chapters, every plate in the group.
+ReportLayoutRef layoutInGroup(ReportDocument& d, const QStringList& chapters, const QString& group)
 {
     const ReportLayoutRef layout = d.layout(chapters);
     const GroupRef geometry(VaroObject::make<GeometryGroup>(group));
@@ -63,6 +66,13 @@ Printed print(ReportDocument& d, const QStringList& chapters, const QString& gro
             if (plate.chapter == Report::ChapterLoadCaseCover)
                 plate.loadCase = d.loading;
         }
+    return layout;
+}
+
+// The report's chapters printed as the export prints them, every plate in the group.
+Printed print(ReportDocument& d, const QStringList& chapters, const QString& group, int dpi)
+{
+    const ReportLayoutRef layout = layoutInGroup(d, chapters, group);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("report.pdf"));
     QPrinter printer(QPrinter::ScreenResolution);
@@ -173,6 +183,62 @@ void tst_Names::headerFieldsApart()
         QVERIFY2(text.startsWith(QStringLiteral("Continuous beam")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Loading data")) || text.contains(QStringLiteral("Member data")),
                  qPrintable(text));
+    }
+}
+
+namespace {
+
+// Every text drawn on each page of a report whose names, titles and file name
+// are all the given name.
+QList<QStringList> textsOfPages(const QString& name)
+{
+    ReportDocument d;
+    const QList<MemberRef> beam = d.beam(1);
+    for (const NodeRef& node : {beam[0]->nodeA(), beam[0]->nodeB()})
+        node->setSupport(VaroObject::make<Support>(name, Dof::All));
+    d.section->material()->setNames({name});
+    d.section->crossSection()->setNames({name, QStringLiteral("I"), name});
+    d.loading->setName(name);
+    d.document->setFileName(QStringLiteral("/models/beam.varou"), name + QStringLiteral(".varou"));
+    d.document->titles()->setTitle(0, 0, name);
+    d.document->titles()->setTitle(0, 1, name);
+    const ReportLayoutRef layout = layoutInGroup(d,
+                                                 {Report::ChapterGroupCover, Report::ChapterLoadCaseCover,
+                                                  Report::ChapterMemberInput, Report::ChapterNodeInput},
+                                                 name);
+    // A4 at 600 dpi.
+    TextRecorder recorder(QSize(4960, 7016), 600);
+    QPainter painter(&recorder);
+    ReportPainter pages(layout, d.document->unitSystem(), {});
+    QList<QStringList> texts;
+    for (int page = 1; page <= layout->pages.size(); ++page) {
+        recorder.texts.clear();
+        pages.paintPage(page, &painter, QRect(0, 0, recorder.width(), recorder.height()));
+        texts << recorder.texts;
+    }
+    return texts;
+}
+
+} // namespace
+
+// A name adds to a page no more than its line excerpt, and a few words of
+// its length, in each place where a short one stands.
+void tst_Names::forgedNamesPrintAsExcerpts()
+{
+    QFETCH(QString, name);
+    const QString marker = QStringLiteral("Qxz");
+    const QList<QStringList> plain = textsOfPages(marker), forged = textsOfPages(name);
+    QCOMPARE(forged.size(), plain.size());
+    for (int page = 0; page < plain.size(); ++page) {
+        const QString before = plain[page].join(QString()), after = forged[page].join(QString());
+        const int places = before.count(marker);
+        QVERIFY(places > 0);
+        const TextCount count = countOf(after);
+        QVERIFY2(count.characters <= before.size() + places * (TextExcerpt::line.characters + 32),
+                 qPrintable(QStringLiteral("page %1: %2 characters for %3 places")
+                                .arg(page + 1)
+                                .arg(count.characters)
+                                .arg(places)));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "Application.h"
 #include "EditingActions.h"
+#include "ExcerptTesting.h"
 #include "ReportButton.h"
 #include "ReportPreview.h"
 #include "ReportView.h"
@@ -39,6 +40,8 @@ private slots:
     void tileLook();
     void tileNames_data();
     void tileNames();
+    void forgedNamesMakeTilesOfTheirExcerpts_data() { addForgedNameRows(); }
+    void forgedNamesMakeTilesOfTheirExcerpts();
     void clickEditing();
     void wasteBin();
     void previewFollowsDocument();
@@ -197,6 +200,23 @@ void tst_ReportView::tileLook()
     QCOMPARE(c.borderEdge, QStringLiteral("border:1px solid #aaaaaa;"));
     QVERIFY(c.styleSheet().contains(c.borderCorner));
     QCOMPARE(ReportButton::Pixmap::preview().size(), QSize(18, 18));
+}
+
+// A load case's name, however long, marked or broken into lines, gives its
+// tiles in both panes its excerpt, then cut to the tile if need be.
+void tst_ReportView::forgedNamesMakeTilesOfTheirExcerpts()
+{
+    QFETCH(QString, name);
+    Editor e({Report::ChapterLoadCaseCover});
+    e.live->setName(name);
+    e.appendBlock({e.live}, {Report::ChapterLoadCaseCover});
+    QTRY_COMPARE(e.view.findChildren<ReportButton*>(name).size(), 2);
+    for (ReportButton* tile : e.view.findChildren<ReportButton*>(name)) {
+        const QString fault = excerptFault(tile->text(), name, TextExcerpt::line);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const QString shown = tile->shownText();
+        QVERIFY(shown == tile->text() || (shown.endsWith(QChar(0x2026)) && tile->text().startsWith(shown.chopped(1))));
+    }
 }
 
 void tst_ReportView::tileNames_data()

@@ -2,6 +2,10 @@
 
 #include "AnalysisModel.h"
 #include "AnalysisOutput.h"
+#include "Combination.h"
+#include "ExcerptTesting.h"
+#include "LoadCaseLibrary.h"
+#include "Libraries.h"
 #include "GeometryGroup.h"
 #include "Load.h"
 #include "Loading.h"
@@ -182,6 +186,8 @@ private slots:
     void resultsAndLoads();
     void diagramsOfManyLoadsCostTheirLogarithm();
     void aZeroForceMemberShowsNoWord();
+    void namesAreDrawnAsExcerpts_data() { addForgedNameRows(); }
+    void namesAreDrawnAsExcerpts();
     void farModelIsDrawnAsAtTheOrigin_data();
     void farModelIsDrawnAsAtTheOrigin();
     void cornerTriadShowsGroundFromLevelOrAbove_data();
@@ -787,6 +793,58 @@ void TestView::aZeroForceMemberShowsNoWord()
     };
     QCOMPARE(wordInk(post, QStringLiteral("post")), 0);
     QVERIFY(wordInk(chord, QStringLiteral("chord")) > 20);
+}
+
+// A support's, a section's and a material's name, and a fault that names a
+// combination, are drawn as their excerpts, plain, however long, marked or
+// broken into lines the names are.
+void TestView::namesAreDrawnAsExcerpts()
+{
+    QFETCH(QString, name);
+    ViewBench bench;
+    const NodeRef a = bench.node(0.0, 0.0), b = bench.node(2.0, 0.0);
+    a->setSupport(VaroObject::make<Support>(name, Dof(Dof::All)));
+    b->setSupport(VaroObject::make<Support>(QStringLiteral("Pin"), Dof(Dof::X | Dof::Y | Dof::Z)));
+    const MemberRef m = bench.member(a, b);
+    bench.steel->material()->setNames({name});
+    bench.steel->crossSection()->setNames({QStringLiteral("Custom"), QStringLiteral("Bar"), name});
+    const LoadCaseRef loading = bench.doc->loadCases().value(0);
+    const LoadRef load = PointLoad::makeDefault(loading);
+    load->setMember(m);
+    load->setPositionedForces({{0.5, -1000.0}});
+    bench.structure()->appendObjects({load});
+    // 1e300 × 1e300 passes the largest double.
+    const CombinationRef lesser(VaroObject::make<Combination>(QStringLiteral("Lesser")));
+    lesser->addFactor(loading, 1e300);
+    const CombinationRef named(VaroObject::make<Combination>(name));
+    named->addFactor(lesser, 1e300);
+    bench.doc->libraries()->loadCaseLibrary()->appendAll({lesser, named});
+
+    bench.actions()->actionSelectObjects({m});
+    QTRY_COMPARE(bench.doc->selectionModel()->master(), VaroObjectRef(m));
+    bench.frame();
+    const QStringList member = bench.view->labelList();
+    // The member stays selected beside the node.
+    bench.actions()->actionSelectObjects({a});
+    QTRY_COMPARE(bench.doc->selectionModel()->master(), VaroObjectRef(a));
+    bench.frame();
+    const QStringList node = bench.view->labelList();
+    QCOMPARE(member.size(), 2);
+    QCOMPARE(node.size(), 3);
+    const QList<QPair<QString, QString>> labels{
+        {member[0], QStringLiteral("Bar ") + name}, {member[1], name}, {node[2], name}};
+    for (const auto& label : labels) {
+        const QString fault = excerptFault(label.first, label.second, TextExcerpt::line);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+    bench.state->setMode(CurrentState::Results);
+    QTRY_VERIFY_WITH_TIMEOUT(bench.doc->analysisStatusMessage().contains(QLatin1String("cannot be analysed")), 20000);
+    bench.frame();
+    // The fault quotes the name short enough for a line to hold it.
+    const QString message = bench.doc->analysisStatusMessage();
+    QVERIFY2(isWithin(countOf(message), TextExcerpt::line), qPrintable(message.left(200)));
+    const QString fault = excerptFault(bench.view->labelList().value(0), message, TextExcerpt::line);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void TestView::farModelIsDrawnAsAtTheOrigin_data()

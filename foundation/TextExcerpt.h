@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+// How much of a text that a file or a user gives may be shown in one place.
+// Laying a text out costs by its characters, a reader takes it by its
+// letters with their marks (grapheme clusters), and its height is its lines:
+// each is bounded, so that a name of millions of characters, of a letter
+// under a million accents or of a hundred thousand lines costs what a short
+// one does, wherever it is drawn.
+struct TextExcerpt
+{
+    int characters; // UTF-16 units
+    int clusters;
+    int lines;
+
+    // A name or value on a line of its own: a label, a tile, a heading, a
+    // field, a cell, a window title. A file's name, of up to 255 bytes, fits.
+    static const TextExcerpt line;
+    // A name shown whole in a tool tip, where it may take a few lines.
+    static const TextExcerpt toolTip;
+    // A text of many lines in a field of its own: a note.
+    static const TextExcerpt note;
+    // All of a message box's plain text: a box within half a screen.
+    static const TextExcerpt message;
+
+    // How many UTF-16 units of the text are shown: all of them when it is
+    // within the bounds, else the most whole clusters that are, ending before
+    // the line break that would begin a line too many, or before a cluster
+    // of more than 32 units (a letter under more marks than writing has).
+    // Only what the bounds can show is read, however long the text.
+    int shownLength(const QString& text) const;
+};
+
+// The text whole when it is within the bounds, else its start, "…" and its
+// length: "Wind on the north… (3,900,000 characters)".
+QString excerpt(const QString& text, const TextExcerpt& bounds = TextExcerpt::line);
+// What ends the excerpt of a text that is cut: "…" and its length.
+QString excerptEnd(const QString& text);
