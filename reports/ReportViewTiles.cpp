@@ -62,12 +62,14 @@ void ReportView::makeTiles(TileColumn& column, int firstRow, int lastRow)
     }
 }
 
-// The rows within a view's height of those in view.
+// The rows within a view's height of those in view. A column whose pane
+// widget is still being set is not yet below the viewport: it is made when
+// the pane's scrolling or size next reports.
 void ReportView::makeTilesInView(const QScrollArea* pane)
 {
     const QWidget* port = pane->viewport();
     for (const QSharedPointer<TileColumn>& column : qAsConst(tileColumns))
-        if (column->pane == pane && column->parent && column->pitch > 0) {
+        if (column->pane == pane && column->parent && column->pitch > 0 && port->isAncestorOf(column->parent)) {
             const int top = column->parent->mapFrom(port, QPoint(0, 0)).y() - column->first.y() - port->height();
             const int bottom = top + 3 * port->height();
             makeTiles(*column, top / column->pitch, bottom / column->pitch);

@@ -415,6 +415,13 @@ void tst_ReportView::thousandsOfLoadCases()
     preview->verticalScrollBar()->setValue(preview->verticalScrollBar()->maximum());
     QCOMPARE(shown->pages.size(), pagesInView(preview));
     QVERIFY(shown->pages.size() > pages);
+
+    // The panes scrolled to their ends, a change of the reports makes them
+    // anew where they stand.
+    QSignalSpy rebuilt(d.document.data(), &DocumentModel::ReportsHaveChanged);
+    d.document->reportModel()->appendReports({ReportDocument::reportFor(cases.mid(0, 1), {Report::ChapterLoadInput})});
+    QVERIFY(rebuilt.wait());
+    QVERIFY(view.findChild<QWidget*>("FormatView")->findChild<ReportButton*>("C999"));
 }
 
 void tst_ReportView::words()

@@ -305,10 +305,10 @@ void tst_Tables::coverValuesPastRange()
     member->bringCacheUpToDate();
     for (int i = 0; i < 3; ++i)
         d.load<PointLoad>(member, {{0.5, 1.7e308}});
-    Painter p(d);
+    Painter p(d, {Report::ChapterLoadCaseCover});
     const QString cover = p.painter.groupCoverInformation(GroupRef(), {member->nodeA()}, {member});
     const QString loads =
-        p.painter.loadCaseCoverInformation(d.loading, GroupRef(), p.layout->loadsByLoadCase.value(d.loading));
+        p.painter.loadCaseCoverInformation(d.loading, GroupRef(), p.layout->loadsOfLoadCase(d.loading));
     const QRegularExpression printed("\\b(inf|nan)\\b", QRegularExpression::CaseInsensitiveOption);
     QVERIFY2(!cover.contains(printed), qPrintable(cover));
     QVERIFY2(!loads.contains(printed), qPrintable(loads));
