@@ -115,7 +115,7 @@ void tst_Preview::pagesFollowTheView()
     preview.setPageSize(QSize(504, 720), 72);
     preview.resize(600, 600);
     preview.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QVERIFY(QTest::qWaitForWindowExposed(&preview, VARO_EXPOSE_TIMEOUT_MS));
     const ReportLayoutRef layout = d.layout({Report::ChapterNodeInput}, false);
     preview.setReportLayout(layout);
     preview.layoutPagesInView();

@@ -369,7 +369,7 @@ void tst_ReportView::thousandsOfLoadCases()
     view.setDocumentModel(d.document);
     view.setViewPoint(ViewPointRef(new ViewPoint));
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, VARO_EXPOSE_TIMEOUT_MS));
 
     QWidget* format = view.findChild<QWidget*>("FormatView");
     auto* preview = view.findChild<ReportPreview*>("Preview");
