@@ -82,8 +82,9 @@ bool AnalysisModel::residualOf(const QVector<double>& P, const QVector<double>& 
             const AnalysisMember& m = *pieces[i];
             int idx[12];
             rowsOfPiece(rows, *m.nodeA, *m.nodeB, idx);
-            Matrix12x12 k;
-            computeMemberLocalStiffnessMatrix(pieces[i], &k);
+            Matrix12x12 full;
+            computeMemberLocalStiffnessMatrix(pieces[i], &full);
+            const MemberDeformation::Stiffness k(full);
             const MemberDeformation::Deformation d = deformationOf(m.axes, m.length, m.isMainPiece(), idx, F, x.data(), c);
             Extended f[12];
             MemberDeformation::forcesOf(k, d, f);

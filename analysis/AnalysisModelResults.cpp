@@ -222,14 +222,25 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
             most = std::max(most, std::fabs(floor[sample * N + row]));
         return most;
     };
-    const auto movementError = [&](const AnalysisNode& node, bool below) {
-        double e = 0.0;
+    // Worked out once for every node, inner ones too: each node's is read by
+    // every member meeting there.
+    const int nodeCount = rows.size() / 6;
+    std::vector<double> movedWithin(static_cast<size_t>(nodeCount)), movedFloor(static_cast<size_t>(nodeCount));
+    for (int number = 0; number < nodeCount; ++number) {
+        double within = 0.0, below = 0.0;
         for (int k = 0; k < 3; ++k) {
-            const int row = rows[6 * node.number + k];
-            if (row < F)
-                e += (below ? 0.0 : std::fabs(next[row])) + floorAt(row) + DBL_EPSILON * std::fabs(x[row] + c[row]);
+            const int row = rows[6 * number + k];
+            if (row >= F)
+                continue;
+            const double most = floorAt(row), rounding = DBL_EPSILON * std::fabs(x[row] + c[row]);
+            within += std::fabs(next[row]) + most + rounding;
+            below += most + rounding;
         }
-        return e;
+        movedWithin[size_t(number)] = within;
+        movedFloor[size_t(number)] = below;
+    }
+    const auto movementError = [&](const AnalysisNode& node, bool below) {
+        return (below ? movedFloor : movedWithin)[size_t(node.number)];
     };
     double movedBelow = 0.0;
     for (const QSharedPointer<AnalysisSourceNode>& sn : nodes) {
@@ -263,24 +274,31 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     // A piece's end forces from its deformation of x + c, and the forces that
     // the deformations of the solution's error and of the floor's samples
     // make, signed; each at most double precision but for x + c.
-    const auto piece = [&](const Matrix3x3& axes, double L, bool beam, const Matrix12x12& k, const int idx[12],
+    const auto piece = [&](const Matrix3x3& axes, double L, bool beam, const Matrix12x12& full, const int idx[12],
                            Extended f[12], EndErrors* errors) {
+        const MemberDeformation::Stiffness k(full);
         const MemberDeformation::Deformation d = deformationOf(axes, L, beam, idx, F, x.data(), c.data());
         MemberDeformation::forcesOf(k, d, f);
         MemberDeformation::arithmeticRounding(k, d, errors->arithmetic.data());
-        // What an error vector e makes of the piece's forces.
-        const auto forcesOfError = [&](const double* e, double* to) {
-            double a[6], b[6], de[12];
+        // What the solution's error and each of the floor's samples make of
+        // the piece's forces.
+        constexpr int count = 1 + EndErrors::samples;
+        const double* e[count] = {next.data()};
+        double* to[count] = {errors->solution.data()};
+        for (int sample = 0; sample < EndErrors::samples; ++sample) {
+            e[1 + sample] = floor.data() + sample * N;
+            to[1 + sample] = errors->floor[sample].data();
+        }
+        double de[count][12];
+        for (int v = 0; v < count; ++v) {
+            double a[6], b[6];
             for (int q = 0; q < 6; ++q) {
-                a[q] = idx[q] < F ? e[idx[q]] : 0.0;
-                b[q] = idx[6 + q] < F ? e[idx[6 + q]] : 0.0;
+                a[q] = idx[q] < F ? e[v][idx[q]] : 0.0;
+                b[q] = idx[6 + q] < F ? e[v][idx[6 + q]] : 0.0;
             }
-            MemberDeformation::errorDeformationOf(axes, L, beam, a, b, de);
-            MemberDeformation::errorForcesOf(k, de, to);
-        };
-        forcesOfError(next.data(), errors->solution.data());
-        for (int sample = 0; sample < EndErrors::samples; ++sample)
-            forcesOfError(floor.data() + sample * N, errors->floor[sample].data());
+            MemberDeformation::errorDeformationOf(axes, L, beam, a, b, de[v]);
+        }
+        MemberDeformation::errorForcesOf(k, count, de, to);
     };
     shareWithPool(ranges, [&](int range) {
         if (!isLoadingValid())
@@ -301,14 +319,16 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
             Vector12 endForces;
             for (int r = 0; r < 12; ++r)
                 endForces[r] = double(f[r]);
-            ends[i] = result->judgeMemberEnds(members[i], endForces, errors);
             if (undecided) {
-                errors.solution = Vector12::zeroed();
-                errors.movement[0] = movementError(*sm.innerNodeA, true);
-                errors.movement[1] = movementError(*sm.innerNodeB, true);
-                endsBelow[i] = result->judgeMemberEnds(members[i], endForces, errors);
+                EndErrors lower = errors;
+                lower.solution = Vector12::zeroed();
+                lower.movement[0] = movementError(*sm.innerNodeA, true);
+                lower.movement[1] = movementError(*sm.innerNodeB, true);
+                result->judgeMemberEnds(members[i], endForces, errors, &lower, &ends[i], &endsBelow[i]);
                 if (endsBelow[i].cleared != ends[i].cleared)
                     split = true;
+            } else {
+                result->judgeMemberEnds(members[i], endForces, errors, nullptr, &ends[i], nullptr);
             }
 
             // The pieces' end forces at the restrained rows, which the
@@ -341,8 +361,7 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     });
     if (!isLoadingValid())
         return QSharedPointer<AnalysisResultCase>();
-    for (int i = 0; i < n; ++i)
-        result->setMemberEnds(members[i], ends[i]);
+    result->setMemberEnds(members, ends);
     if (!reactionsOf(nodes, rows, F, P, formed, reactionShares, result.data()) && undecided)
         split = true;
     // A case that a second pass will compile again is spared its statistics.
@@ -364,8 +383,7 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     });
     if (!isLoadingValid())
         return QSharedPointer<AnalysisResultCase>();
-    for (int i = 0; i < n; ++i)
-        result->setMemberStats(members[i]->member, stats[i]);
+    result->setMemberStats(members, stats);
     result->deriveWorstCases(members, nodes, stats, ends);
     if (undecided)
         *undecided = split;

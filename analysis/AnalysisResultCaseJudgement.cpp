@@ -9,6 +9,7 @@
 #include "Dof.h"
 #include "MemberDeformation.h"
 #include "Node.h"
+#include "PoolWork.h"
 
 #include <QHash>
 
@@ -52,16 +53,23 @@ double errorOfSum(const EndErrors& e, const Vector12& f, int i, int j)
 
 } // namespace
 
-AnalysisResultCase::MemberEnds AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMember>& source,
-                                                                   const Vector12& endForces,
-                                                                   const EndErrors& errors) const
+namespace {
+
+// What a member's loads in the span drive, and what forming them leaves
+// along it: the same for every set of errors its ends are judged against.
+struct SpanLoads
+{
+    bool driven[6] = {false, false, false, false, false, false};
+    double force = 0.0, moment = 0.0;
+};
+
+} // namespace
+
+void AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMember>& source,
+                                         const Vector12& endForces, const EndErrors& errors,
+                                         const EndErrors* lower, MemberEnds* ends, MemberEnds* below) const
 {
     const MemberRef& member = source->member;
-    MemberEnds e;
-    e.forces = endForces;
-    double n[12];
-    for (int k = 0; k < 12; ++k)
-        n[k] = errorOfEnd(errors, k);
 
     // The loads in the span, each component judged against what forming
     // the load and turning it into member axes may have left of it: the
@@ -70,8 +78,8 @@ AnalysisResultCase::MemberEnds AnalysisResultCase::judgeMemberEnds(const QShared
     // changes by at most √3 times the sum of the local ones' sizes, 2 here.
     // What rounding leaves of their parts along the member grows with their
     // sizes, worked out from the loads alone.
-    bool driven[6] = {false, false, false, false, false, false};
-    double loadForce = 0.0, loadMoment = 0.0;
+    SpanLoads span;
+    bool* driven = span.driven;
     const double L = source->length;
     const double turn = MemberDeformation::axesTurn(source->nodeA->position, source->nodeB->position, L);
     // Components from..to of a load: their sizes' sum.
@@ -90,8 +98,8 @@ AnalysisResultCase::MemberEnds AnalysisResultCase::judgeMemberEnds(const QShared
                 size[k] = std::fabs(p.force[k]);
             const double turned = turnedBy((*it)->rounding), left = turned + loadFormulaRoundings * unit;
             const double forces = drives(size, 0, 3, turned), couples = drives(size, 3, 6, turned);
-            loadForce += left * forces;
-            loadMoment += left * (forces * L + couples);
+            span.force += left * forces;
+            span.moment += left * (forces * L + couples);
         }
     for (auto it = memberTrapezoidLoads.constFind(member); it != memberTrapezoidLoads.cend() && it.key() == member;
          ++it)
@@ -101,61 +109,94 @@ AnalysisResultCase::MemberEnds AnalysisResultCase::judgeMemberEnds(const QShared
                 size[k] = std::max(std::fabs(q->startIntensity[k]), std::fabs(q->endIntensity[k]));
             const double turned = turnedBy((*it)->rounding), left = turned + loadFormulaRoundings * unit;
             const double forces = drives(size, 0, 3, turned) * (q->end - q->start) * L;
-            loadForce += left * forces;
-            loadMoment += left * forces * L;
+            span.force += left * forces;
+            span.moment += left * forces * L;
         }
 
-    // Along the member each force is a share of its end values, or, for
-    // the shears, the sum of its end moments over L, whose errors add signed.
-    e.forceRounding[0] = std::max(n[0], n[6]) + loadForce;
-    e.forceRounding[1] = errorOfSum(errors, endForces, 5, 11) / L + loadForce;
-    e.forceRounding[2] = errorOfSum(errors, endForces, 4, 10) / L + loadForce;
-    e.forceRounding[3] = std::max(n[3], n[9]) + loadMoment;
-    e.forceRounding[4] = std::max(n[4], n[10]) + loadMoment;
-    e.forceRounding[5] = std::max(n[5], n[11]) + loadMoment;
-    // A movement from the moments: the end moments' deflection is at most
-    // M·L²/(9√3·EI) of each; a moment error of at most m all along bends
-    // the member from its chord by at most m·L²/8EI, as a uniform moment
-    // does, the chord's Green's function being of one sign.
     const AnalysisSection& s = *source->section;
-    const double endShare = L * L / (9.0 * std::sqrt(3.0) * s.E), spanShare = L * L / (8.0 * s.E);
-    e.deflectionRounding[1] = ((n[5] + n[11]) * endShare + loadMoment * spanShare) / s.Iz;
-    e.deflectionRounding[2] = ((n[4] + n[10]) * endShare + loadMoment * spanShare) / s.Iy;
-    e.displacementRounding =
-        errors.movement[0] + errors.movement[1] + e.deflectionRounding[1] + e.deflectionRounding[2];
+    const auto judge = [&](const EndErrors& errors, MemberEnds* to) {
+        MemberEnds& e = *to;
+        e = MemberEnds();
+        e.forces = endForces;
+        double n[12];
+        for (int k = 0; k < 12; ++k)
+            n[k] = errorOfEnd(errors, k);
+        const double loadForce = span.force, loadMoment = span.moment;
+        // Along the member each force is a share of its end values, or, for
+        // the shears, the sum of its end moments over L, whose errors add signed.
+        e.forceRounding[0] = std::max(n[0], n[6]) + loadForce;
+        e.forceRounding[1] = errorOfSum(errors, endForces, 5, 11) / L + loadForce;
+        e.forceRounding[2] = errorOfSum(errors, endForces, 4, 10) / L + loadForce;
+        e.forceRounding[3] = std::max(n[3], n[9]) + loadMoment;
+        e.forceRounding[4] = std::max(n[4], n[10]) + loadMoment;
+        e.forceRounding[5] = std::max(n[5], n[11]) + loadMoment;
+        // A movement from the moments: the end moments' deflection is at most
+        // M·L²/(9√3·EI) of each; a moment error of at most m all along bends
+        // the member from its chord by at most m·L²/8EI, as a uniform moment
+        // does, the chord's Green's function being of one sign.
+        const double endShare = L * L / (9.0 * std::sqrt(3.0) * s.E), spanShare = L * L / (8.0 * s.E);
+        e.deflectionRounding[1] = ((n[5] + n[11]) * endShare + loadMoment * spanShare) / s.Iz;
+        e.deflectionRounding[2] = ((n[4] + n[10]) * endShare + loadMoment * spanShare) / s.Iy;
+        e.displacementRounding =
+            errors.movement[0] + errors.movement[1] + e.deflectionRounding[1] + e.deflectionRounding[2];
 
-    // A part that no load drives and whose end forces are within their
-    // error, or released, is zero all along.
-    const auto nil = [&](int k) { return std::fabs(endForces[k]) <= n[k]; };
-    const auto nilOrReleased = [&](int end, int k, int bit) {
-        return !((end ? source->releaseB : source->releaseA) & bit) || nil(6 * end + k);
+        // A part that no load drives and whose end forces are within their
+        // error, or released, is zero all along.
+        const auto nil = [&](int k) { return std::fabs(endForces[k]) <= n[k]; };
+        const auto nilOrReleased = [&](int end, int k, int bit) {
+            return !((end ? source->releaseB : source->releaseA) & bit) || nil(6 * end + k);
+        };
+        const auto clear = [&e](std::initializer_list<int> statistics) {
+            for (int q : statistics)
+                e.cleared |= 1 << q;
+        };
+        if (!driven[0] && nil(0) && nil(6))
+            clear({Force0});
+        if (!driven[3] && nil(3) && nil(9))
+            clear({Force0 + 3});
+        if (!driven[1] && !driven[5] && nilOrReleased(0, 5, Dof::Rz) && nilOrReleased(1, 5, Dof::Rz))
+            clear({Force0 + 1, Force0 + 5, DeflectionY});
+        if (!driven[2] && !driven[4] && nilOrReleased(0, 4, Dof::Ry) && nilOrReleased(1, 4, Dof::Ry))
+            clear({Force0 + 2, Force0 + 4, DeflectionZ});
     };
-    const auto clear = [&e](std::initializer_list<int> statistics) {
-        for (int q : statistics)
-            e.cleared |= 1 << q;
-    };
-    if (!driven[0] && nil(0) && nil(6))
-        clear({Force0});
-    if (!driven[3] && nil(3) && nil(9))
-        clear({Force0 + 3});
-    if (!driven[1] && !driven[5] && nilOrReleased(0, 5, Dof::Rz) && nilOrReleased(1, 5, Dof::Rz))
-        clear({Force0 + 1, Force0 + 5, DeflectionY});
-    if (!driven[2] && !driven[4] && nilOrReleased(0, 4, Dof::Ry) && nilOrReleased(1, 4, Dof::Ry))
-        clear({Force0 + 2, Force0 + 4, DeflectionZ});
-    return e;
+    judge(errors, ends);
+    if (lower && below)
+        judge(*lower, below);
 }
 
-void AnalysisResultCase::setMemberEnds(const QSharedPointer<AnalysisSourceMember>& source, const MemberEnds& ends)
+namespace {
+
+// The members' indices in the order of their keys: a map filled in that
+// order takes each entry at its end, without a search.
+QVector<int> keyOrderOf(const QList<QSharedPointer<AnalysisSourceMember>>& members)
 {
-    sourceMembers.insert(source->member, source);
-    memberEnds.insert(source->member, ends);
+    QVector<int> order(members.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return members[a]->member < members[b]->member; });
+    return order;
+}
+
+} // namespace
+
+void AnalysisResultCase::setMemberEnds(const QList<QSharedPointer<AnalysisSourceMember>>& members,
+                                       const QVector<MemberEnds>& ends)
+{
+    // Two maps, filled side by side.
+    const QVector<int> order = keyOrderOf(members);
+    shareWithPool(2, [&](int map) {
+        for (int i : order)
+            if (map == 0)
+                sourceMembers.insert(sourceMembers.cend(), members[i]->member, members[i]);
+            else
+                memberEnds.insert(memberEnds.cend(), members[i]->member, ends[i]);
+    });
 }
 
 void AnalysisResultCase::roundingOfStatistics(const MemberRef& member, double* rounding) const
 {
     std::fill(rounding, rounding + NumberOfStatistics, 0.0);
     const MemberEnds* e = endsOf(member);
-    const QSharedPointer<AnalysisSourceMember> source = sourceMembers.value(member);
+    const QSharedPointer<AnalysisSourceMember>& source = sourceMemberOf(member);
     if (e && source)
         roundingOf(*e, *source->section, rounding);
 }
@@ -196,7 +237,7 @@ void AnalysisResultCase::judgeStatistics(const MemberRef& member, MemberStats* s
 {
     double rounding[NumberOfStatistics], lower[NumberOfStatistics];
     roundingOfStatistics(member, rounding);
-    const QSharedPointer<AnalysisSourceMember> source = sourceMembers.value(member);
+    const QSharedPointer<AnalysisSourceMember>& source = sourceMemberOf(member);
     if (below && source)
         roundingOf(*below, *source->section, lower);
     stats->nil = 0;
@@ -211,15 +252,30 @@ void AnalysisResultCase::judgeStatistics(const MemberRef& member, MemberStats* s
     }
 }
 
-void AnalysisResultCase::setMemberStats(const MemberRef& member, const MemberStats& stats)
+void AnalysisResultCase::setMemberStats(const QList<QSharedPointer<AnalysisSourceMember>>& members,
+                                       const QVector<MemberStats>& stats)
 {
-    memberStats.insert(member, stats);
-    // The queries along the member clear the forces and deflections that
-    // its statistics judge nil, so every reader sees them as zero.
+    // The queries along a member clear the forces and deflections that its
+    // statistics judge nil, so every reader sees them as zero. The records
+    // walked beside the members in the keys' order, the statistics' map
+    // filled meanwhile.
     const int along = ((1 << Force0) * 63) | (1 << DeflectionX) | (1 << DeflectionY) | (1 << DeflectionZ);
-    const auto e = memberEnds.find(member);
-    if (e != memberEnds.end())
-        e->cleared |= stats.nil & along;
+    const QVector<int> order = keyOrderOf(members);
+    shareWithPool(2, [&](int map) {
+        if (map == 0) {
+            for (int i : order)
+                memberStats.insert(memberStats.cend(), members[i]->member, stats[i]);
+            return;
+        }
+        auto e = memberEnds.begin();
+        for (int i : order) {
+            const MemberRef& member = members[i]->member;
+            while (e != memberEnds.end() && e.key() < member)
+                ++e;
+            if (e != memberEnds.end() && e.key() == member)
+                e->cleared |= stats[i].nil & along;
+        }
+    });
 }
 
 bool AnalysisResultCase::isNilOnMember(const MemberRef& member, int statistic) const
