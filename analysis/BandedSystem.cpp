@@ -214,6 +214,29 @@ double BandedSystem::envelopeEntries() const
     return n;
 }
 
+double BandedSystem::envelopeSum() const
+{
+    // Eight sums side by side, so that the adds keep up with the memory.
+    constexpr int lanes = 8;
+    WorkTeam team(WorkTeam::helpersFor(double(F) * H));
+    const int ranges = std::max(1, std::min(F, 64));
+    std::vector<double> partial(size_t(ranges) * lanes, 0.0);
+    team.run(ranges, [&](int range) {
+        double* sum = &partial[size_t(range) * lanes];
+        for (int r = int(qint64(F) * range / ranges); r < int(qint64(F) * (range + 1) / ranges); ++r) {
+            const double* row = band.data() + size_t(r) * size_t(H);
+            const int n = lastColumn[size_t(r)] - r + 1;
+            int j = 0;
+            for (; j + lanes <= n; j += lanes)
+                for (int k = 0; k < lanes; ++k)
+                    sum[k] += row[j + k];
+            for (; j < n; ++j)
+                sum[j % lanes] += row[j];
+        }
+    });
+    return std::accumulate(partial.begin(), partial.end(), 0.0);
+}
+
 int BandedSystem::firstVanishingDiagonal() const
 {
     for (int r = 0; r < F; ++r)

@@ -100,6 +100,10 @@ public:
 
     // The factors' entries inside the envelope: what each substitution reads.
     double envelopeEntries() const;
+    // Their sum, read once in the rows' order by the threads a substitution
+    // takes: what reading the factors alone costs, beside a pass that
+    // solves with them.
+    double envelopeSum() const;
 
     // The most that any pivot of the last elimination lost to cancellation:
     // the largest ratio of its row's scale to the pivot left, at least 1.
