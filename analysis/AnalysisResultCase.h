@@ -137,17 +137,27 @@ public:
     // along each what they judge nil.
     void setMemberStats(const QList<QSharedPointer<AnalysisSourceMember>>& members, const QVector<MemberStats>& stats);
 
-    // Statistics of one member, without storing them: safe on several
-    // threads at once. With `below`, the member's record as errors without
-    // the solution's part make it: `undecided` is set when a statistic is
-    // nil by one and not by the other.
-    MemberStats memberStatsOf(const MemberRef& member, const MemberEnds* below = nullptr,
-                              bool* undecided = nullptr) const;
+    // Statistics of one member, by its source and record as given, without
+    // storing them: safe on several threads at once, and while another
+    // fills the members' maps. With `below`, the member's record as errors
+    // without the solution's part make it: `undecided` is set when a
+    // statistic is nil by one and not by the other.
+    MemberStats memberStatsOf(const QSharedPointer<AnalysisSourceMember>& member, const MemberEnds& ends,
+                              const MemberEnds* below = nullptr, bool* undecided = nullptr) const;
+    // The nodes' movements in the nodes' order; the supported nodes (by
+    // their place in that order), their reactions and what error may leave
+    // of those.
+    struct NodeValues
+    {
+        QVector<Vector6> displacements;
+        QVector<int> supported;
+        QVector<Vector6> reactions, reactionErrors;
+    };
     // The worst members and nodes of the case: of values closer than their
     // errors, the first in the given order, the model's. The members'
-    // statistics and records as kept, in their order.
+    // statistics and records as kept, and the nodes' values, in their order.
     void deriveWorstCases(const QList<QSharedPointer<AnalysisSourceMember>>& memberOrder,
-                          const QList<QSharedPointer<AnalysisSourceNode>>& nodeOrder,
+                          const QList<QSharedPointer<AnalysisSourceNode>>& nodeOrder, const NodeValues& nodeValues,
                           const QVector<MemberStats>& stats, const QVector<MemberEnds>& ends);
     // Runs work with the member's loads summed once where they are many, so
     // that each of its queries along the member costs the logarithm of their

@@ -14,6 +14,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <numeric>
@@ -284,72 +285,93 @@ bool AnalysisResultCase::isNilOnMember(const MemberRef& member, int statistic) c
     return stats == memberStats.cend() || (stats->nil & (1 << statistic));
 }
 
+namespace {
+
+// A value offered for the worst of its kind, with its error.
+struct Offer
+{
+    double value = 0.0, error = 0.0;
+};
+
+// Values closer than their errors are equal: of the values offered (the
+// value above 0), the first in the order whose value is within their two
+// errors of the largest; that first of exact ties, too. -1 where nothing is
+// offered. For each of the kinds at once, in two sweeps over the items, each
+// offering its values as read(i, offers) gives them: nothing is kept of the
+// items but each kind's largest.
+template <int kinds, class Read>
+std::array<int, kinds> firstOfLargest(int count, const Read& read)
+{
+    std::array<int, kinds> top, first;
+    top.fill(-1);
+    Offer largest[kinds], offers[kinds];
+    for (int i = 0; i < count; ++i) {
+        read(i, offers);
+        for (int k = 0; k < kinds; ++k)
+            if (offers[k].value > 0.0 && (top[k] < 0 || offers[k].value > largest[k].value)) {
+                top[k] = i;
+                largest[k] = offers[k];
+            }
+    }
+    first = top;
+    const int last = *std::max_element(top.begin(), top.end());
+    for (int i = 0; i < last; ++i) {
+        read(i, offers);
+        for (int k = 0; k < kinds; ++k)
+            if (first[k] == top[k] && i < top[k] && offers[k].value > 0.0
+                && largest[k].value - offers[k].value <= largest[k].error + offers[k].error)
+                first[k] = i;
+    }
+    return first;
+}
+
+} // namespace
+
 void AnalysisResultCase::deriveWorstCases(const QList<QSharedPointer<AnalysisSourceMember>>& memberOrder,
                                           const QList<QSharedPointer<AnalysisSourceNode>>& nodeOrder,
+                                          const NodeValues& nodeValues,
                                           const QVector<MemberStats>& stats, const QVector<MemberEnds>& ends)
 {
-    // Values closer than their errors are equal: of the values offered (a
-    // value and its error, the value above 0), the first in the order whose
-    // value is within their two errors of the largest; that first of exact
-    // ties, too. -1 when nothing is offered. The offers of one kind stand
-    // `kinds` apart.
-    struct Offer
-    {
-        double value = 0.0, error = 0.0;
-    };
-    const auto firstOfLargest = [](const std::vector<Offer>& offers, int kinds, int kind) {
-        const int count = int(offers.size()) / kinds;
-        const auto at = [&](int i) -> const Offer& { return offers[size_t(i) * kinds + kind]; };
-        int top = -1;
-        for (int i = 0; i < count; ++i)
-            if (at(i).value > 0.0 && (top < 0 || at(i).value > at(top).value))
-                top = i;
-        for (int i = 0; i < top; ++i)
-            if (at(i).value > 0.0 && at(top).value - at(i).value <= at(top).error + at(i).error)
-                return i;
-        return top;
-    };
-
     // A member's statistics hold zero where they are nil, so any value
     // they keep counts: its six forces, its stress and its deflection.
-    const int memberKinds = 8, stress = 6, deflection = 7;
-    std::vector<Offer> members(size_t(memberOrder.size()) * memberKinds);
-    for (int i = 0; i < memberOrder.size(); ++i) {
-        double rounding[NumberOfStatistics];
-        roundingOf(ends[i], *memberOrder[i]->section, rounding);
-        Offer* offer = &members[size_t(i) * memberKinds];
-        for (int k = 0; k < 6; ++k)
-            offer[k] = Offer{stats[i].force.maxima[k], rounding[Force0 + k]};
-        offer[stress] = Offer{stats[i].stress.maximum, rounding[Stress]};
-        offer[deflection] = Offer{stats[i].deflection.maxima[3], rounding[DeflectionMagnitude]};
-    }
+    constexpr int memberKinds = 8, stress = 6, deflection = 7;
+    const std::array<int, memberKinds> members =
+        firstOfLargest<memberKinds>(memberOrder.size(), [&](int i, Offer* offer) {
+            double rounding[NumberOfStatistics];
+            roundingOf(ends[i], *memberOrder[i]->section, rounding);
+            for (int k = 0; k < 6; ++k)
+                offer[k] = Offer{stats[i].force.maxima[k], rounding[Force0 + k]};
+            offer[stress] = Offer{stats[i].stress.maximum, rounding[Stress]};
+            offer[deflection] = Offer{stats[i].deflection.maxima[3], rounding[DeflectionMagnitude]};
+        });
     // A reaction or a movement counts above its error: six reactions, then
     // three movements.
-    const int nodeKinds = 9;
-    std::vector<Offer> nodes(size_t(nodeOrder.size()) * nodeKinds);
-    for (int i = 0; i < nodeOrder.size(); ++i) {
-        const NodeRef& node = nodeOrder[i]->node;
-        Offer* offer = &nodes[size_t(i) * nodeKinds];
-        const Vector6 r = nodeReactions.value(node, Vector6::zeroed());
-        const Vector6 within = reactionRounding.value(node, Vector6::zeroed());
-        const Vector6 u = nodeDisplacements.value(node, Vector6::zeroed());
-        for (int k = 0; k < 6; ++k)
-            if (std::fabs(r[k]) > within[k])
-                offer[k] = Offer{std::fabs(r[k]), within[k]};
+    constexpr int nodeKinds = 9;
+    std::vector<int> supportAt(size_t(nodeOrder.size()), -1);
+    for (int j = 0; j < nodeValues.supported.size(); ++j)
+        supportAt[size_t(nodeValues.supported[j])] = j;
+    const std::array<int, nodeKinds> nodes = firstOfLargest<nodeKinds>(nodeOrder.size(), [&](int i, Offer* offer) {
+        std::fill(offer, offer + nodeKinds, Offer());
+        if (const int j = supportAt[size_t(i)]; j >= 0) {
+            const Vector6& r = nodeValues.reactions[j];
+            const Vector6& within = nodeValues.reactionErrors[j];
+            for (int k = 0; k < 6; ++k)
+                if (std::fabs(r[k]) > within[k])
+                    offer[k] = Offer{std::fabs(r[k]), within[k]};
+        }
+        const Vector6& u = nodeValues.displacements[i];
         for (int k = 0; k < 3; ++k)
             if (std::fabs(u[k]) > displacementRounding)
                 offer[6 + k] = Offer{std::fabs(u[k]), displacementRounding};
-    }
+    });
 
     const auto addMember = [&](QSet<MemberRef>* set, int kind) {
-        const int i = firstOfLargest(members, memberKinds, kind);
-        if (i >= 0)
-            set->insert(memberOrder[i]->member);
+        if (members[kind] >= 0)
+            set->insert(memberOrder[members[kind]]->member);
     };
     const auto addNode = [&](QSet<NodeRef>* set, int kind) {
-        const int i = firstOfLargest(nodes, nodeKinds, kind);
-        if (i >= 0)
-            set->insert(nodeOrder[i]->node);
+        if (nodes[kind] >= 0)
+            set->insert(nodeOrder[nodes[kind]]->node);
     };
     for (int k = 0; k < 3; ++k) {
         addMember(&worstForceMembers, k);
