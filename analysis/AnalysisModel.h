@@ -177,6 +177,7 @@ private:
         std::vector<MemberDeformation::Extended> forces, sum;
         std::vector<double> sizes, kinks, size, kink, block;
         std::vector<int> terms;
+        QVector<double> r, bound, P, formed;
     };
     mutable RefinementRoom room;
     // The same for a case's results pass, one room for each case compiled

@@ -215,7 +215,7 @@ bool AnalysisModel::refineSolutions(const QList<QSharedPointer<AnalysisLoadCase>
         const int n = chunk.size();
         std::vector<double>& block = room.block;
         block.assign(size_t(n) * columns * size_t(F), 0.0);
-        QVector<double> r, bound, P, formed;
+        QVector<double>&r = room.r, &bound = room.bound, &P = room.P, &formed = room.formed;
         for (int j = 0; j < n; ++j) {
             const QSharedPointer<AnalysisLoadCase>& loadCase = chunk[j];
             if (!isLoadingWanted()
@@ -256,7 +256,7 @@ bool AnalysisModel::refineAgain(const QList<QSharedPointer<AnalysisLoadCase>>& l
         const int n = std::min(vectorsPerPass, loadCases.size() - at);
         std::vector<double>& block = room.block;
         block.assign(size_t(n) * size_t(F), 0.0);
-        QVector<double> r;
+        QVector<double>& r = room.r;
         for (int j = 0; j < n; ++j) {
             const QSharedPointer<AnalysisLoadCase>& loadCase = loadCases[at + j];
             if (!isLoadingWanted()

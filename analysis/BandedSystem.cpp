@@ -285,19 +285,23 @@ int rangesOf(int rows, int perRange = solveRowsPerRange)
     return (std::max(0, rows) + perRange - 1) / perRange;
 }
 
-// Doubles aligned to a cache line, zeroed.
+// Doubles aligned to a cache line, zeroed; in the storage given, else in
+// their own.
 class AlignedDoubles
 {
 public:
-    explicit AlignedDoubles(size_t n) : storage(n + 8, 0.0)
+    explicit AlignedDoubles(size_t n, std::vector<double>* in = nullptr) : storage(in ? *in : own)
     {
+        storage.assign(n + 8, 0.0);
         const size_t offset = (64 - reinterpret_cast<uintptr_t>(storage.data()) % 64) % 64 / sizeof(double);
         first = storage.data() + offset;
     }
+    AlignedDoubles(const AlignedDoubles&) = delete;
     double* data() const { return first; }
 
 private:
-    std::vector<double> storage;
+    std::vector<double> own;
+    std::vector<double>& storage;
     double* first;
 };
 
@@ -409,7 +413,8 @@ BandedSystem::Outcome BandedSystem::solve(double* b, int count, size_t stride, c
             // Interleaved, row by row, each row's lanes padded with zeros to
             // whole registers.
             const int lanes = (m + width - 1) / width * width;
-            AlignedDoubles x(size_t(F) * size_t(lanes));
+            const std::unique_lock<std::mutex> kept(spare.mutex, std::try_to_lock);
+            AlignedDoubles x(size_t(F) * size_t(lanes), kept.owns_lock() ? &spare.doubles : nullptr);
             for (int r = 0; r < F; ++r)
                 for (int v = 0; v < m; ++v)
                     x.data()[size_t(r) * size_t(lanes) + size_t(v)] = v0[size_t(v) * stride + size_t(r)];

@@ -4,6 +4,7 @@
 #include "Vectors.h"
 
 #include <functional>
+#include <mutex>
 #include <vector>
 
 class WorkTeam;
@@ -170,4 +171,17 @@ private:
     std::vector<int> lastColumn;
     double multiplyAdds = 0.0;
     const EliminationKernel* kernel = bestEliminationKernel();
+    // The interleaved vectors of a solve of several, kept for the next as
+    // the band is: new pages cost more to map than a substitution takes to
+    // read them. A solve that finds it taken works in its own; a copy of the
+    // system starts without it.
+    struct Spare
+    {
+        Spare() = default;
+        Spare(const Spare&) {}
+        Spare& operator=(const Spare&) { return *this; }
+        std::mutex mutex;
+        std::vector<double> doubles;
+    };
+    mutable Spare spare;
 };
