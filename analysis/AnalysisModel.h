@@ -18,6 +18,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class AnalysisDocument;
 class AnalysisLoadCase;
@@ -167,6 +168,23 @@ private:
     // Solves `count` vectors of F rows side by side in place; false when
     // abandoned.
     bool solved(std::vector<double>* block, int count) const;
+    // Room that the residuals and the refinement's passes work in, kept
+    // from one analysis to the next as the band is: each new page the
+    // system gives is zeroed and mapped for it, at a cost above that of the
+    // work done in it. Used by the analysis thread alone.
+    struct RefinementRoom
+    {
+        std::vector<MemberDeformation::Extended> forces, sum;
+        std::vector<double> sizes, kinks, size, kink, block;
+        std::vector<int> terms;
+        QVector<double> r, bound, P, formed;
+    };
+    mutable RefinementRoom room;
+    // The same for a case's results pass, one room for each case compiled
+    // at once (AnalysisModelResults.cpp).
+    struct CompileRoom;
+    mutable QMutex compileRoomsMutex;
+    mutable std::vector<std::shared_ptr<CompileRoom>> compileRooms;
 
     mutable QMutex flagMutex;
     bool stopRequested = false;

@@ -72,8 +72,11 @@ bool AnalysisModel::residualOf(const QVector<double>& P, const QVector<double>& 
     // Each piece's global end forces side by side, then summed on this
     // thread in the pieces' order: the same to the last bit whatever the
     // threads.
-    std::vector<Extended> forces(size_t(n) * 12);
-    std::vector<double> sizes(bound ? size_t(n) * 12 : 0), kinks(bound ? size_t(n) * 12 : 0);
+    std::vector<Extended>& forces = room.forces;
+    std::vector<double>&sizes = room.sizes, &kinks = room.kinks;
+    forces.assign(size_t(n) * 12, 0.0L);
+    sizes.assign(bound ? size_t(n) * 12 : 0, 0.0);
+    kinks.assign(bound ? size_t(n) * 12 : 0, 0.0);
     const int ranges = std::min(n, std::max(1, 4 * QThreadPool::globalInstance()->maxThreadCount()));
     shareWithPool(ranges, [&](int range) {
         if (!isLoadingValid())
@@ -82,8 +85,9 @@ bool AnalysisModel::residualOf(const QVector<double>& P, const QVector<double>& 
             const AnalysisMember& m = *pieces[i];
             int idx[12];
             rowsOfPiece(rows, *m.nodeA, *m.nodeB, idx);
-            Matrix12x12 k;
-            computeMemberLocalStiffnessMatrix(pieces[i], &k);
+            Matrix12x12 full;
+            computeMemberLocalStiffnessMatrix(pieces[i], &full);
+            const MemberDeformation::Stiffness k(full);
             const MemberDeformation::Deformation d = deformationOf(m.axes, m.length, m.isMainPiece(), idx, F, x.data(), c);
             Extended f[12];
             MemberDeformation::forcesOf(k, d, f);
@@ -115,9 +119,13 @@ bool AnalysisModel::residualOf(const QVector<double>& P, const QVector<double>& 
     });
     if (!isLoadingValid())
         return false;
-    std::vector<Extended> sum(size_t(F), 0.0L);
-    std::vector<double> size(bound ? size_t(F) : 0, 0.0), kink(bound ? size_t(F) : 0, 0.0);
-    std::vector<int> terms(bound ? size_t(F) : 0, 0);
+    std::vector<Extended>& sum = room.sum;
+    std::vector<double>&size = room.size, &kink = room.kink;
+    std::vector<int>& terms = room.terms;
+    sum.assign(size_t(F), 0.0L);
+    size.assign(bound ? size_t(F) : 0, 0.0);
+    kink.assign(bound ? size_t(F) : 0, 0.0);
+    terms.assign(bound ? size_t(F) : 0, 0);
     for (int i = 0; i < n; ++i) {
         int idx[12];
         rowsOfPiece(rows, *pieces[i]->nodeA, *pieces[i]->nodeB, idx);
@@ -205,8 +213,9 @@ bool AnalysisModel::refineSolutions(const QList<QSharedPointer<AnalysisLoadCase>
                 chunk.append(loadCases[at]);
         }
         const int n = chunk.size();
-        std::vector<double> block(size_t(n) * columns * size_t(F));
-        QVector<double> r, bound, P, formed;
+        std::vector<double>& block = room.block;
+        block.assign(size_t(n) * columns * size_t(F), 0.0);
+        QVector<double>&r = room.r, &bound = room.bound, &P = room.P, &formed = room.formed;
         for (int j = 0; j < n; ++j) {
             const QSharedPointer<AnalysisLoadCase>& loadCase = chunk[j];
             if (!isLoadingWanted()
@@ -245,8 +254,9 @@ bool AnalysisModel::refineAgain(const QList<QSharedPointer<AnalysisLoadCase>>& l
 {
     for (int at = 0; at < loadCases.size(); at += vectorsPerPass) {
         const int n = std::min(vectorsPerPass, loadCases.size() - at);
-        std::vector<double> block(size_t(n) * size_t(F));
-        QVector<double> r;
+        std::vector<double>& block = room.block;
+        block.assign(size_t(n) * size_t(F), 0.0);
+        QVector<double>& r = room.r;
         for (int j = 0; j < n; ++j) {
             const QSharedPointer<AnalysisLoadCase>& loadCase = loadCases[at + j];
             if (!isLoadingWanted()

@@ -11,6 +11,7 @@
 #include "StopChecks.h"
 
 #include <QElapsedTimer>
+#include <QMutexLocker>
 #include <QScopeGuard>
 #include <QThreadPool>
 #include <QWriteLocker>
@@ -45,6 +46,16 @@ void disposeOf(AnalysisOutput* output)
 }
 
 } // namespace
+
+// What a case's results pass works in, kept for the next pass: the
+// members' records, as judged with and without the solution's error, their
+// statistics, and the nodes' movements.
+struct AnalysisModel::CompileRoom
+{
+    QVector<AnalysisResultCase::MemberEnds> ends, endsBelow;
+    QVector<MemberStats> stats;
+    QVector<Vector6> displacements;
+};
 
 void AnalysisModel::compileFirstOrderResults()
 {
@@ -147,11 +158,13 @@ struct ReactionShare
 };
 
 // Each support's reactions, its shares summed in extended precision, whose
-// rounding adds a unit of their sizes each; false where one lies between
-// its error and the part of it below the solution's.
+// rounding adds a unit of their sizes each, kept and set in the nodes'
+// order; false where one lies between its error and the part of it below
+// the solution's.
 bool reactionsOf(const QList<QSharedPointer<AnalysisSourceNode>>& nodes, const QVector<int>& rows, int F,
                  const QVector<double>& P, const QVector<double>& formed,
-                 const QVector<QVector<ReactionShare>>& reactionShares, AnalysisResultCase* result)
+                 const QVector<QVector<ReactionShare>>& reactionShares, AnalysisResultCase* result,
+                 AnalysisResultCase::NodeValues* values)
 {
     constexpr double extendedUnit = LDBL_EPSILON / 2.0;
     const int R = P.size() - F;
@@ -166,7 +179,8 @@ bool reactionsOf(const QList<QSharedPointer<AnalysisSourceNode>>& nodes, const Q
             below[at] += share.below + rounding;
         }
     bool decided = true;
-    for (const QSharedPointer<AnalysisSourceNode>& sn : nodes) {
+    for (int i = 0; i < nodes.size(); ++i) {
+        const AnalysisSourceNode* sn = nodes[i].data();
         const AnalysisNode& node = *sn->analysisNode;
         if (node.restraints == 0)
             continue;
@@ -182,6 +196,9 @@ bool reactionsOf(const QList<QSharedPointer<AnalysisSourceNode>>& nodes, const Q
         }
         result->nodeReactions.insert(sn->node, reaction);
         result->reactionRounding.insert(sn->node, within);
+        values->supported.append(i);
+        values->reactions.append(reaction);
+        values->reactionErrors.append(within);
     }
     return decided;
 }
@@ -212,6 +229,20 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     // Set where a judgement differs without the solution's error: a value
     // between its floor and its error (see refineSolutions).
     std::atomic<bool> split{false};
+    std::shared_ptr<CompileRoom> room;
+    {
+        QMutexLocker locker(&compileRoomsMutex);
+        if (!compileRooms.empty()) {
+            room = std::move(compileRooms.back());
+            compileRooms.pop_back();
+        }
+    }
+    if (!room)
+        room = std::make_shared<CompileRoom>();
+    const auto giveBack = qScopeGuard([&] {
+        QMutexLocker locker(&compileRoomsMutex);
+        compileRooms.push_back(std::move(room));
+    });
 
     // The solution kept is x + c. What may be wrong in a node's translation:
     // the solution's error as `next` measures it (left out `below`), the
@@ -222,69 +253,103 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
             most = std::max(most, std::fabs(floor[sample * N + row]));
         return most;
     };
-    const auto movementError = [&](const AnalysisNode& node, bool below) {
-        double e = 0.0;
+    // Worked out once for every node, inner ones too: each node's is read by
+    // every member meeting there.
+    const int nodeCount = rows.size() / 6;
+    std::vector<double> movedWithin(static_cast<size_t>(nodeCount)), movedFloor(static_cast<size_t>(nodeCount));
+    for (int number = 0; number < nodeCount; ++number) {
+        double within = 0.0, below = 0.0;
         for (int k = 0; k < 3; ++k) {
-            const int row = rows[6 * node.number + k];
-            if (row < F)
-                e += (below ? 0.0 : std::fabs(next[row])) + floorAt(row) + DBL_EPSILON * std::fabs(x[row] + c[row]);
+            const int row = rows[6 * number + k];
+            if (row >= F)
+                continue;
+            const double most = floorAt(row), rounding = DBL_EPSILON * std::fabs(x[row] + c[row]);
+            within += std::fabs(next[row]) + most + rounding;
+            below += most + rounding;
         }
-        return e;
+        movedWithin[size_t(number)] = within;
+        movedFloor[size_t(number)] = below;
+    }
+    const auto movementError = [&](const AnalysisNode& node, bool below) {
+        return (below ? movedFloor : movedWithin)[size_t(node.number)];
     };
+    // The nodes' maps are filled beside the members' work, which reads
+    // none of them.
+    AnalysisResultCase::NodeValues values;
+    values.displacements.swap(room->displacements);
+    values.displacements.resize(nodes.size());
+    const auto keep = qScopeGuard([&] { room->displacements.swap(values.displacements); });
     double movedBelow = 0.0;
-    for (const QSharedPointer<AnalysisSourceNode>& sn : nodes) {
-        Vector6 d;
+    for (int i = 0; i < nodes.size(); ++i) {
+        const AnalysisNode& node = *nodes[i]->analysisNode;
+        Vector6& d = values.displacements[i];
         for (int k = 0; k < 6; ++k) {
-            const int row = rows[6 * sn->analysisNode->number + k];
+            const int row = rows[6 * node.number + k];
             d[k] = row < F ? x[row] + c[row] : 0.0;
         }
-        result->nodeDisplacements.insert(sn->node, d);
-        result->sourceNodes.insert(sn->node, sn);
-        result->displacementRounding = std::max(result->displacementRounding, movementError(*sn->analysisNode, false));
-        movedBelow = std::max(movedBelow, movementError(*sn->analysisNode, true));
+        result->displacementRounding = std::max(result->displacementRounding, movementError(node, false));
+        movedBelow = std::max(movedBelow, movementError(node, true));
     }
-    for (const Vector6& d : qAsConst(result->nodeDisplacements))
+    const auto fillNodeMaps = [&] {
+        for (int i = 0; i < nodes.size(); ++i) {
+            result->nodeDisplacements.insert(nodes[i]->node, values.displacements[i]);
+            result->sourceNodes.insert(nodes[i]->node, nodes[i]);
+        }
+    };
+    for (const Vector6& d : qAsConst(values.displacements))
         for (int k = 0; k < 3 && undecided; ++k)
             if ((std::fabs(d[k]) > movedBelow) != (std::fabs(d[k]) > result->displacementRounding))
                 split = true;
 
     // The members in ranges shared with the thread pool: end forces of the
     // main pieces and their errors, the pieces' share of the support
-    // reactions, then the statistics; the maps are filled between the two on
-    // this thread.
+    // reactions, then the statistics; the maps are filled by one more item
+    // of each, the first taken.
     const int n = members.size();
     const int ranges = std::min(n, std::max(1, 4 * QThreadPool::globalInstance()->maxThreadCount()));
     const auto rangeOf = [n, ranges](int range) { return std::make_pair(n * range / ranges, n * (range + 1) / ranges); };
 
-    QVector<AnalysisResultCase::MemberEnds> ends(n), endsBelow(undecided ? n : 0);
+    QVector<AnalysisResultCase::MemberEnds>&ends = room->ends, &endsBelow = room->endsBelow;
+    ends.fill(AnalysisResultCase::MemberEnds(), n);
+    endsBelow.fill(AnalysisResultCase::MemberEnds(), undecided ? n : 0);
     QVector<QVector<ReactionShare>> reactionShares(ranges);
     // Each range asks whether the pass is still wanted, so that a stop or
     // an edit ends the work on a large model soon.
     // A piece's end forces from its deformation of x + c, and the forces that
     // the deformations of the solution's error and of the floor's samples
     // make, signed; each at most double precision but for x + c.
-    const auto piece = [&](const Matrix3x3& axes, double L, bool beam, const Matrix12x12& k, const int idx[12],
+    const auto piece = [&](const Matrix3x3& axes, double L, bool beam, const Matrix12x12& full, const int idx[12],
                            Extended f[12], EndErrors* errors) {
+        const MemberDeformation::Stiffness k(full);
         const MemberDeformation::Deformation d = deformationOf(axes, L, beam, idx, F, x.data(), c.data());
         MemberDeformation::forcesOf(k, d, f);
         MemberDeformation::arithmeticRounding(k, d, errors->arithmetic.data());
-        // What an error vector e makes of the piece's forces.
-        const auto forcesOfError = [&](const double* e, double* to) {
-            double a[6], b[6], de[12];
+        // What the solution's error and each of the floor's samples make of
+        // the piece's forces.
+        constexpr int count = 1 + EndErrors::samples;
+        const double* e[count] = {next.data()};
+        double* to[count] = {errors->solution.data()};
+        for (int sample = 0; sample < EndErrors::samples; ++sample) {
+            e[1 + sample] = floor.data() + sample * N;
+            to[1 + sample] = errors->floor[sample].data();
+        }
+        double de[count][12];
+        for (int v = 0; v < count; ++v) {
+            double a[6], b[6];
             for (int q = 0; q < 6; ++q) {
-                a[q] = idx[q] < F ? e[idx[q]] : 0.0;
-                b[q] = idx[6 + q] < F ? e[idx[6 + q]] : 0.0;
+                a[q] = idx[q] < F ? e[v][idx[q]] : 0.0;
+                b[q] = idx[6 + q] < F ? e[v][idx[6 + q]] : 0.0;
             }
-            MemberDeformation::errorDeformationOf(axes, L, beam, a, b, de);
-            MemberDeformation::errorForcesOf(k, de, to);
-        };
-        forcesOfError(next.data(), errors->solution.data());
-        for (int sample = 0; sample < EndErrors::samples; ++sample)
-            forcesOfError(floor.data() + sample * N, errors->floor[sample].data());
+            MemberDeformation::errorDeformationOf(axes, L, beam, a, b, de[v]);
+        }
+        MemberDeformation::errorForcesOf(k, count, de, to);
     };
-    shareWithPool(ranges, [&](int range) {
+    shareWithPool(1 + ranges, [&](int item) {
         if (!isLoadingValid())
             return;
+        if (item == 0)
+            return fillNodeMaps();
+        const int range = item - 1;
         for (int i = rangeOf(range).first; i < rangeOf(range).second; ++i) {
             const AnalysisSourceMember& sm = *members[i];
             // The main piece, a beam rigid at both ends between its inner nodes.
@@ -301,14 +366,16 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
             Vector12 endForces;
             for (int r = 0; r < 12; ++r)
                 endForces[r] = double(f[r]);
-            ends[i] = result->judgeMemberEnds(members[i], endForces, errors);
             if (undecided) {
-                errors.solution = Vector12::zeroed();
-                errors.movement[0] = movementError(*sm.innerNodeA, true);
-                errors.movement[1] = movementError(*sm.innerNodeB, true);
-                endsBelow[i] = result->judgeMemberEnds(members[i], endForces, errors);
+                EndErrors lower = errors;
+                lower.solution = Vector12::zeroed();
+                lower.movement[0] = movementError(*sm.innerNodeA, true);
+                lower.movement[1] = movementError(*sm.innerNodeB, true);
+                result->judgeMemberEnds(members[i], endForces, errors, &lower, &ends[i], &endsBelow[i]);
                 if (endsBelow[i].cleared != ends[i].cleared)
                     split = true;
+            } else {
+                result->judgeMemberEnds(members[i], endForces, errors, nullptr, &ends[i], nullptr);
             }
 
             // The pieces' end forces at the restrained rows, which the
@@ -341,32 +408,40 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     });
     if (!isLoadingValid())
         return QSharedPointer<AnalysisResultCase>();
-    for (int i = 0; i < n; ++i)
-        result->setMemberEnds(members[i], ends[i]);
-    if (!reactionsOf(nodes, rows, F, P, formed, reactionShares, result.data()) && undecided)
+    if (!reactionsOf(nodes, rows, F, P, formed, reactionShares, result.data(), &values) && undecided)
         split = true;
     // A case that a second pass will compile again is spared its statistics.
     if (split) {
+        result->setMemberEnds(members, ends);
         *undecided = true;
         return result;
     }
 
-    QVector<MemberStats> stats(n);
-    shareWithPool(ranges, [&](int range) {
+    QVector<MemberStats>& stats = room->stats;
+    stats.fill(MemberStats(), n);
+    shareWithPool(1 + ranges, [&](int item) {
         if (!isLoadingValid())
             return;
+        if (item == 0)
+            return result->setMemberEnds(members, ends);
+        const int range = item - 1;
         for (int i = rangeOf(range).first; i < rangeOf(range).second; ++i) {
             bool differs = false;
-            stats[i] = result->memberStatsOf(members[i]->member, undecided ? &endsBelow[i] : nullptr, &differs);
+            stats[i] = result->memberStatsOf(members[i], ends[i], undecided ? &endsBelow[i] : nullptr, &differs);
             if (differs)
                 split = true;
         }
     });
     if (!isLoadingValid())
         return QSharedPointer<AnalysisResultCase>();
-    for (int i = 0; i < n; ++i)
-        result->setMemberStats(members[i]->member, stats[i]);
-    result->deriveWorstCases(members, nodes, stats, ends);
+    // The statistics kept beside the choice of the worst, which reads the
+    // vectors alone.
+    shareWithPool(2, [&](int item) {
+        if (item == 0)
+            result->setMemberStats(members, stats);
+        else
+            result->deriveWorstCases(members, nodes, values, stats, ends);
+    });
     if (undecided)
         *undecided = split;
     return result;

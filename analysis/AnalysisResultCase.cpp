@@ -86,12 +86,17 @@ const MemberFocus* focusOn(const AnalysisResultCase* resultCase, const Member* m
 class FocusGuard
 {
 public:
-    FocusGuard(const AnalysisResultCase& c, const MemberRef& member) : previous(focus)
+    // With the member's source and record given, its maps are not read:
+    // another thread may be filling them.
+    FocusGuard(const AnalysisResultCase& c, const MemberRef& member,
+               const QSharedPointer<AnalysisSourceMember>* source = nullptr,
+               const AnalysisResultCase::MemberEnds* ends = nullptr)
+        : previous(focus)
     {
         f.resultCase = &c;
         f.member = member.data();
-        f.source = c.sourceMembers.value(member);
-        f.ends = c.endsOf(member);
+        f.source = source ? *source : c.sourceMembers.value(member);
+        f.ends = source ? ends : c.endsOf(member);
         if (f.source) {
             f.displacementA = c.nodeDisplacements.value(f.source->nodeA->node, Vector6::zeroed());
             f.displacementB = c.nodeDisplacements.value(f.source->nodeB->node, Vector6::zeroed());
@@ -461,6 +466,13 @@ Polynomial through(const double* u, const double* f, int n)
     return p;
 }
 
+// The member's source as the focus holds it, else from the map.
+QSharedPointer<AnalysisSourceMember> sourceOf(const AnalysisResultCase& c, const MemberRef& member)
+{
+    const MemberFocus* f = focusOn(&c, member.data());
+    return f ? f->source : c.sourceMembers.value(member);
+}
+
 // Finds the largest magnitude of every statistic over the pieces of one
 // member between the places where its loading changes. Along a piece each
 // component of the deflection and the displacement is a cubic, or a quintic
@@ -473,7 +485,7 @@ class PieceSearch
 {
 public:
     PieceSearch(const AnalysisResultCase& c, const MemberRef& member, double d, StatisticRecords* records)
-        : c(c), member(member), source(c.sourceMembers.value(member)), d(d),
+        : c(c), member(member), source(sourceOf(c, member)), d(d),
           records(records)
     {
         double rounding[AnalysisResultCase::NumberOfStatistics];
@@ -651,9 +663,11 @@ void AnalysisResultCase::alongMember(const MemberRef& member, const std::functio
     work();
 }
 
-MemberStats AnalysisResultCase::memberStatsOf(const MemberRef& member, const MemberEnds* below, bool* undecided) const
+MemberStats AnalysisResultCase::memberStatsOf(const QSharedPointer<AnalysisSourceMember>& source,
+                                              const MemberEnds& ends, const MemberEnds* below, bool* undecided) const
 {
-    FocusGuard focused(*this, member);
+    const MemberRef& member = source->member;
+    FocusGuard focused(*this, member, &source, &ends);
     MemberStats stats;
     QVector<double> positions;
     QVector<QPair<double, double>> spans;

@@ -120,10 +120,12 @@ public:
     // force is within its error is nil, and a part of the member (its axial
     // force, its torsion, its bending in either plane) that no load in its
     // span drives and whose end forces are nil is zero all along. Safe on
-    // several threads at once; setMemberEnds keeps the record.
-    MemberEnds judgeMemberEnds(const QSharedPointer<AnalysisSourceMember>& member, const Vector12& endForces,
-                               const EndErrors& errors) const;
-    void setMemberEnds(const QSharedPointer<AnalysisSourceMember>& member, const MemberEnds& ends);
+    // several threads at once; setMemberEnds keeps the records, ends[i] of
+    // members[i]. With `lower` and `below`, the record by those errors too,
+    // the member's loads read once for both.
+    void judgeMemberEnds(const QSharedPointer<AnalysisSourceMember>& member, const Vector12& endForces,
+                         const EndErrors& errors, const EndErrors* lower, MemberEnds* ends, MemberEnds* below) const;
+    void setMemberEnds(const QList<QSharedPointer<AnalysisSourceMember>>& members, const QVector<MemberEnds>& ends);
     // What error may leave of each statistic of the member (metres for the
     // movements, N, N·m and Pa for the rest): values closer than this are
     // equal, and a statistic no larger than this is nil.
@@ -131,20 +133,31 @@ public:
     // Whether a statistic of the member is nil, as its statistics were
     // judged once (memberStatsOf): what shows, marks or scales it reads this.
     bool isNilOnMember(const MemberRef& member, int statistic) const;
-    // Keeps a member's statistics, and clears along it what they judge nil.
-    void setMemberStats(const MemberRef& member, const MemberStats& stats);
+    // Keeps the members' statistics, stats[i] of members[i], and clears
+    // along each what they judge nil.
+    void setMemberStats(const QList<QSharedPointer<AnalysisSourceMember>>& members, const QVector<MemberStats>& stats);
 
-    // Statistics of one member, without storing them: safe on several
-    // threads at once. With `below`, the member's record as errors without
-    // the solution's part make it: `undecided` is set when a statistic is
-    // nil by one and not by the other.
-    MemberStats memberStatsOf(const MemberRef& member, const MemberEnds* below = nullptr,
-                              bool* undecided = nullptr) const;
+    // Statistics of one member, by its source and record as given, without
+    // storing them: safe on several threads at once, and while another
+    // fills the members' maps. With `below`, the member's record as errors
+    // without the solution's part make it: `undecided` is set when a
+    // statistic is nil by one and not by the other.
+    MemberStats memberStatsOf(const QSharedPointer<AnalysisSourceMember>& member, const MemberEnds& ends,
+                              const MemberEnds* below = nullptr, bool* undecided = nullptr) const;
+    // The nodes' movements in the nodes' order; the supported nodes (by
+    // their place in that order), their reactions and what error may leave
+    // of those.
+    struct NodeValues
+    {
+        QVector<Vector6> displacements;
+        QVector<int> supported;
+        QVector<Vector6> reactions, reactionErrors;
+    };
     // The worst members and nodes of the case: of values closer than their
     // errors, the first in the given order, the model's. The members'
-    // statistics and records as kept, in their order.
+    // statistics and records as kept, and the nodes' values, in their order.
     void deriveWorstCases(const QList<QSharedPointer<AnalysisSourceMember>>& memberOrder,
-                          const QList<QSharedPointer<AnalysisSourceNode>>& nodeOrder,
+                          const QList<QSharedPointer<AnalysisSourceNode>>& nodeOrder, const NodeValues& nodeValues,
                           const QVector<MemberStats>& stats, const QVector<MemberEnds>& ends);
     // Runs work with the member's loads summed once where they are many, so
     // that each of its queries along the member costs the logarithm of their

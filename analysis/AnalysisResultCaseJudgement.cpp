@@ -9,10 +9,12 @@
 #include "Dof.h"
 #include "MemberDeformation.h"
 #include "Node.h"
+#include "PoolWork.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <numeric>
@@ -52,16 +54,23 @@ double errorOfSum(const EndErrors& e, const Vector12& f, int i, int j)
 
 } // namespace
 
-AnalysisResultCase::MemberEnds AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMember>& source,
-                                                                   const Vector12& endForces,
-                                                                   const EndErrors& errors) const
+namespace {
+
+// What a member's loads in the span drive, and what forming them leaves
+// along it: the same for every set of errors its ends are judged against.
+struct SpanLoads
+{
+    bool driven[6] = {false, false, false, false, false, false};
+    double force = 0.0, moment = 0.0;
+};
+
+} // namespace
+
+void AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMember>& source,
+                                         const Vector12& endForces, const EndErrors& errors,
+                                         const EndErrors* lower, MemberEnds* ends, MemberEnds* below) const
 {
     const MemberRef& member = source->member;
-    MemberEnds e;
-    e.forces = endForces;
-    double n[12];
-    for (int k = 0; k < 12; ++k)
-        n[k] = errorOfEnd(errors, k);
 
     // The loads in the span, each component judged against what forming
     // the load and turning it into member axes may have left of it: the
@@ -70,8 +79,8 @@ AnalysisResultCase::MemberEnds AnalysisResultCase::judgeMemberEnds(const QShared
     // changes by at most √3 times the sum of the local ones' sizes, 2 here.
     // What rounding leaves of their parts along the member grows with their
     // sizes, worked out from the loads alone.
-    bool driven[6] = {false, false, false, false, false, false};
-    double loadForce = 0.0, loadMoment = 0.0;
+    SpanLoads span;
+    bool* driven = span.driven;
     const double L = source->length;
     const double turn = MemberDeformation::axesTurn(source->nodeA->position, source->nodeB->position, L);
     // Components from..to of a load: their sizes' sum.
@@ -90,8 +99,8 @@ AnalysisResultCase::MemberEnds AnalysisResultCase::judgeMemberEnds(const QShared
                 size[k] = std::fabs(p.force[k]);
             const double turned = turnedBy((*it)->rounding), left = turned + loadFormulaRoundings * unit;
             const double forces = drives(size, 0, 3, turned), couples = drives(size, 3, 6, turned);
-            loadForce += left * forces;
-            loadMoment += left * (forces * L + couples);
+            span.force += left * forces;
+            span.moment += left * (forces * L + couples);
         }
     for (auto it = memberTrapezoidLoads.constFind(member); it != memberTrapezoidLoads.cend() && it.key() == member;
          ++it)
@@ -101,61 +110,94 @@ AnalysisResultCase::MemberEnds AnalysisResultCase::judgeMemberEnds(const QShared
                 size[k] = std::max(std::fabs(q->startIntensity[k]), std::fabs(q->endIntensity[k]));
             const double turned = turnedBy((*it)->rounding), left = turned + loadFormulaRoundings * unit;
             const double forces = drives(size, 0, 3, turned) * (q->end - q->start) * L;
-            loadForce += left * forces;
-            loadMoment += left * forces * L;
+            span.force += left * forces;
+            span.moment += left * forces * L;
         }
 
-    // Along the member each force is a share of its end values, or, for
-    // the shears, the sum of its end moments over L, whose errors add signed.
-    e.forceRounding[0] = std::max(n[0], n[6]) + loadForce;
-    e.forceRounding[1] = errorOfSum(errors, endForces, 5, 11) / L + loadForce;
-    e.forceRounding[2] = errorOfSum(errors, endForces, 4, 10) / L + loadForce;
-    e.forceRounding[3] = std::max(n[3], n[9]) + loadMoment;
-    e.forceRounding[4] = std::max(n[4], n[10]) + loadMoment;
-    e.forceRounding[5] = std::max(n[5], n[11]) + loadMoment;
-    // A movement from the moments: the end moments' deflection is at most
-    // M·L²/(9√3·EI) of each; a moment error of at most m all along bends
-    // the member from its chord by at most m·L²/8EI, as a uniform moment
-    // does, the chord's Green's function being of one sign.
     const AnalysisSection& s = *source->section;
-    const double endShare = L * L / (9.0 * std::sqrt(3.0) * s.E), spanShare = L * L / (8.0 * s.E);
-    e.deflectionRounding[1] = ((n[5] + n[11]) * endShare + loadMoment * spanShare) / s.Iz;
-    e.deflectionRounding[2] = ((n[4] + n[10]) * endShare + loadMoment * spanShare) / s.Iy;
-    e.displacementRounding =
-        errors.movement[0] + errors.movement[1] + e.deflectionRounding[1] + e.deflectionRounding[2];
+    const auto judge = [&](const EndErrors& errors, MemberEnds* to) {
+        MemberEnds& e = *to;
+        e = MemberEnds();
+        e.forces = endForces;
+        double n[12];
+        for (int k = 0; k < 12; ++k)
+            n[k] = errorOfEnd(errors, k);
+        const double loadForce = span.force, loadMoment = span.moment;
+        // Along the member each force is a share of its end values, or, for
+        // the shears, the sum of its end moments over L, whose errors add signed.
+        e.forceRounding[0] = std::max(n[0], n[6]) + loadForce;
+        e.forceRounding[1] = errorOfSum(errors, endForces, 5, 11) / L + loadForce;
+        e.forceRounding[2] = errorOfSum(errors, endForces, 4, 10) / L + loadForce;
+        e.forceRounding[3] = std::max(n[3], n[9]) + loadMoment;
+        e.forceRounding[4] = std::max(n[4], n[10]) + loadMoment;
+        e.forceRounding[5] = std::max(n[5], n[11]) + loadMoment;
+        // A movement from the moments: the end moments' deflection is at most
+        // M·L²/(9√3·EI) of each; a moment error of at most m all along bends
+        // the member from its chord by at most m·L²/8EI, as a uniform moment
+        // does, the chord's Green's function being of one sign.
+        const double endShare = L * L / (9.0 * std::sqrt(3.0) * s.E), spanShare = L * L / (8.0 * s.E);
+        e.deflectionRounding[1] = ((n[5] + n[11]) * endShare + loadMoment * spanShare) / s.Iz;
+        e.deflectionRounding[2] = ((n[4] + n[10]) * endShare + loadMoment * spanShare) / s.Iy;
+        e.displacementRounding =
+            errors.movement[0] + errors.movement[1] + e.deflectionRounding[1] + e.deflectionRounding[2];
 
-    // A part that no load drives and whose end forces are within their
-    // error, or released, is zero all along.
-    const auto nil = [&](int k) { return std::fabs(endForces[k]) <= n[k]; };
-    const auto nilOrReleased = [&](int end, int k, int bit) {
-        return !((end ? source->releaseB : source->releaseA) & bit) || nil(6 * end + k);
+        // A part that no load drives and whose end forces are within their
+        // error, or released, is zero all along.
+        const auto nil = [&](int k) { return std::fabs(endForces[k]) <= n[k]; };
+        const auto nilOrReleased = [&](int end, int k, int bit) {
+            return !((end ? source->releaseB : source->releaseA) & bit) || nil(6 * end + k);
+        };
+        const auto clear = [&e](std::initializer_list<int> statistics) {
+            for (int q : statistics)
+                e.cleared |= 1 << q;
+        };
+        if (!driven[0] && nil(0) && nil(6))
+            clear({Force0});
+        if (!driven[3] && nil(3) && nil(9))
+            clear({Force0 + 3});
+        if (!driven[1] && !driven[5] && nilOrReleased(0, 5, Dof::Rz) && nilOrReleased(1, 5, Dof::Rz))
+            clear({Force0 + 1, Force0 + 5, DeflectionY});
+        if (!driven[2] && !driven[4] && nilOrReleased(0, 4, Dof::Ry) && nilOrReleased(1, 4, Dof::Ry))
+            clear({Force0 + 2, Force0 + 4, DeflectionZ});
     };
-    const auto clear = [&e](std::initializer_list<int> statistics) {
-        for (int q : statistics)
-            e.cleared |= 1 << q;
-    };
-    if (!driven[0] && nil(0) && nil(6))
-        clear({Force0});
-    if (!driven[3] && nil(3) && nil(9))
-        clear({Force0 + 3});
-    if (!driven[1] && !driven[5] && nilOrReleased(0, 5, Dof::Rz) && nilOrReleased(1, 5, Dof::Rz))
-        clear({Force0 + 1, Force0 + 5, DeflectionY});
-    if (!driven[2] && !driven[4] && nilOrReleased(0, 4, Dof::Ry) && nilOrReleased(1, 4, Dof::Ry))
-        clear({Force0 + 2, Force0 + 4, DeflectionZ});
-    return e;
+    judge(errors, ends);
+    if (lower && below)
+        judge(*lower, below);
 }
 
-void AnalysisResultCase::setMemberEnds(const QSharedPointer<AnalysisSourceMember>& source, const MemberEnds& ends)
+namespace {
+
+// The members' indices in the order of their keys: a map filled in that
+// order takes each entry at its end, without a search.
+QVector<int> keyOrderOf(const QList<QSharedPointer<AnalysisSourceMember>>& members)
 {
-    sourceMembers.insert(source->member, source);
-    memberEnds.insert(source->member, ends);
+    QVector<int> order(members.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return members[a]->member < members[b]->member; });
+    return order;
+}
+
+} // namespace
+
+void AnalysisResultCase::setMemberEnds(const QList<QSharedPointer<AnalysisSourceMember>>& members,
+                                       const QVector<MemberEnds>& ends)
+{
+    // Two maps, filled side by side.
+    const QVector<int> order = keyOrderOf(members);
+    shareWithPool(2, [&](int map) {
+        for (int i : order)
+            if (map == 0)
+                sourceMembers.insert(sourceMembers.cend(), members[i]->member, members[i]);
+            else
+                memberEnds.insert(memberEnds.cend(), members[i]->member, ends[i]);
+    });
 }
 
 void AnalysisResultCase::roundingOfStatistics(const MemberRef& member, double* rounding) const
 {
     std::fill(rounding, rounding + NumberOfStatistics, 0.0);
     const MemberEnds* e = endsOf(member);
-    const QSharedPointer<AnalysisSourceMember> source = sourceMembers.value(member);
+    const QSharedPointer<AnalysisSourceMember>& source = sourceMemberOf(member);
     if (e && source)
         roundingOf(*e, *source->section, rounding);
 }
@@ -196,7 +238,7 @@ void AnalysisResultCase::judgeStatistics(const MemberRef& member, MemberStats* s
 {
     double rounding[NumberOfStatistics], lower[NumberOfStatistics];
     roundingOfStatistics(member, rounding);
-    const QSharedPointer<AnalysisSourceMember> source = sourceMembers.value(member);
+    const QSharedPointer<AnalysisSourceMember>& source = sourceMemberOf(member);
     if (below && source)
         roundingOf(*below, *source->section, lower);
     stats->nil = 0;
@@ -211,15 +253,30 @@ void AnalysisResultCase::judgeStatistics(const MemberRef& member, MemberStats* s
     }
 }
 
-void AnalysisResultCase::setMemberStats(const MemberRef& member, const MemberStats& stats)
+void AnalysisResultCase::setMemberStats(const QList<QSharedPointer<AnalysisSourceMember>>& members,
+                                       const QVector<MemberStats>& stats)
 {
-    memberStats.insert(member, stats);
-    // The queries along the member clear the forces and deflections that
-    // its statistics judge nil, so every reader sees them as zero.
+    // The queries along a member clear the forces and deflections that its
+    // statistics judge nil, so every reader sees them as zero. The records
+    // walked beside the members in the keys' order, the statistics' map
+    // filled meanwhile.
     const int along = ((1 << Force0) * 63) | (1 << DeflectionX) | (1 << DeflectionY) | (1 << DeflectionZ);
-    const auto e = memberEnds.find(member);
-    if (e != memberEnds.end())
-        e->cleared |= stats.nil & along;
+    const QVector<int> order = keyOrderOf(members);
+    shareWithPool(2, [&](int map) {
+        if (map == 0) {
+            for (int i : order)
+                memberStats.insert(memberStats.cend(), members[i]->member, stats[i]);
+            return;
+        }
+        auto e = memberEnds.begin();
+        for (int i : order) {
+            const MemberRef& member = members[i]->member;
+            while (e != memberEnds.end() && e.key() < member)
+                ++e;
+            if (e != memberEnds.end() && e.key() == member)
+                e->cleared |= stats[i].nil & along;
+        }
+    });
 }
 
 bool AnalysisResultCase::isNilOnMember(const MemberRef& member, int statistic) const
@@ -228,72 +285,93 @@ bool AnalysisResultCase::isNilOnMember(const MemberRef& member, int statistic) c
     return stats == memberStats.cend() || (stats->nil & (1 << statistic));
 }
 
+namespace {
+
+// A value offered for the worst of its kind, with its error.
+struct Offer
+{
+    double value = 0.0, error = 0.0;
+};
+
+// Values closer than their errors are equal: of the values offered (the
+// value above 0), the first in the order whose value is within their two
+// errors of the largest; that first of exact ties, too. -1 where nothing is
+// offered. For each of the kinds at once, in two sweeps over the items, each
+// offering its values as read(i, offers) gives them: nothing is kept of the
+// items but each kind's largest.
+template <int kinds, class Read>
+std::array<int, kinds> firstOfLargest(int count, const Read& read)
+{
+    std::array<int, kinds> top, first;
+    top.fill(-1);
+    Offer largest[kinds], offers[kinds];
+    for (int i = 0; i < count; ++i) {
+        read(i, offers);
+        for (int k = 0; k < kinds; ++k)
+            if (offers[k].value > 0.0 && (top[k] < 0 || offers[k].value > largest[k].value)) {
+                top[k] = i;
+                largest[k] = offers[k];
+            }
+    }
+    first = top;
+    const int last = *std::max_element(top.begin(), top.end());
+    for (int i = 0; i < last; ++i) {
+        read(i, offers);
+        for (int k = 0; k < kinds; ++k)
+            if (first[k] == top[k] && i < top[k] && offers[k].value > 0.0
+                && largest[k].value - offers[k].value <= largest[k].error + offers[k].error)
+                first[k] = i;
+    }
+    return first;
+}
+
+} // namespace
+
 void AnalysisResultCase::deriveWorstCases(const QList<QSharedPointer<AnalysisSourceMember>>& memberOrder,
                                           const QList<QSharedPointer<AnalysisSourceNode>>& nodeOrder,
+                                          const NodeValues& nodeValues,
                                           const QVector<MemberStats>& stats, const QVector<MemberEnds>& ends)
 {
-    // Values closer than their errors are equal: of the values offered (a
-    // value and its error, the value above 0), the first in the order whose
-    // value is within their two errors of the largest; that first of exact
-    // ties, too. -1 when nothing is offered. The offers of one kind stand
-    // `kinds` apart.
-    struct Offer
-    {
-        double value = 0.0, error = 0.0;
-    };
-    const auto firstOfLargest = [](const std::vector<Offer>& offers, int kinds, int kind) {
-        const int count = int(offers.size()) / kinds;
-        const auto at = [&](int i) -> const Offer& { return offers[size_t(i) * kinds + kind]; };
-        int top = -1;
-        for (int i = 0; i < count; ++i)
-            if (at(i).value > 0.0 && (top < 0 || at(i).value > at(top).value))
-                top = i;
-        for (int i = 0; i < top; ++i)
-            if (at(i).value > 0.0 && at(top).value - at(i).value <= at(top).error + at(i).error)
-                return i;
-        return top;
-    };
-
     // A member's statistics hold zero where they are nil, so any value
     // they keep counts: its six forces, its stress and its deflection.
-    const int memberKinds = 8, stress = 6, deflection = 7;
-    std::vector<Offer> members(size_t(memberOrder.size()) * memberKinds);
-    for (int i = 0; i < memberOrder.size(); ++i) {
-        double rounding[NumberOfStatistics];
-        roundingOf(ends[i], *memberOrder[i]->section, rounding);
-        Offer* offer = &members[size_t(i) * memberKinds];
-        for (int k = 0; k < 6; ++k)
-            offer[k] = Offer{stats[i].force.maxima[k], rounding[Force0 + k]};
-        offer[stress] = Offer{stats[i].stress.maximum, rounding[Stress]};
-        offer[deflection] = Offer{stats[i].deflection.maxima[3], rounding[DeflectionMagnitude]};
-    }
+    constexpr int memberKinds = 8, stress = 6, deflection = 7;
+    const std::array<int, memberKinds> members =
+        firstOfLargest<memberKinds>(memberOrder.size(), [&](int i, Offer* offer) {
+            double rounding[NumberOfStatistics];
+            roundingOf(ends[i], *memberOrder[i]->section, rounding);
+            for (int k = 0; k < 6; ++k)
+                offer[k] = Offer{stats[i].force.maxima[k], rounding[Force0 + k]};
+            offer[stress] = Offer{stats[i].stress.maximum, rounding[Stress]};
+            offer[deflection] = Offer{stats[i].deflection.maxima[3], rounding[DeflectionMagnitude]};
+        });
     // A reaction or a movement counts above its error: six reactions, then
     // three movements.
-    const int nodeKinds = 9;
-    std::vector<Offer> nodes(size_t(nodeOrder.size()) * nodeKinds);
-    for (int i = 0; i < nodeOrder.size(); ++i) {
-        const NodeRef& node = nodeOrder[i]->node;
-        Offer* offer = &nodes[size_t(i) * nodeKinds];
-        const Vector6 r = nodeReactions.value(node, Vector6::zeroed());
-        const Vector6 within = reactionRounding.value(node, Vector6::zeroed());
-        const Vector6 u = nodeDisplacements.value(node, Vector6::zeroed());
-        for (int k = 0; k < 6; ++k)
-            if (std::fabs(r[k]) > within[k])
-                offer[k] = Offer{std::fabs(r[k]), within[k]};
+    constexpr int nodeKinds = 9;
+    std::vector<int> supportAt(size_t(nodeOrder.size()), -1);
+    for (int j = 0; j < nodeValues.supported.size(); ++j)
+        supportAt[size_t(nodeValues.supported[j])] = j;
+    const std::array<int, nodeKinds> nodes = firstOfLargest<nodeKinds>(nodeOrder.size(), [&](int i, Offer* offer) {
+        std::fill(offer, offer + nodeKinds, Offer());
+        if (const int j = supportAt[size_t(i)]; j >= 0) {
+            const Vector6& r = nodeValues.reactions[j];
+            const Vector6& within = nodeValues.reactionErrors[j];
+            for (int k = 0; k < 6; ++k)
+                if (std::fabs(r[k]) > within[k])
+                    offer[k] = Offer{std::fabs(r[k]), within[k]};
+        }
+        const Vector6& u = nodeValues.displacements[i];
         for (int k = 0; k < 3; ++k)
             if (std::fabs(u[k]) > displacementRounding)
                 offer[6 + k] = Offer{std::fabs(u[k]), displacementRounding};
-    }
+    });
 
     const auto addMember = [&](QSet<MemberRef>* set, int kind) {
-        const int i = firstOfLargest(members, memberKinds, kind);
-        if (i >= 0)
-            set->insert(memberOrder[i]->member);
+        if (members[kind] >= 0)
+            set->insert(memberOrder[members[kind]]->member);
     };
     const auto addNode = [&](QSet<NodeRef>* set, int kind) {
-        const int i = firstOfLargest(nodes, nodeKinds, kind);
-        if (i >= 0)
-            set->insert(nodeOrder[i]->node);
+        if (nodes[kind] >= 0)
+            set->insert(nodeOrder[nodes[kind]]->node);
     };
     for (int k = 0; k < 3; ++k) {
         addMember(&worstForceMembers, k);

@@ -214,6 +214,29 @@ double BandedSystem::envelopeEntries() const
     return n;
 }
 
+double BandedSystem::envelopeSum() const
+{
+    // Eight sums side by side, so that the adds keep up with the memory.
+    constexpr int lanes = 8;
+    WorkTeam team(WorkTeam::helpersFor(double(F) * H));
+    const int ranges = std::max(1, std::min(F, 64));
+    std::vector<double> partial(size_t(ranges) * lanes, 0.0);
+    team.run(ranges, [&](int range) {
+        double* sum = &partial[size_t(range) * lanes];
+        for (int r = int(qint64(F) * range / ranges); r < int(qint64(F) * (range + 1) / ranges); ++r) {
+            const double* row = band.data() + size_t(r) * size_t(H);
+            const int n = lastColumn[size_t(r)] - r + 1;
+            int j = 0;
+            for (; j + lanes <= n; j += lanes)
+                for (int k = 0; k < lanes; ++k)
+                    sum[k] += row[j + k];
+            for (; j < n; ++j)
+                sum[j % lanes] += row[j];
+        }
+    });
+    return std::accumulate(partial.begin(), partial.end(), 0.0);
+}
+
 int BandedSystem::firstVanishingDiagonal() const
 {
     for (int r = 0; r < F; ++r)
@@ -262,19 +285,23 @@ int rangesOf(int rows, int perRange = solveRowsPerRange)
     return (std::max(0, rows) + perRange - 1) / perRange;
 }
 
-// Doubles aligned to a cache line, zeroed.
+// Doubles aligned to a cache line, zeroed; in the storage given, else in
+// their own.
 class AlignedDoubles
 {
 public:
-    explicit AlignedDoubles(size_t n) : storage(n + 8, 0.0)
+    explicit AlignedDoubles(size_t n, std::vector<double>* in = nullptr) : storage(in ? *in : own)
     {
+        storage.assign(n + 8, 0.0);
         const size_t offset = (64 - reinterpret_cast<uintptr_t>(storage.data()) % 64) % 64 / sizeof(double);
         first = storage.data() + offset;
     }
+    AlignedDoubles(const AlignedDoubles&) = delete;
     double* data() const { return first; }
 
 private:
-    std::vector<double> storage;
+    std::vector<double> own;
+    std::vector<double>& storage;
     double* first;
 };
 
@@ -386,7 +413,8 @@ BandedSystem::Outcome BandedSystem::solve(double* b, int count, size_t stride, c
             // Interleaved, row by row, each row's lanes padded with zeros to
             // whole registers.
             const int lanes = (m + width - 1) / width * width;
-            AlignedDoubles x(size_t(F) * size_t(lanes));
+            const std::unique_lock<std::mutex> kept(spare.mutex, std::try_to_lock);
+            AlignedDoubles x(size_t(F) * size_t(lanes), kept.owns_lock() ? &spare.doubles : nullptr);
             for (int r = 0; r < F; ++r)
                 for (int v = 0; v < m; ++v)
                     x.data()[size_t(r) * size_t(lanes) + size_t(v)] = v0[size_t(v) * stride + size_t(r)];

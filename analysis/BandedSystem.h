@@ -4,6 +4,7 @@
 #include "Vectors.h"
 
 #include <functional>
+#include <mutex>
 #include <vector>
 
 class WorkTeam;
@@ -100,6 +101,10 @@ public:
 
     // The factors' entries inside the envelope: what each substitution reads.
     double envelopeEntries() const;
+    // Their sum, read once in the rows' order by the threads a substitution
+    // takes: what reading the factors alone costs, beside a pass that
+    // solves with them.
+    double envelopeSum() const;
 
     // The most that any pivot of the last elimination lost to cancellation:
     // the largest ratio of its row's scale to the pivot left, at least 1.
@@ -166,4 +171,17 @@ private:
     std::vector<int> lastColumn;
     double multiplyAdds = 0.0;
     const EliminationKernel* kernel = bestEliminationKernel();
+    // The interleaved vectors of a solve of several, kept for the next as
+    // the band is: new pages cost more to map than a substitution takes to
+    // read them. A solve that finds it taken works in its own; a copy of the
+    // system starts without it.
+    struct Spare
+    {
+        Spare() = default;
+        Spare(const Spare&) {}
+        Spare& operator=(const Spare&) { return *this; }
+        std::mutex mutex;
+        std::vector<double> doubles;
+    };
+    mutable Spare spare;
 };

@@ -101,12 +101,24 @@ void errorDeformationOf(const Matrix3x3& axes, double L, bool beam, const double
     deform(axes, L, beam, a, b, d);
 }
 
-void forcesOf(const Matrix12x12& k, const Deformation& d, Extended f[12])
+Stiffness::Stiffness(const Matrix12x12& k)
+{
+    for (int r = 0; r < 12; ++r) {
+        count[r] = 0;
+        for (int c = 0; c < 12; ++c)
+            if (k[r][c] != 0.0) {
+                column[r][count[r]] = c;
+                value[r][count[r]++] = k[r][c];
+            }
+    }
+}
+
+void forcesOf(const Stiffness& k, const Deformation& d, Extended f[12])
 {
     for (int r = 0; r < 12; ++r) {
         Extended sum = 0.0L;
-        for (int c = 0; c < 12; ++c)
-            sum += Extended(k[r][c]) * d.d[c];
+        for (int j = 0; j < k.count[r]; ++j)
+            sum += Extended(k.value[r][j]) * d.d[k.column[r][j]];
         f[r] = sum;
     }
 }
@@ -122,24 +134,26 @@ constexpr double axialTurn = 4.0 * unit, bendingTurn = 19.0 * unit;
 // its size; each f_r summing twelve products: 13 of Σ_c |k_rc|·|d_c|.
 constexpr double formedRoundings = 6.0, summedRoundings = 13.0;
 
-void errorForcesOf(const Matrix12x12& k, const double d[12], double f[12])
+void errorForcesOf(const Stiffness& k, int count, const double (*d)[12], double* const* f)
 {
-    for (int r = 0; r < 12; ++r) {
-        double sum = 0.0;
-        for (int c = 0; c < 12; ++c)
-            sum += k[r][c] * d[c];
-        f[r] = sum;
-    }
+    for (int r = 0; r < 12; ++r)
+        for (int v = 0; v < count; ++v) {
+            double sum = 0.0;
+            for (int j = 0; j < k.count[r]; ++j)
+                sum += k.value[r][j] * d[v][k.column[r][j]];
+            f[v][r] = sum;
+        }
 }
 
-void arithmeticRounding(const Matrix12x12& k, const Deformation& d, double rounding[12])
+void arithmeticRounding(const Stiffness& k, const Deformation& d, double rounding[12])
 {
     // The stretch and the twist (d_6, d_9) turn by the member's x alone; the
     // bending ones by y and z.
     for (int r = 0; r < 12; ++r) {
         double formed = 0.0, summed = 0.0;
-        for (int c = 0; c < 12; ++c) {
-            const double kc = std::fabs(k[r][c]);
+        for (int j = 0; j < k.count[r]; ++j) {
+            const int c = k.column[r][j];
+            const double kc = std::fabs(k.value[r][j]);
             const double turn = c == 6 || c == 9 ? axialTurn : bendingTurn;
             formed += kc * d.size[c] * (turn + formedRoundings * extendedUnit);
             summed += kc * double(std::fabs(d.d[c]));
@@ -148,12 +162,13 @@ void arithmeticRounding(const Matrix12x12& k, const Deformation& d, double round
     }
 }
 
-void termSizes(const Matrix12x12& k, const Deformation& d, double sizes[12], double* moved)
+void termSizes(const Stiffness& k, const Deformation& d, double sizes[12], double* moved)
 {
     for (int r = 0; r < 12; ++r) {
         double sum = 0.0, terms = 0.0;
-        for (int c = 0; c < 12; ++c) {
-            const double kc = std::fabs(k[r][c]);
+        for (int j = 0; j < k.count[r]; ++j) {
+            const int c = k.column[r][j];
+            const double kc = std::fabs(k.value[r][j]);
             terms += kc * double(std::fabs(d.d[c]));
             sum += kc * d.size[c];
         }

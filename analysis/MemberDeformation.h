@@ -36,23 +36,36 @@ void endMovement(const int* rows, int free, const double* x, const double* c, En
 // joining like freedoms) of length L between ends a and b.
 Deformation deformationOf(const Matrix3x3& axes, double L, bool beam, const EndMovement a, const EndMovement b);
 
-// f = k·d, in extended precision.
-void forcesOf(const Matrix12x12& k, const Deformation& d, Extended f[12]);
+// A piece's stiffness k by its entries other than 0, each row's in column
+// order: a freedom of a piece is joined to few others, and the products
+// below walk those alone, summing in the order the whole rows would, so
+// that they give the same to the last bit.
+struct Stiffness
+{
+    explicit Stiffness(const Matrix12x12& k);
+    int count[12];
+    int column[12][12];
+    double value[12][12];
+};
 
-// The same for an error of the movements, in double and without sizes.
+// f = k·d, in extended precision.
+void forcesOf(const Stiffness& k, const Deformation& d, Extended f[12]);
+
+// The same for errors of the movements, in double and without sizes: f[v]
+// = k·d[v] for each of the `count` deformations, read k once for all.
 void errorDeformationOf(const Matrix3x3& axes, double L, bool beam, const double a[6], const double b[6],
                         double d[12]);
-void errorForcesOf(const Matrix12x12& k, const double d[12], double f[12]);
+void errorForcesOf(const Stiffness& k, int count, const double (*d)[12], double* const* f);
 
 // The most that rounding leaves of each end force f = k·d formed in double
 // axes and extended arithmetic (see the .cpp for the counts).
-void arithmeticRounding(const Matrix12x12& k, const Deformation& d, double rounding[12]);
+void arithmeticRounding(const Stiffness& k, const Deformation& d, double rounding[12]);
 
 // The size of the terms of each end force, Σ_c |k_rc|·(|d_c| + size_c), of
 // which the rounding of forming and summing them is a share; and, with
 // `moved` given, Σ_c |k_rc|·|d_c|, what a change of the piece's length
 // changes in proportion.
-void termSizes(const Matrix12x12& k, const Deformation& d, double sizes[12], double* moved = nullptr);
+void termSizes(const Stiffness& k, const Deformation& d, double sizes[12], double* moved = nullptr);
 
 // The angle within which the axes of a piece from position a to position b,
 // L apart, hold the axes of the positions the model means: each coordinate is

@@ -206,24 +206,31 @@ void BM_Solve(benchmark::State& state)
     setFrameCounters(state, frame);
 }
 
+// A frame of n³ bays eliminated, kept for all the rows of its size.
+const BuildingFrame& eliminatedFrame(int n, BandedSystem** system)
+{
+    static std::unique_ptr<BuildingFrame> frame;
+    static BandedSystem eliminated;
+    if (!frame || frame->nodeCount != (n + 1) * (n + 1) * (n + 1)) {
+        frame.reset(new BuildingFrame(n, n, n));
+        frame->number();
+        frame->assemble(&eliminated);
+        eliminated.eliminate();
+    }
+    *system = &eliminated;
+    return *frame;
+}
+
 // One pass over the factors (the forward and the back substitution) for as
 // many load vectors as the fourth argument, as the refinement makes them;
 // "read GB/s" counts the factors' bytes inside the envelope, read once by
 // each substitution, per second of wall time.
 void BM_SolvePass(benchmark::State& state)
 {
-    // One frame eliminated for all the rows of its size.
-    static std::unique_ptr<BuildingFrame> frame;
-    static BandedSystem system;
-    const int n = int(state.range(0));
-    if (!frame || frame->nodeCount != (n + 1) * (n + 1) * (n + 1)) {
-        frame.reset(new BuildingFrame(n, n, n));
-        frame->number();
-        frame->assemble(&system);
-        system.eliminate();
-    }
+    BandedSystem* system;
+    const BuildingFrame& frame = eliminatedFrame(int(state.range(0)), &system);
     const int count = int(state.range(3));
-    const size_t F = size_t(frame->F);
+    const size_t F = size_t(frame.F);
     std::vector<double> P(F * size_t(count)), x;
     for (size_t i = 0; i < P.size(); ++i)
         P[i] = 1e3 * std::sin(0.37 * double(i));
@@ -231,14 +238,30 @@ void BM_SolvePass(benchmark::State& state)
         state.PauseTiming();
         x = P;
         state.ResumeTiming();
-        system.solve(x.data(), count, F);
+        system->solve(x.data(), count, F);
         benchmark::DoNotOptimize(x.data());
     }
-    setFrameCounters(state, *frame);
+    setFrameCounters(state, frame);
     state.counters["vectors"] = count;
     state.counters["read GB/s"] =
-        benchmark::Counter(2.0 * 8.0 * system.envelopeEntries() / 1e9, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["read MB"] = 2.0 * 8.0 * system.envelopeEntries() / 1e6;
+        benchmark::Counter(2.0 * 8.0 * system->envelopeEntries() / 1e9, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["read MB"] = 2.0 * 8.0 * system->envelopeEntries() / 1e6;
+}
+
+// The factors read as a pass reads them, once for each substitution, and
+// summed, nothing solved: what a pass that solves with them is measured
+// against.
+void BM_ReadFactors(benchmark::State& state)
+{
+    BandedSystem* system;
+    const BuildingFrame& frame = eliminatedFrame(int(state.range(0)), &system);
+    for (auto _ : state)
+        for (int substitution = 0; substitution < 2; ++substitution)
+            benchmark::DoNotOptimize(system->envelopeSum());
+    setFrameCounters(state, frame);
+    state.counters["read GB/s"] =
+        benchmark::Counter(2.0 * 8.0 * system->envelopeEntries() / 1e9, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["read MB"] = 2.0 * 8.0 * system->envelopeEntries() / 1e6;
 }
 
 void frames(benchmark::internal::Benchmark* b)
@@ -267,6 +290,13 @@ BENCHMARK(BM_SolvePass)
     ->Args({16, 16, 16, 16})
     ->Args({20, 20, 20, 1})
     ->Args({20, 20, 20, 16})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ReadFactors)
+    ->ArgNames({"nx", "ny", "nz"})
+    ->Args({12, 12, 12})
+    ->Args({16, 16, 16})
+    ->Args({20, 20, 20})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

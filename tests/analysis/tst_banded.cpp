@@ -94,6 +94,8 @@ void TestBanded::solvesSymmetricSystem()
     QCOMPARE(system.eliminate().status, BandedSystem::Completed);
     // U's last pivot: 3 − 1/(5 − 1) = 2.75.
     QCOMPARE(system.entry(2, 2), 2.75);
+    // The factors inside the envelope, read once: 4 + 2, 4 + 1, 2.75.
+    QCOMPARE(system.envelopeSum(), 13.75);
 
     double b[3] = {2, -1, 5};
     QCOMPARE(system.solve(b).status, BandedSystem::Completed);

@@ -1,5 +1,6 @@
 #include "AnalysisFaults.h"
 #include "AnalysisMember.h"
+#include "MemberDeformation.h"
 #include "TestMain.h"
 
 #include <QtTest>
@@ -33,6 +34,8 @@ private slots:
     void rigidBodyMotionMakesNoForces();
     void stubKeepsTransmittedSprings();
     void stubReleasedTwiceFaults();
+    void entriesOtherThanZeroGiveTheWholeRowsForces_data();
+    void entriesOtherThanZeroGiveTheWholeRowsForces();
 };
 
 void TestMemberStiffness::memberWithReleases_data()
@@ -168,6 +171,46 @@ void TestMemberStiffness::stubReleasedTwiceFaults()
     } catch (const ExceptionAnalysisFault& fault) {
         QCOMPARE(fault.message, QStringLiteral("Ill-conditioning in member release"));
         QVERIFY(fault.object.isNull());
+    }
+}
+
+void TestMemberStiffness::entriesOtherThanZeroGiveTheWholeRowsForces_data()
+{
+    rigidBodyMotionMakesNoForces_data();
+}
+
+// The products walk a piece's stiffness by its entries other than 0: each
+// end force is the whole row's sum, to the last bit, in extended precision
+// for the movement and in double for each of several errors at once.
+void TestMemberStiffness::entriesOtherThanZeroGiveTheWholeRowsForces()
+{
+    QFETCH(int, endA);
+    QFETCH(int, endB);
+    Matrix12x12 k;
+    AnalysisMember::makeLocalStiffnessMatrix(L, E, G, A, Iz, Iy, J, endA, endB, &k);
+    const MemberDeformation::Stiffness sparse(k);
+    MemberDeformation::Deformation d;
+    double e[2][12];
+    for (int c = 0; c < 12; ++c) {
+        d.d[c] = MemberDeformation::Extended(1e-3) / (c + 3) * (c % 2 ? -1 : 1);
+        d.size[c] = 0.0;
+        e[0][c] = 1e-9 * (c + 1);
+        e[1][c] = -3e-12 / (c + 1);
+    }
+    MemberDeformation::Extended f[12];
+    MemberDeformation::forcesOf(sparse, d, f);
+    double fe0[12], fe1[12];
+    double* to[2] = {fe0, fe1};
+    MemberDeformation::errorForcesOf(sparse, 2, e, to);
+    for (int r = 0; r < 12; ++r) {
+        MemberDeformation::Extended whole = 0.0L;
+        double whole0 = 0.0, whole1 = 0.0;
+        for (int c = 0; c < 12; ++c) {
+            whole += MemberDeformation::Extended(k[r][c]) * d.d[c];
+            whole0 += k[r][c] * e[0][c];
+            whole1 += k[r][c] * e[1][c];
+        }
+        QVERIFY2(f[r] == whole && fe0[r] == whole0 && fe1[r] == whole1, qPrintable(QString::number(r)));
     }
 }
 
