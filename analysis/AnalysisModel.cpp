@@ -586,16 +586,19 @@ void AnalysisModel::loadVectorOf(const AnalysisLoadCase& loadCase, QVector<doubl
         add(*m.innerNodeA, toGlobal(m.axes, e1), share + endShares * unit, forces, turns);
         add(*m.innerNodeB, toGlobal(m.axes, e2), share + endShares * unit, forces, turns);
     };
-    // Each load once as it enters, then their sums at the nodes.
+    // Each load once as it enters, then their sums at the nodes: when the
+    // case's vector is first formed (without its rounding); the same loads
+    // formed again later pass as they did.
+    const bool checking = !rounding;
     const auto checked = [&](const LoadRef& load, const LoadCaseRef& of) {
-        if (!allFinite(e1.data(), 6) || !allFinite(e2.data(), 6))
+        if (checking && (!allFinite(e1.data(), 6) || !allFinite(e2.data(), 6)))
             throw loadPastRange(load, of);
     };
     for (const QSharedPointer<AnalysisSourcePointLoad>& p : loadCase.pointLoads) {
         const double share = p->rounding + turnOf(*p->member);
         if (p->analysisLoad->isOnNode()) {
             const auto& load = static_cast<const AnalysisNodeLoad&>(*p->analysisLoad);
-            if (!allFinite(load.force.data(), 6))
+            if (checking && !allFinite(load.force.data(), 6))
                 throw loadPastRange(p->load, p->loadCase);
             add(*load.node, load.force, share, sizeOf(load.force, 0), sizeOf(load.force, 3));
         } else {
@@ -612,7 +615,8 @@ void AnalysisModel::loadVectorOf(const AnalysisLoadCase& loadCase, QVector<doubl
         const double w = sizeOf(load.startIntensity, 0) + sizeOf(load.endIntensity, 0);
         addEnds(*q->member, q->rounding + turnOf(*q->member), w / 2.0 * (load.end - load.start) * q->member->length);
     }
-    const auto sum = std::find_if(P->cbegin(), P->cend(), [](double p) { return !std::isfinite(p); });
+    const auto sum =
+        checking ? std::find_if(P->cbegin(), P->cend(), [](double p) { return !std::isfinite(p); }) : P->cend();
     if (sum != P->cend())
         throw pastRangeFault(QStringLiteral("Sum of loads on node"), nodeOfRow(int(sum - P->cbegin())));
     if (rounding)

@@ -466,13 +466,6 @@ Polynomial through(const double* u, const double* f, int n)
     return p;
 }
 
-// The member's source as the focus holds it, else from the map.
-QSharedPointer<AnalysisSourceMember> sourceOf(const AnalysisResultCase& c, const MemberRef& member)
-{
-    const MemberFocus* f = focusOn(&c, member.data());
-    return f ? f->source : c.sourceMembers.value(member);
-}
-
 // Finds the largest magnitude of every statistic over the pieces of one
 // member between the places where its loading changes. Along a piece each
 // component of the deflection and the displacement is a cubic, or a quintic
@@ -485,7 +478,7 @@ class PieceSearch
 {
 public:
     PieceSearch(const AnalysisResultCase& c, const MemberRef& member, double d, StatisticRecords* records)
-        : c(c), member(member), source(sourceOf(c, member)), d(d),
+        : c(c), member(member), source(c.sourceMemberOf(member)), d(d),
           records(records)
     {
         double rounding[AnalysisResultCase::NumberOfStatistics];

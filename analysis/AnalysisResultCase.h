@@ -206,9 +206,10 @@ public:
 
     // The member's record, null when the case does not hold it.
     const MemberEnds* endsOf(const MemberRef& member) const;
+    // The member's source, as a focus on it holds it or else the case.
+    const QSharedPointer<AnalysisSourceMember>& sourceMemberOf(const MemberRef& member) const;
 
 private:
-    const QSharedPointer<AnalysisSourceMember>& sourceMemberOf(const MemberRef& member) const;
     // What error may leave of each statistic of a member of the section, by its record.
     static void roundingOf(const MemberEnds& e, const AnalysisSection& s, double* rounding);
     // Marks the statistics that are no larger than their error nil, and

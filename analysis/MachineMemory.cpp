@@ -34,24 +34,11 @@ double bytesIn(const QString& path)
     return ok ? bytes : unknown;
 }
 
-// The value of a "name value" line of a statistics file; 0 where there is none.
-double statistic(const QString& path, const QByteArray& name)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0.0;
-    for (QByteArray line = file.readLine(256); !line.isEmpty(); line = file.readLine(256)) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() == 2 && fields[0] == name)
-            return fields[1].toDouble();
-    }
-    return 0.0;
-}
 
 // What the system has available in all, without swapping.
 double systemAvailable()
 {
-    const double kB = statistic(QStringLiteral("/proc/meminfo"), "MemAvailable:");
+    const double kB = MachineMemory::statistic(QStringLiteral("/proc/meminfo"), "MemAvailable:");
     if (kB > 0.0)
         return kB * 1024.0;
     const long pages = sysconf(_SC_AVPHYS_PAGES), pageBytes = sysconf(_SC_PAGE_SIZE);
@@ -87,7 +74,7 @@ double groupAvailable()
             const double limit = bytesIn(group + limitName);
             if (limit != unknown) {
                 const double used = bytesIn(group + usageName);
-                const double cache = statistic(group + QStringLiteral("/memory.stat"), cacheName);
+                const double cache = MachineMemory::statistic(group + QStringLiteral("/memory.stat"), cacheName);
                 if (used != unknown)
                     least = std::min(least, std::max(0.0, limit - std::max(0.0, used - cache)));
             }
@@ -118,6 +105,20 @@ double limitsAvailable()
 }
 
 } // namespace
+
+double MachineMemory::statistic(const QString& path, const QByteArray& name)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (QByteArray line = file.readLine(256); !line.isEmpty(); line = file.readLine(256)) {
+        // A unit may follow the value ("MemAvailable:  8123456 kB").
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 2 && fields[0] == name)
+            return fields[1].toDouble();
+    }
+    return 0.0;
+}
 
 double MachineMemory::physicalBytes()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -10,6 +11,9 @@
 class MachineMemory
 {
 public:
+    // The value of a "name value" line of a statistics file, a unit after it
+    // or not; 0 where there is none.
+    static double statistic(const QString& path, const QByteArray& name);
     // Bytes of physical memory; 0 where the system does not tell.
     static double physicalBytes();
     // Bytes this program can take now: the least of what the system has

@@ -360,6 +360,7 @@ private slots:
     void aChainOfCombinationsPastTheLimitIsAFault();
     void memoryRunningOutIsAFault_data();
     void memoryRunningOutIsAFault();
+    void theMachinesMemoryFiguresAreRead();
     void pointLoadsAlongAMemberCostTheirLogarithm();
     void editsAndUndoWhileAnalysing();
     void nodesAreTakenInTheStructuresOrder();
@@ -2681,6 +2682,23 @@ void tst_Engine::memoryRunningOutIsAFault()
 // cost some 4.7 times the steps, as n log n grows, far below the 16 times of
 // work that visits every load at every piece. The reactions of the simple
 // span balance the loads.
+// The system's available memory is written with its unit after it, a
+// control group's statistics without: both are read, or the memory that the
+// page cache would give up is taken for none.
+void tst_Engine::theMachinesMemoryFiguresAreRead()
+{
+    QTemporaryDir folder;
+    QFile meminfo(folder.filePath("meminfo")), stat(folder.filePath("memory.stat"));
+    QVERIFY(meminfo.open(QIODevice::WriteOnly) && stat.open(QIODevice::WriteOnly));
+    meminfo.write("MemTotal:       24576000 kB\nMemFree:          512000 kB\nMemAvailable:   20480000 kB\n");
+    stat.write("active_file 1024\ninactive_file 409600\n");
+    meminfo.close();
+    stat.close();
+    QCOMPARE(MachineMemory::statistic(meminfo.fileName(), "MemAvailable:"), 20480000.0);
+    QCOMPARE(MachineMemory::statistic(stat.fileName(), "inactive_file"), 409600.0);
+    QCOMPARE(MachineMemory::statistic(stat.fileName(), "shmem"), 0.0);
+}
+
 void tst_Engine::pointLoadsAlongAMemberCostTheirLogarithm()
 {
     const int small = 2000, large = 4 * small;
