@@ -263,6 +263,12 @@ constexpr int rowsPerRange = 16;
 // whole register tiles of every kernel.
 constexpr int solveRowsPerRange = 64;
 constexpr int productRowsPerRange = 16;
+// The elimination's steps follow one another without pause: between two, a
+// helper waits only while this thread factorises a block of pivots, well
+// under a millisecond on the widest bands met, and waking the helpers from
+// sleep at every block cost the elimination of a 2,000-node frame a fifth of
+// its time. They sleep only where the work stops for longer.
+constexpr std::chrono::milliseconds eliminationPatience(5);
 // Vectors interleaved in one pass over the factors: beyond them the lanes
 // would be taken from the cache by groups anyway, and hold more memory.
 constexpr int lanesPerPass = 32;
@@ -343,7 +349,7 @@ BandedSystem::Outcome BandedSystem::eliminate(const Checkpoint& keepGoing)
     bool belowPosted = false;
 
     // Work per row below the half band squared; threads only where it pays.
-    WorkTeam team(WorkTeam::helpersFor(double(F) * H * H / 4.0));
+    WorkTeam team(WorkTeam::helpersFor(double(F) * H * H / 4.0), eliminationPatience);
 
     for (int j = 0, k0 = 0; k0 < F; ++j, k0 += nb) {
         EliminationBlock& step = blocks[j % 2];

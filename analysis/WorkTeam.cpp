@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #ifdef __linux__
 #include <sched.h>
@@ -18,16 +19,14 @@
 
 namespace {
 
-// How long a thread that waits for another spins before it sleeps: longer
-// than a step of a substitution usually leaves a helper idle, so that a team
-// at work hands its steps on without the system, and short enough that an
-// idle team costs next to nothing.
-constexpr std::chrono::microseconds spinTime(50);
-
-// Spins a while, then says to sleep.
+// Spins for the team's patience, then says to sleep. Past the first tens of
+// microseconds it gives way now and then, so that on a busy machine the
+// thread it waits for is not kept from the processor.
 class Spinner
 {
 public:
+    explicit Spinner(std::chrono::microseconds patience) : patience(patience) {}
+
     bool again()
     {
         if (++spins % 16 != 0) {
@@ -36,11 +35,17 @@ public:
 #endif
             return true;
         }
-        return std::chrono::steady_clock::now() - start < spinTime;
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (waited >= patience)
+            return false;
+        if (waited >= WorkTeam::briefPatience)
+            std::this_thread::yield();
+        return true;
     }
 
 private:
     const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    const std::chrono::microseconds patience;
     int spins = 0;
 };
 
@@ -78,6 +83,7 @@ struct WorkTeam::Shared
     std::condition_variable helpersWake, leaderWake;
     std::atomic<int> sleepingHelpers{0};
     std::atomic<bool> leaderSleeping{false};
+    std::chrono::microseconds patience{WorkTeam::briefPatience};
 
     int take(unsigned number, int ranges)
     {
@@ -123,7 +129,7 @@ struct WorkTeam::Shared
     template <class Condition>
     void leaderWaits(Condition holds)
     {
-        Spinner spinner;
+        Spinner spinner(patience);
         while (!holds()) {
             if (spinner.again())
                 continue;
@@ -140,7 +146,7 @@ struct WorkTeam::Shared
         unsigned seen = 0;
         const auto waiting = [this, &seen] { return published.load() == seen && !finished.load(); };
         while (!finished.load()) {
-            Spinner spinner;
+            Spinner spinner(patience);
             while (waiting()) {
                 if (spinner.again())
                     continue;
@@ -159,8 +165,9 @@ struct WorkTeam::Shared
     }
 };
 
-WorkTeam::WorkTeam(int helpers) : shared(std::make_shared<Shared>())
+WorkTeam::WorkTeam(int helpers, std::chrono::microseconds patience) : shared(std::make_shared<Shared>())
 {
+    shared->patience = patience;
     const std::shared_ptr<Shared> s = shared;
     for (int i = 0; i < helpers; ++i)
         startOnPool([s] { s->help(); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -9,13 +10,21 @@
 // the global thread pool that stay until the team is destroyed; one that
 // the pool starts late takes what is left, or finds the team gone and
 // leaves, so the pool may be busy or small. A thread that waits, for a step
-// or for ranges, spins a few tens of microseconds and then sleeps until it is
+// or for ranges, spins for the team's patience and then sleeps until it is
 // woken.
 class WorkTeam
 {
 public:
-    // At most helpers tasks besides the calling thread; none below 1.
-    explicit WorkTeam(int helpers);
+    // Longer than a step of a substitution usually leaves a helper idle, so
+    // that a team at work hands its steps on without the system, and short
+    // enough that an idle team costs next to nothing.
+    static constexpr std::chrono::microseconds briefPatience{50};
+
+    // At most helpers tasks besides the calling thread; none below 1. A team
+    // whose steps follow one another without pause is given a patience
+    // longer than the leader's own part of a step: a helper woken from
+    // sleep at every step costs the system's wake-up each time.
+    explicit WorkTeam(int helpers, std::chrono::microseconds patience = briefPatience);
     ~WorkTeam();
 
     // job(i) for i = 0..ranges−1, in any order and on any of the threads.
