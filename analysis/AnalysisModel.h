@@ -118,7 +118,7 @@ public:
     compileResultsForFirstOrderLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCase,
                                         const QList<QSharedPointer<AnalysisSourceNode>>& nodes,
                                         const QList<QSharedPointer<AnalysisSourceMember>>& members,
-                                        bool* undecided = nullptr) const;
+                                        const QVector<int>& keyOrder, bool* undecided = nullptr) const;
 
 signals:
     void OperatingStateChanged();

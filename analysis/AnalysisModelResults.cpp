@@ -48,8 +48,9 @@ void disposeOf(AnalysisOutput* output)
 } // namespace
 
 // What a case's results pass works in, kept for the next pass: the
-// members' records, as judged with and without the solution's error, their
-// statistics, and the nodes' movements.
+// members' records, as judged with and without the solution's error (those
+// with it go with the results, and are made anew), their statistics, and the
+// nodes' movements.
 struct AnalysisModel::CompileRoom
 {
     QVector<AnalysisResultCase::MemberEnds> ends, endsBelow;
@@ -67,6 +68,9 @@ void AnalysisModel::compileFirstOrderResults()
     // the source's records in place while a view may still read this output.
     const QList<QSharedPointer<AnalysisSourceNode>> nodes = copiesOf(source.nodes());
     const QList<QSharedPointer<AnalysisSourceMember>> members = copiesOf(source.members());
+    for (int i = 0; i < members.size(); ++i)
+        members[i]->resultIndex = i;
+    const QVector<int> keyOrder = AnalysisResultCase::keyOrderOf(members);
 
     // One task per first-order load case, this thread taking its share: a
     // task waits in turn for its members' ranges, so no thread may wait for
@@ -97,7 +101,7 @@ void AnalysisModel::compileFirstOrderResults()
     QVector<char> undecided(firstOrder.size(), 0);
     shareWithPool(firstOrder.size(), [&](int i) {
         bool split = false;
-        resultCases[i] = compileResultsForFirstOrderLoadCase(firstOrder[i], nodes, members, &split);
+        resultCases[i] = compileResultsForFirstOrderLoadCase(firstOrder[i], nodes, members, keyOrder, &split);
         undecided[i] = split;
     });
     // The cases where some value lies between its floor and its error after
@@ -125,7 +129,7 @@ void AnalysisModel::compileFirstOrderResults()
             return;
         refined = refining.nsecsElapsed() * 1e-9;
         shareWithPool(again.size(), [&](int j) {
-            resultCases[at[j]] = compileResultsForFirstOrderLoadCase(again[j], nodes, members);
+            resultCases[at[j]] = compileResultsForFirstOrderLoadCase(again[j], nodes, members, keyOrder);
         });
     }
     for (const QSharedPointer<AnalysisResultCase>& resultCase : qAsConst(resultCases)) {
@@ -209,7 +213,7 @@ QSharedPointer<AnalysisResultCase>
 AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCase,
                                                    const QList<QSharedPointer<AnalysisSourceNode>>& nodes,
                                                    const QList<QSharedPointer<AnalysisSourceMember>>& members,
-                                                   bool* undecided) const
+                                                   const QVector<int>& keyOrder, bool* undecided) const
 {
     using EndErrors = AnalysisResultCase::EndErrors;
     if (!isLoadingWanted() || !displacementVectors.contains(loadCase) || !loadVectors.contains(loadCase))
@@ -303,8 +307,8 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
 
     // The members in ranges shared with the thread pool: end forces of the
     // main pieces and their errors, the pieces' share of the support
-    // reactions, then the statistics; the maps are filled by one more item
-    // of each, the first taken.
+    // reactions, then the statistics; the maps are filled by the first items
+    // taken, beside the ranges that read none of them.
     const int n = members.size();
     const int ranges = std::min(n, std::max(1, 4 * QThreadPool::globalInstance()->maxThreadCount()));
     const auto rangeOf = [n, ranges](int range) { return std::make_pair(n * range / ranges, n * (range + 1) / ranges); };
@@ -344,12 +348,15 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
         }
         MemberDeformation::errorForcesOf(k, count, de, to);
     };
-    shareWithPool(1 + ranges, [&](int item) {
+    constexpr int mapItems = 2;
+    shareWithPool(mapItems + ranges, [&](int item) {
         if (!isLoadingValid())
             return;
         if (item == 0)
             return fillNodeMaps();
-        const int range = item - 1;
+        if (item == 1)
+            return result->setSourceMembers(members, keyOrder);
+        const int range = item - mapItems;
         for (int i = rangeOf(range).first; i < rangeOf(range).second; ++i) {
             const AnalysisSourceMember& sm = *members[i];
             // The main piece, a beam rigid at both ends between its inner nodes.
@@ -412,22 +419,20 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
         split = true;
     // A case that a second pass will compile again is spared its statistics.
     if (split) {
-        result->setMemberEnds(members, ends);
+        result->setMemberEnds(std::move(ends));
         *undecided = true;
         return result;
     }
 
     QVector<MemberStats>& stats = room->stats;
     stats.fill(MemberStats(), n);
-    shareWithPool(1 + ranges, [&](int item) {
+    shareWithPool(ranges, [&](int range) {
         if (!isLoadingValid())
             return;
-        if (item == 0)
-            return result->setMemberEnds(members, ends);
-        const int range = item - 1;
         for (int i = rangeOf(range).first; i < rangeOf(range).second; ++i) {
             bool differs = false;
             stats[i] = result->memberStatsOf(members[i], ends[i], undecided ? &endsBelow[i] : nullptr, &differs);
+            AnalysisResultCase::clearWhereNil(&ends[i], stats[i]);
             if (differs)
                 split = true;
         }
@@ -438,10 +443,11 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     // vectors alone.
     shareWithPool(2, [&](int item) {
         if (item == 0)
-            result->setMemberStats(members, stats);
+            result->setMemberStats(members, stats, keyOrder);
         else
             result->deriveWorstCases(members, nodes, values, stats, ends);
     });
+    result->setMemberEnds(std::move(ends));
     if (undecided)
         *undecided = split;
     return result;

@@ -133,8 +133,10 @@ const AnalysisResultCase::MemberEnds* AnalysisResultCase::endsOf(const MemberRef
 {
     if (const MemberFocus* f = focusOn(this, member.data()))
         return f->ends;
-    const auto e = memberEnds.constFind(member);
-    return e != memberEnds.cend() ? &*e : nullptr;
+    const QSharedPointer<AnalysisSourceMember>& source = sourceMemberOf(member);
+    return source && source->resultIndex >= 0 && source->resultIndex < memberEnds.size()
+               ? &memberEnds[source->resultIndex]
+               : nullptr;
 }
 
 void AnalysisResultCase::MemberEnds::clear(Vector3* deflection) const

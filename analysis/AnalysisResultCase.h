@@ -121,11 +121,16 @@ public:
     // force, its torsion, its bending in either plane) that no load in its
     // span drives and whose end forces are nil is zero all along. Safe on
     // several threads at once; setMemberEnds keeps the records, ends[i] of
-    // members[i]. With `lower` and `below`, the record by those errors too,
-    // the member's loads read once for both.
+    // the member whose resultIndex is i. With `lower` and `below`, the record
+    // by those errors too, the member's loads read once for both.
     void judgeMemberEnds(const QSharedPointer<AnalysisSourceMember>& member, const Vector12& endForces,
                          const EndErrors& errors, const EndErrors* lower, MemberEnds* ends, MemberEnds* below) const;
-    void setMemberEnds(const QList<QSharedPointer<AnalysisSourceMember>>& members, const QVector<MemberEnds>& ends);
+    void setMemberEnds(QVector<MemberEnds> ends);
+    // The members' indices in the order of their keys: a map filled in that
+    // order takes each entry at its end, without a search.
+    static QVector<int> keyOrderOf(const QList<QSharedPointer<AnalysisSourceMember>>& members);
+    // Keeps the members' sources, filled in their keys' order.
+    void setSourceMembers(const QList<QSharedPointer<AnalysisSourceMember>>& members, const QVector<int>& keyOrder);
     // What error may leave of each statistic of the member (metres for the
     // movements, N, N·m and Pa for the rest): values closer than this are
     // equal, and a statistic no larger than this is nil.
@@ -133,9 +138,14 @@ public:
     // Whether a statistic of the member is nil, as its statistics were
     // judged once (memberStatsOf): what shows, marks or scales it reads this.
     bool isNilOnMember(const MemberRef& member, int statistic) const;
-    // Keeps the members' statistics, stats[i] of members[i], and clears
-    // along each what they judge nil.
-    void setMemberStats(const QList<QSharedPointer<AnalysisSourceMember>>& members, const QVector<MemberStats>& stats);
+    // Keeps the members' statistics, stats[i] of members[i], filled in
+    // their keys' order.
+    void setMemberStats(const QList<QSharedPointer<AnalysisSourceMember>>& members, const QVector<MemberStats>& stats,
+                        const QVector<int>& keyOrder);
+    // The queries along a member clear the forces and deflections that its
+    // statistics judge nil, so every reader sees them as zero: marked in its
+    // record before the record is kept.
+    static void clearWhereNil(MemberEnds* ends, const MemberStats& stats);
 
     // Statistics of one member, by its source and record as given, without
     // storing them: safe on several threads at once, and while another
@@ -217,7 +227,8 @@ private:
     void judgeStatistics(const MemberRef& member, MemberStats* stats, const MemberEnds* below = nullptr,
                          bool* undecided = nullptr) const;
 
-    QMap<MemberRef, MemberEnds> memberEnds;
+    // Each at its member's resultIndex.
+    QVector<MemberEnds> memberEnds;
 };
 
 class MemberStats

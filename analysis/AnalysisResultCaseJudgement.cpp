@@ -9,7 +9,6 @@
 #include "Dof.h"
 #include "MemberDeformation.h"
 #include "Node.h"
-#include "PoolWork.h"
 
 #include <QHash>
 
@@ -165,11 +164,7 @@ void AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMemb
         judge(*lower, below);
 }
 
-namespace {
-
-// The members' indices in the order of their keys: a map filled in that
-// order takes each entry at its end, without a search.
-QVector<int> keyOrderOf(const QList<QSharedPointer<AnalysisSourceMember>>& members)
+QVector<int> AnalysisResultCase::keyOrderOf(const QList<QSharedPointer<AnalysisSourceMember>>& members)
 {
     QVector<int> order(members.size());
     std::iota(order.begin(), order.end(), 0);
@@ -177,20 +172,16 @@ QVector<int> keyOrderOf(const QList<QSharedPointer<AnalysisSourceMember>>& membe
     return order;
 }
 
-} // namespace
-
-void AnalysisResultCase::setMemberEnds(const QList<QSharedPointer<AnalysisSourceMember>>& members,
-                                       const QVector<MemberEnds>& ends)
+void AnalysisResultCase::setSourceMembers(const QList<QSharedPointer<AnalysisSourceMember>>& members,
+                                          const QVector<int>& keyOrder)
 {
-    // Two maps, filled side by side.
-    const QVector<int> order = keyOrderOf(members);
-    shareWithPool(2, [&](int map) {
-        for (int i : order)
-            if (map == 0)
-                sourceMembers.insert(sourceMembers.cend(), members[i]->member, members[i]);
-            else
-                memberEnds.insert(memberEnds.cend(), members[i]->member, ends[i]);
-    });
+    for (int i : keyOrder)
+        sourceMembers.insert(sourceMembers.cend(), members[i]->member, members[i]);
+}
+
+void AnalysisResultCase::setMemberEnds(QVector<MemberEnds> ends)
+{
+    memberEnds.swap(ends);
 }
 
 void AnalysisResultCase::roundingOfStatistics(const MemberRef& member, double* rounding) const
@@ -254,29 +245,16 @@ void AnalysisResultCase::judgeStatistics(const MemberRef& member, MemberStats* s
 }
 
 void AnalysisResultCase::setMemberStats(const QList<QSharedPointer<AnalysisSourceMember>>& members,
-                                       const QVector<MemberStats>& stats)
+                                       const QVector<MemberStats>& stats, const QVector<int>& keyOrder)
 {
-    // The queries along a member clear the forces and deflections that its
-    // statistics judge nil, so every reader sees them as zero. The records
-    // walked beside the members in the keys' order, the statistics' map
-    // filled meanwhile.
-    const int along = ((1 << Force0) * 63) | (1 << DeflectionX) | (1 << DeflectionY) | (1 << DeflectionZ);
-    const QVector<int> order = keyOrderOf(members);
-    shareWithPool(2, [&](int map) {
-        if (map == 0) {
-            for (int i : order)
-                memberStats.insert(memberStats.cend(), members[i]->member, stats[i]);
-            return;
-        }
-        auto e = memberEnds.begin();
-        for (int i : order) {
-            const MemberRef& member = members[i]->member;
-            while (e != memberEnds.end() && e.key() < member)
-                ++e;
-            if (e != memberEnds.end() && e.key() == member)
-                e->cleared |= stats[i].nil & along;
-        }
-    });
+    for (int i : keyOrder)
+        memberStats.insert(memberStats.cend(), members[i]->member, stats[i]);
+}
+
+void AnalysisResultCase::clearWhereNil(MemberEnds* ends, const MemberStats& stats)
+{
+    constexpr int along = ((1 << Force0) * 63) | (1 << DeflectionX) | (1 << DeflectionY) | (1 << DeflectionZ);
+    ends->cleared |= stats.nil & along;
 }
 
 bool AnalysisResultCase::isNilOnMember(const MemberRef& member, int statistic) const

@@ -79,6 +79,9 @@ public:
     // missing or invalid).
     Vector3 vectorY;
     bool orientationValid = true;
+    // Its place among the members of the results it belongs to: each of
+    // their cases holds the members' records in that order.
+    int resultIndex = -1;
 
     // Length and axes from the end positions and the local y reference v:
     // x along the member, z = x × v, y = z × x.
