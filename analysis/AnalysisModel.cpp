@@ -424,12 +424,11 @@ bool AnalysisModel::buildStiffnessMatrix()
         if (++count % 128 == 0 && !isStiffnessValid())
             return false;
     }
-    const int past = stiffness.firstDiagonalPastRange();
-    if (past >= 0)
-        throw pastRangeFault(QStringLiteral("Stiffness at node"), nodeOfRow(past));
-    const int row = stiffness.firstVanishingDiagonal();
-    if (row >= 0)
-        throw ExceptionAnalysisFault(QStringLiteral("Ill-conditioning on node"), nodeOfRow(row));
+    const BandedSystem::DiagonalFaults faults = stiffness.diagonalFaults();
+    if (faults.pastRange >= 0)
+        throw pastRangeFault(QStringLiteral("Stiffness at node"), nodeOfRow(faults.pastRange));
+    if (faults.vanishing >= 0)
+        throw ExceptionAnalysisFault(QStringLiteral("Ill-conditioning on node"), nodeOfRow(faults.vanishing));
     return true;
 }
 

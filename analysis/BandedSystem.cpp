@@ -237,20 +237,19 @@ double BandedSystem::envelopeSum() const
     return std::accumulate(partial.begin(), partial.end(), 0.0);
 }
 
-int BandedSystem::firstVanishingDiagonal() const
+BandedSystem::DiagonalFaults BandedSystem::diagonalFaults() const
 {
-    for (int r = 0; r < F; ++r)
-        if (isNearZero(band.data()[size_t(r) * size_t(H)]))
-            return r;
-    return -1;
-}
-
-int BandedSystem::firstDiagonalPastRange() const
-{
-    for (int r = 0; r < F; ++r)
-        if (!std::isfinite(band.data()[size_t(r) * size_t(H)]))
-            return r;
-    return -1;
+    DiagonalFaults faults;
+    for (int r = 0; r < F && (faults.pastRange < 0 || faults.vanishing < 0); ++r) {
+        const double d = band.data()[size_t(r) * size_t(H)];
+        if (!std::isfinite(d)) {
+            if (faults.pastRange < 0)
+                faults.pastRange = r;
+        } else if (faults.vanishing < 0 && isNearZero(d)) {
+            faults.vanishing = r;
+        }
+    }
+    return faults;
 }
 
 namespace {
@@ -370,6 +369,9 @@ BandedSystem::Outcome BandedSystem::eliminate(const Checkpoint& keepGoing)
             outcome.row = row;
             return outcome;
         }
+        // The block's scales and pivots are final, and in the cache.
+        for (int r = k0; r < step.k1; ++r)
+            lost = std::max(lost, carried[size_t(r)] / std::fabs(band.data()[size_t(r) * size_t(H)]));
         // The block's rows right of its triangle, then, once the rows below
         // the block before are done, the rows below this one.
         kernel->solveBlockRows(step, step.k1, step.lastColumn + 1);
@@ -388,8 +390,6 @@ BandedSystem::Outcome BandedSystem::eliminate(const Checkpoint& keepGoing)
     }
     if (belowPosted)
         team.wait();
-    for (int r = 0; r < F; ++r)
-        lost = std::max(lost, carried[size_t(r)] / std::fabs(band.data()[size_t(r) * size_t(H)]));
     multiplyAdds = count;
     return outcome;
 }

@@ -77,12 +77,17 @@ public:
     // Entries past a row's envelope read as zero, whatever the memory holds.
     double entry(int r, int c) const;
 
-    // The first row whose assembled diagonal is below 2^-128 in magnitude
-    // (nothing gives stiffness to that freedom), −1 when there is none.
-    int firstVanishingDiagonal() const;
     // The first row whose assembled diagonal is infinite or not a number (its
-    // members' terms sum past a double's range), −1 when there is none.
-    int firstDiagonalPastRange() const;
+    // members' terms sum past a double's range), and the first whose diagonal
+    // is below 2^-128 in magnitude (nothing gives stiffness to that freedom),
+    // each −1 when there is none: one pass, a page of the band for each row.
+    struct DiagonalFaults
+    {
+        int pastRange = -1;
+        int vanishing = -1;
+    };
+    DiagonalFaults diagonalFaults() const;
+    int firstVanishingDiagonal() const { return diagonalFaults().vanishing; }
 
     // Factorises in place. Singular: the pivot of the row is not finite, or
     // below 2^-128, or below pivotTolerance times its row's scale; the last

@@ -166,6 +166,16 @@ void TestBanded::vanishingDiagonalIsFound()
     QCOMPARE(systemOf({{1, 0, 0}, {0, 0, 0}, {0, 0, 1}}, 3).firstVanishingDiagonal(), 1);
     QCOMPARE(systemOf({{1, 0}, {0, 0x1p-129}}, 2).firstVanishingDiagonal(), 1);
     QCOMPARE(systemOf({{1, 0}, {0, 0x1p-127}}, 2).firstVanishingDiagonal(), -1);
+    // A diagonal past the range is named first wherever it stands; each
+    // kind by its first row.
+    const double inf = std::numeric_limits<double>::infinity();
+    const BandedSystem::DiagonalFaults after = systemOf({{1, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, inf, 0}, {0, 0, 0, inf}}, 4)
+                                                   .diagonalFaults();
+    QCOMPARE(after.pastRange, 2);
+    QCOMPARE(after.vanishing, 1);
+    const BandedSystem::DiagonalFaults before = systemOf({{inf, 0, 0}, {0, 1, 0}, {0, 0, 0}}, 3).diagonalFaults();
+    QCOMPARE(before.pastRange, 0);
+    QCOMPARE(before.vanishing, 2);
 }
 
 void TestBanded::noFreeRowsSolvesNothing()
