@@ -548,7 +548,8 @@ bool AnalysisModel::buildLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCa
     return true;
 }
 
-void AnalysisModel::loadVectorOf(const AnalysisLoadCase& loadCase, QVector<double>* P, QVector<double>* rounding) const
+void AnalysisModel::loadVectorOf(const AnalysisLoadCase& loadCase, QVector<double>* P, QVector<double>* rounding,
+                                 LoadVectorRoom* in) const
 {
     // A load's rounding is relative to its size: |F| at the translations,
     // |C| and for a load along a member |F|·L at the turns, at each node
@@ -558,8 +559,11 @@ void AnalysisModel::loadVectorOf(const AnalysisLoadCase& loadCase, QVector<doubl
     // the shares at a row adds a rounding of their sizes each.
     constexpr double unit = DBL_EPSILON / 2.0, endShares = loadFormulaRoundings + 3.0;
     P->fill(0.0, F + R);
-    std::vector<double> sizes(rounding ? size_t(F + R) : 0);
-    std::vector<int> terms(rounding ? size_t(F + R) : 0);
+    LoadVectorRoom own;
+    std::vector<double>& sizes = (in ? *in : own).sizes;
+    std::vector<int>& terms = (in ? *in : own).terms;
+    sizes.assign(rounding ? size_t(F + R) : 0, 0.0);
+    terms.assign(rounding ? size_t(F + R) : 0, 0);
     if (rounding)
         rounding->fill(0.0, F + R);
     const auto add = [&](const AnalysisNode& node, const Vector6& g, double share, double forces, double couples) {

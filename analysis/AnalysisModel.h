@@ -150,9 +150,16 @@ private:
     double heldBytes() const;
     // The model node owning a free row, or the one its bridge node stands at.
     NodeRef nodeOfRow(int row) const;
+    // What forming a case's rounding works in, when kept for the next.
+    struct LoadVectorRoom
+    {
+        std::vector<double> sizes;
+        std::vector<int> terms;
+    };
     // The load vector of a case at every row; with `rounding`, what
     // forming its loads may have left of each row, as a load of its own.
-    void loadVectorOf(const AnalysisLoadCase& loadCase, QVector<double>* P, QVector<double>* rounding) const;
+    void loadVectorOf(const AnalysisLoadCase& loadCase, QVector<double>* P, QVector<double>* rounding,
+                      LoadVectorRoom* in = nullptr) const;
     // The rows of a piece's twelve freedoms.
     static void rowsOfPiece(const QVector<int>& rows, const AnalysisNode& a, const AnalysisNode& b, int idx[12]);
     // The deformation from x + c of a piece (a beam, or else a stub) whose
@@ -178,6 +185,7 @@ private:
         std::vector<double> sizes, kinks, size, kink, block;
         std::vector<int> terms;
         QVector<double> r, bound, P, formed;
+        LoadVectorRoom loads;
     };
     mutable RefinementRoom room;
     // The same for a case's results pass, one room for each case compiled

@@ -221,7 +221,7 @@ bool AnalysisModel::refineSolutions(const QList<QSharedPointer<AnalysisLoadCase>
             if (!isLoadingWanted()
                 || !residualOf(loadVectors.value(loadCase), displacementVectors.value(loadCase), nullptr, &r, &bound))
                 return false;
-            loadVectorOf(*loadCase, &P, &formed);
+            loadVectorOf(*loadCase, &P, &formed, &room.loads);
             double* to = block.data() + size_t(j) * columns * size_t(F);
             std::copy_n(r.cbegin(), F, to);
             for (int node = 0; node < nodes; ++node)

@@ -56,6 +56,9 @@ struct AnalysisModel::CompileRoom
     QVector<AnalysisResultCase::MemberEnds> ends, endsBelow;
     QVector<MemberStats> stats;
     QVector<Vector6> displacements;
+    QVector<double> P, formed;
+    std::vector<double> movedWithin, movedFloor;
+    AnalysisModel::LoadVectorRoom loads;
 };
 
 void AnalysisModel::compileFirstOrderResults()
@@ -225,10 +228,6 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     const int N = x.size();
     if (c.size() != N || next.size() != N || floor.size() != EndErrors::samples * N)
         return QSharedPointer<AnalysisResultCase>();
-    // The loads at a support go to its reaction whole, with what forming
-    // them left.
-    QVector<double> P, formed;
-    loadVectorOf(*loadCase, &P, &formed);
     QSharedPointer<AnalysisResultCase> result(new AnalysisResultCase(loadCase));
     // Set where a judgement differs without the solution's error: a value
     // between its floor and its error (see refineSolutions).
@@ -247,6 +246,10 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
         QMutexLocker locker(&compileRoomsMutex);
         compileRooms.push_back(std::move(room));
     });
+    // The loads at a support go to its reaction whole, with what forming
+    // them left.
+    QVector<double>&P = room->P, &formed = room->formed;
+    loadVectorOf(*loadCase, &P, &formed, &room->loads);
 
     // The solution kept is x + c. What may be wrong in a node's translation:
     // the solution's error as `next` measures it (left out `below`), the
@@ -260,7 +263,9 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     // Worked out once for every node, inner ones too: each node's is read by
     // every member meeting there.
     const int nodeCount = rows.size() / 6;
-    std::vector<double> movedWithin(static_cast<size_t>(nodeCount)), movedFloor(static_cast<size_t>(nodeCount));
+    std::vector<double>&movedWithin = room->movedWithin, &movedFloor = room->movedFloor;
+    movedWithin.resize(size_t(nodeCount));
+    movedFloor.resize(size_t(nodeCount));
     for (int number = 0; number < nodeCount; ++number) {
         double within = 0.0, below = 0.0;
         for (int k = 0; k < 3; ++k) {

@@ -105,15 +105,20 @@ public:
         f.pointLoadsEnd = c.memberPointLoads.cend();
         f.trapezoidLoads = c.memberTrapezoidLoads.constFind(member);
         f.trapezoidLoadsEnd = c.memberTrapezoidLoads.cend();
-        if (f.source && f.source->section) {
+        // Counted first: most members carry fewer loads, and gather none.
+        int loads = 0;
+        if (f.source && f.source->section)
+            forMemberLoads(
+                c, member, [&loads](const AnalysisPointLoad&) { ++loads; },
+                [&loads](const AnalysisTrapezoidLoad&) { ++loads; });
+        if (loads >= summedFrom) {
             QVector<const AnalysisPointLoad*> points;
             QVector<const AnalysisTrapezoidLoad*> spans;
             forMemberLoads(
                 c, member, [&](const AnalysisPointLoad& p) { points.append(&p); },
                 [&](const AnalysisTrapezoidLoad& q) { spans.append(&q); });
             const AnalysisSection& s = *f.source->section;
-            if (points.size() + spans.size() >= summedFrom)
-                f.sums.reset(new MemberLoadSums(f.source->length, s.E, s.Iz, s.Iy, points, spans));
+            f.sums.reset(new MemberLoadSums(f.source->length, s.E, s.Iz, s.Iy, points, spans));
         }
         focus = &f;
     }
