@@ -49,12 +49,10 @@ void disposeOf(AnalysisOutput* output)
 
 // What a case's results pass works in, kept for the next pass: the
 // members' records, as judged with and without the solution's error (those
-// with it go with the results, and are made anew), their statistics, and the
-// nodes' movements.
+// with it go with the results, and are made anew), and the nodes' movements.
 struct AnalysisModel::CompileRoom
 {
     QVector<AnalysisResultCase::MemberEnds> ends, endsBelow;
-    QVector<MemberStats> stats;
     QVector<Vector6> displacements;
     QVector<double> P, formed;
     std::vector<double> movedWithin, movedFloor;
@@ -353,7 +351,8 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
         }
         MemberDeformation::errorForcesOf(k, count, de, to);
     };
-    constexpr int mapItems = 2;
+    QVector<MemberStats*> stats;
+    constexpr int mapItems = 3;
     shareWithPool(mapItems + ranges, [&](int item) {
         if (!isLoadingValid())
             return;
@@ -361,6 +360,8 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
             return fillNodeMaps();
         if (item == 1)
             return result->setSourceMembers(members, keyOrder);
+        if (item == 2)
+            return void(stats = result->placeMemberStats(members, keyOrder));
         const int range = item - mapItems;
         for (int i = rangeOf(range).first; i < rangeOf(range).second; ++i) {
             const AnalysisSourceMember& sm = *members[i];
@@ -424,34 +425,29 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
         split = true;
     // A case that a second pass will compile again is spared its statistics.
     if (split) {
+        result->memberStats.clear();
         result->setMemberEnds(std::move(ends));
         *undecided = true;
         return result;
     }
+    // Not placed if the pass was found unwanted then.
+    if (stats.size() != n)
+        return QSharedPointer<AnalysisResultCase>();
 
-    QVector<MemberStats>& stats = room->stats;
-    stats.fill(MemberStats(), n);
     shareWithPool(ranges, [&](int range) {
         if (!isLoadingValid())
             return;
         for (int i = rangeOf(range).first; i < rangeOf(range).second; ++i) {
             bool differs = false;
-            stats[i] = result->memberStatsOf(members[i], ends[i], undecided ? &endsBelow[i] : nullptr, &differs);
-            AnalysisResultCase::clearWhereNil(&ends[i], stats[i]);
+            *stats[i] = result->memberStatsOf(members[i], ends[i], undecided ? &endsBelow[i] : nullptr, &differs);
+            AnalysisResultCase::clearWhereNil(&ends[i], *stats[i]);
             if (differs)
                 split = true;
         }
     });
     if (!isLoadingValid())
         return QSharedPointer<AnalysisResultCase>();
-    // The statistics kept beside the choice of the worst, which reads the
-    // vectors alone.
-    shareWithPool(2, [&](int item) {
-        if (item == 0)
-            result->setMemberStats(members, stats, keyOrder);
-        else
-            result->deriveWorstCases(members, nodes, values, stats, ends);
-    });
+    result->deriveWorstCases(members, nodes, values, stats, ends);
     result->setMemberEnds(std::move(ends));
     if (undecided)
         *undecided = split;

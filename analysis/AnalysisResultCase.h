@@ -138,10 +138,12 @@ public:
     // Whether a statistic of the member is nil, as its statistics were
     // judged once (memberStatsOf): what shows, marks or scales it reads this.
     bool isNilOnMember(const MemberRef& member, int statistic) const;
-    // Keeps the members' statistics, stats[i] of members[i], filled in
-    // their keys' order.
-    void setMemberStats(const QList<QSharedPointer<AnalysisSourceMember>>& members, const QVector<MemberStats>& stats,
-                        const QVector<int>& keyOrder);
+    // Places the members' statistics, empty, in their keys' order, and gives
+    // each one's place, that of members[i] at i: the statistics are found
+    // into them, each by the thread that finds them, and no one reads them
+    // until the case is done.
+    QVector<MemberStats*> placeMemberStats(const QList<QSharedPointer<AnalysisSourceMember>>& members,
+                                           const QVector<int>& keyOrder);
     // The queries along a member clear the forces and deflections that its
     // statistics judge nil, so every reader sees them as zero: marked in its
     // record before the record is kept.
@@ -168,7 +170,7 @@ public:
     // statistics and records as kept, and the nodes' values, in their order.
     void deriveWorstCases(const QList<QSharedPointer<AnalysisSourceMember>>& memberOrder,
                           const QList<QSharedPointer<AnalysisSourceNode>>& nodeOrder, const NodeValues& nodeValues,
-                          const QVector<MemberStats>& stats, const QVector<MemberEnds>& ends);
+                          const QVector<MemberStats*>& stats, const QVector<MemberEnds>& ends);
     // Runs work with the member's loads summed once where they are many, so
     // that each of its queries along the member costs the logarithm of their
     // number (MemberLoadSums): for the many places of a diagram.

@@ -244,11 +244,13 @@ void AnalysisResultCase::judgeStatistics(const MemberRef& member, MemberStats* s
     }
 }
 
-void AnalysisResultCase::setMemberStats(const QList<QSharedPointer<AnalysisSourceMember>>& members,
-                                       const QVector<MemberStats>& stats, const QVector<int>& keyOrder)
+QVector<MemberStats*> AnalysisResultCase::placeMemberStats(const QList<QSharedPointer<AnalysisSourceMember>>& members,
+                                                           const QVector<int>& keyOrder)
 {
+    QVector<MemberStats*> places(members.size());
     for (int i : keyOrder)
-        memberStats.insert(memberStats.cend(), members[i]->member, stats[i]);
+        places[i] = &*memberStats.insert(memberStats.cend(), members[i]->member, MemberStats());
+    return places;
 }
 
 void AnalysisResultCase::clearWhereNil(MemberEnds* ends, const MemberStats& stats)
@@ -308,7 +310,7 @@ std::array<int, kinds> firstOfLargest(int count, const Read& read)
 void AnalysisResultCase::deriveWorstCases(const QList<QSharedPointer<AnalysisSourceMember>>& memberOrder,
                                           const QList<QSharedPointer<AnalysisSourceNode>>& nodeOrder,
                                           const NodeValues& nodeValues,
-                                          const QVector<MemberStats>& stats, const QVector<MemberEnds>& ends)
+                                          const QVector<MemberStats*>& stats, const QVector<MemberEnds>& ends)
 {
     // A member's statistics hold zero where they are nil, so any value
     // they keep counts: its six forces, its stress and its deflection.
@@ -318,9 +320,9 @@ void AnalysisResultCase::deriveWorstCases(const QList<QSharedPointer<AnalysisSou
             double rounding[NumberOfStatistics];
             roundingOf(ends[i], *memberOrder[i]->section, rounding);
             for (int k = 0; k < 6; ++k)
-                offer[k] = Offer{stats[i].force.maxima[k], rounding[Force0 + k]};
-            offer[stress] = Offer{stats[i].stress.maximum, rounding[Stress]};
-            offer[deflection] = Offer{stats[i].deflection.maxima[3], rounding[DeflectionMagnitude]};
+                offer[k] = Offer{stats[i]->force.maxima[k], rounding[Force0 + k]};
+            offer[stress] = Offer{stats[i]->stress.maximum, rounding[Stress]};
+            offer[deflection] = Offer{stats[i]->deflection.maxima[3], rounding[DeflectionMagnitude]};
         });
     // A reaction or a movement counts above its error: six reactions, then
     // three movements.
