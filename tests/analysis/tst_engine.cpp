@@ -346,6 +346,8 @@ private slots:
     void aFlexibleTieFollowsItsColumnsTurn();
     void thePeakUnderAPointLoadIsMarked_data();
     void thePeakUnderAPointLoadIsMarked();
+    void aPeakFlatWithinItsErrorIsMarkedOnce();
+    void theWorstStressAndDeflectionAreTheirOwnMembers();
     void zerosOfAPieceAreClosedToTheirTolerance_data();
     void zerosOfAPieceAreClosedToTheirTolerance();
     void zerosAreClosedToRounding_data();
@@ -2082,6 +2084,81 @@ void tst_Engine::thePeakUnderAPointLoadIsMarked()
         });
     };
     QVERIFY(sideOf(-1.0) == 1 && sideOf(1.0) == 1);
+}
+
+// A simply supported beam of 4 m, P at its quarter points and w down over
+// each half: M = P·L/4 + w·x(L − x)/2 between the loads, the largest at
+// the middle. w·L² is 1e-9 of P·L/4, so the moment falls from the middle by
+// less than its rounding over the first steps of the search and by w·L²/32,
+// far more, by the three-quarter point: a fall from where the search
+// starts, with no rise before it, is no peak. The moment is marked at its
+// largest alone; its ends carry nothing.
+void tst_Engine::aPeakFlatWithinItsErrorIsMarkedOnce()
+{
+    TestDocument document;
+    const double P = 1.6e11, w = 1e-9 * P / (4.0 * L);
+    const NodeRef A = document.node(Vector3(0, 0, 0), Dof::X | Dof::Y | Dof::Z | Dof::Rx);
+    const NodeRef B = document.node(Vector3(L, 0, 0), Dof::Y | Dof::Z);
+    const MemberRef beam = document.member(A, B);
+    const Vector3 Y(0, 1, 0);
+    document.load<PointLoad>(beam, Y, {{0.25, -P}});
+    document.load<PointLoad>(beam, Y, {{0.75, -P}});
+    document.load<TrapezoidLoad>(beam, Y, {{0.0, -w}, {0.5, -w}});
+    document.load<TrapezoidLoad>(beam, Y, {{0.5, -w}, {1.0, -w}});
+    Run run(document);
+    ANALYSE(run);
+    const auto results = run.results(document.loadingCase);
+    QVERIFY2(results, qPrintable(run.model->published().status));
+    // The factored load, read back from the reactions.
+    const double f = (results->nodeReactions.value(A)[1] + results->nodeReactions.value(B)[1]) / (2.0 * P + w * L);
+    QVERIFY(f >= 1.3 && f <= 1.795);
+    const double largest = f * (P * L / 4.0 + w * L * L / 8.0);
+    VERIFY_CLOSE(results->maximumForceOnMember(beam).maxima[5], largest, exact, 0.0);
+    const QVector<double> marked = results->pointsOfInterestForForceEnvelope(beam, 5);
+    QVERIFY2(marked.size() == 1, qPrintable(QString::number(marked.value(1), 'g', 17)));
+    VERIFY_CLOSE(std::fabs(results->forceAtPositionOnMember(beam, marked[0])[5]), largest, exact, 0.0);
+}
+
+// Three cantilevers of sections whose moduli and second moments are I, P
+// across each tip: the moment P·L at the root, the stress P·L/I there, and
+// the deflection from the chord of the same shape in each, as P·L³/EI.
+// - A: L 4 m, I 1e-3 m⁴, P 10 kN: the largest force and moment, 40 kN·m;
+// - B: L 4 m, I 1e-5 m⁴, P 1 kN: the largest stress, 4e8 against 1.6e8;
+// - C: L 16 m, I 1e-4 m⁴, P 1 kN: the largest deflection, 4.1e10 against
+//   6.4e9 for B, in P·L³/I.
+void tst_Engine::theWorstStressAndDeflectionAreTheirOwnMembers()
+{
+    TestDocument document;
+    struct Cantilever
+    {
+        double L, I, P;
+        MemberRef member;
+    };
+    QVector<Cantilever> cantilevers{{4.0, 1e-3, 1e4, {}}, {4.0, 1e-5, 1e3, {}}, {16.0, 1e-4, 1e3, {}}};
+    double total = 0.0;
+    for (int i = 0; i < cantilevers.size(); ++i) {
+        Cantilever& c = cantilevers[i];
+        document.section = sectionOf(0.01, c.I, 7850.0);
+        const NodeRef root = document.node(Vector3(0, 0, 2.0 * i), Dof::All);
+        c.member = document.member(root, document.node(Vector3(c.L, 0, 2.0 * i)));
+        document.load<PointLoad>(c.member, Vector3(0, 1, 0), {{1.0, -c.P}});
+        total += c.P;
+    }
+    Run run(document);
+    ANALYSE(run);
+    const auto results = run.results(document.loadingCase);
+    QVERIFY2(results, qPrintable(run.model->published().status));
+    double reaction = 0.0;
+    for (const NodeRef& n : document.structure->nodes())
+        reaction += results->nodeReactions.value(n, Vector6::zeroed())[1];
+    const double f = reaction / total;
+    QVERIFY(f >= 1.3 && f <= 1.795);
+    for (const Cantilever& c : qAsConst(cantilevers))
+        VERIFY_CLOSE(results->maximumStressOnMember(c.member).maximum, f * c.P * c.L / c.I, exact, 0.0);
+    QCOMPARE(results->worstForceMembers, QSet<MemberRef>{cantilevers[0].member});
+    QCOMPARE(results->worstMomentMembers, QSet<MemberRef>{cantilevers[0].member});
+    QCOMPARE(results->worstStressMembers, QSet<MemberRef>{cantilevers[1].member});
+    QCOMPARE(results->worstDeflectionMembers, QSet<MemberRef>{cantilevers[2].member});
 }
 
 namespace {
