@@ -615,14 +615,20 @@ void tst_Engine::fixedBeams_data()
     QTest::addColumn<int>("restraintB"); // the far support; the near one is fixed or pinned alike
     QTest::addColumn<double>("endMoment"); // per unit load intensity (w or P)
     QTest::addColumn<double>("midMoment");
-    QTest::addColumn<double>("midDeflection"); // per unit load, times EIz
+    QTest::addColumn<double>("midDeflection"); // per unit load, times EI
+    QTest::addColumn<bool>("across"); // along local z, bent about the weak axis, rather than along y
 
     QTest::newRow("uniform, fixed–fixed: wL²/12, wL²/24, wL⁴/384EI")
-        << false << 63 << L * L / 12 << L * L / 24 << std::pow(L, 4) / 384;
+        << false << 63 << L * L / 12 << L * L / 24 << std::pow(L, 4) / 384 << false;
     QTest::newRow("central point, fixed–fixed: PL/8, PL/8, PL³/192EI")
-        << true << 63 << L / 8 << L / 8 << std::pow(L, 3) / 192;
+        << true << 63 << L / 8 << L / 8 << std::pow(L, 3) / 192 << false;
     QTest::newRow("central point, simply supported: 0, PL/4, PL³/48EI")
-        << true << (Dof::Y | Dof::Z) << 0.0 << L / 4 << std::pow(L, 3) / 48;
+        << true << (Dof::Y | Dof::Z) << 0.0 << L / 4 << std::pow(L, 3) / 48 << false;
+    // Its end moments nil, the bending is driven by the load alone.
+    QTest::newRow("central point across, simply supported: 0, PL/4, PL³/48EI")
+        << true << (Dof::Y | Dof::Z) << 0.0 << L / 4 << std::pow(L, 3) / 48 << true;
+    QTest::newRow("uniform across, fixed–fixed: wL²/12, wL²/24, wL⁴/384EI")
+        << false << 63 << L * L / 12 << L * L / 24 << std::pow(L, 4) / 384 << true;
 }
 
 void tst_Engine::fixedBeams()
@@ -632,32 +638,42 @@ void tst_Engine::fixedBeams()
     QFETCH(double, endMoment);
     QFETCH(double, midMoment);
     QFETCH(double, midDeflection);
+    QFETCH(bool, across);
 
     TestDocument document;
     const int restraintA = restraintB == 63 ? 63 : int(Dof::Pinned);
     const NodeRef a = document.node(Vector3(0, 0, 0), restraintA), b = document.node(Vector3(L, 0, 0), restraintB);
     const MemberRef m = document.member(a, b);
     const double w = -2000.0; // along local y: downwards
+    // Global Y is the member's local y, global Z its local z.
+    const int along = across ? 2 : 1, moment = across ? 4 : 5;
+    const Vector3 direction = across ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
     if (point)
-        document.load<PointLoad>(m, Vector3(0, 1, 0), {{0.5, w}});
+        document.load<PointLoad>(m, direction, {{0.5, w}});
     else
-        document.load<TrapezoidLoad>(m, Vector3(0, 1, 0), {{0.0, w}, {1.0, w}});
+        document.load<TrapezoidLoad>(m, direction, {{0.0, w}, {1.0, w}});
     Run run(document);
     ANALYSE(run);
     const auto results = run.results(document.loadingCase);
     QVERIFY(results);
 
-    const double total = results->nodeReactions.value(a)[1] + results->nodeReactions.value(b)[1];
+    const double total = results->nodeReactions.value(a)[along] + results->nodeReactions.value(b)[along];
     const double q = -total / (point ? 1.0 : L); // factored load or intensity
     QVERIFY(std::fabs(q / w) >= 1.3 && std::fabs(q / w) <= 1.795);
-    // Sagging positive: a downward load hogs the fixed ends.
-    VERIFY_CLOSE(results->forceAtPositionOnMember(m, 0.0)[5], q * endMoment, exact, 1.0);
-    VERIFY_CLOSE(results->forceAtPositionOnMember(m, 1.0)[5], q * endMoment, exact, 1.0);
-    VERIFY_CLOSE(results->forceAtPositionOnMember(m, 0.5)[5], -q * midMoment, exact, 1.0);
-    VERIFY_CLOSE(results->deflectionAtPositionOnMember(m, 0.5)[1], q * midDeflection / (E * Iy), 1e-7, 1.0);
+    // Sagging positive: a downward load hogs the fixed ends. Across, the
+    // sign turns with the axes: the sizes are compared, the ends' and the
+    // middle's of opposite signs.
+    const auto sized = [across](double v) { return across ? std::fabs(v) : v; };
+    const Vector6 atA = results->forceAtPositionOnMember(m, 0.0), atMiddle = results->forceAtPositionOnMember(m, 0.5);
+    VERIFY_CLOSE(sized(atA[moment]), sized(q * endMoment), exact, 1.0);
+    VERIFY_CLOSE(sized(results->forceAtPositionOnMember(m, 1.0)[moment]), sized(q * endMoment), exact, 1.0);
+    VERIFY_CLOSE(sized(atMiddle[moment]), sized(-q * midMoment), exact, 1.0);
+    QVERIFY(!(atA[moment] * atMiddle[moment] > 0.0));
+    VERIFY_CLOSE(sized(results->deflectionAtPositionOnMember(m, 0.5)[along]),
+                 sized(q * midDeflection / (E * (across ? Iz : Iy))), 1e-7, 1.0);
     const MemberStats stats = results->memberStats.value(m);
     // Under a point load, the moment at the load.
-    VERIFY_CLOSE(stats.force.maxima[5], std::fabs(q) * std::max(endMoment, midMoment), exact, 1.0);
+    VERIFY_CLOSE(stats.force.maxima[moment], std::fabs(q) * std::max(endMoment, midMoment), exact, 1.0);
 }
 
 // Six equal beams of eight members over 2L side by side, L apart, fixed at
