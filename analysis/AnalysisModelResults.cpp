@@ -423,9 +423,9 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
         return QSharedPointer<AnalysisResultCase>();
     if (!reactionsOf(nodes, rows, F, P, formed, reactionShares, result.data(), &values) && undecided)
         split = true;
-    // A case that a second pass will compile again is spared its statistics.
+    // A case that a second pass will compile again is spared its statistics
+    // (their places stay empty: this result is never shown).
     if (split) {
-        result->memberStats.clear();
         result->setMemberEnds(std::move(ends));
         *undecided = true;
         return result;
