@@ -674,6 +674,16 @@ void tst_Engine::fixedBeams()
     const MemberStats stats = results->memberStats.value(m);
     // Under a point load, the moment at the load.
     VERIFY_CLOSE(stats.force.maxima[moment], std::fabs(q) * std::max(endMoment, midMoment), exact, 1.0);
+
+    // A member the results do not hold, as one drawn since, that a view
+    // asks about before they are made again: nothing along it.
+    const MemberRef drawnSince(VaroObject::make<Member>(a, b));
+    double rounding[AnalysisResultCase::NumberOfStatistics];
+    results->roundingOfStatistics(drawnSince, rounding);
+    QCOMPARE(*std::max_element(rounding, rounding + AnalysisResultCase::NumberOfStatistics), 0.0);
+    const Vector6 onIt = results->forceAtPositionOnMember(drawnSince, 0.5);
+    QVERIFY(std::all_of(onIt.data(), onIt.data() + 6, [](double f) { return f == 0.0; }));
+    QVERIFY(!results->endsOf(drawnSince));
 }
 
 // Six equal beams of eight members over 2L side by side, L apart, fixed at
@@ -2371,6 +2381,9 @@ void tst_Engine::faults_data()
     QTest::newRow("weight: 3e305 kg/m3 over 100 m2") << "weight" << "Member weight" + past;
     QTest::newRow("an end at 1e200 m") << "length" << "Member length" + past;
     QTest::newRow("two members of 1.6e308 N/m at a node") << "stiffness sum" << "Stiffness at node" + past;
+    // The node's the only free rows, the first of them past the range.
+    QTest::newRow("two members of 1.6e308 N/m at the one free node")
+        << "stiffness sum, one free node" << "Stiffness at node" + past;
     QTest::newRow("a load of 1.7e308 N") << "load" << "Load" + past;
     // Its end forces pass the range at the far end only, in their arithmetic.
     QTest::newRow("a load of 1e308 N near an end") << "load near an end" << "Load" + past;
@@ -2426,11 +2439,12 @@ void tst_Engine::faults()
     } else if (kind == "length") {
         b->setPosition(Vector3(1e200, 0, 0));
         object = m;
-    } else if (kind == "stiffness sum") {
+    } else if (kind.startsWith("stiffness sum")) {
         // E·A/L of each just below the largest double, at 0.25 m.
         m->setSectionType(sectionOf(0.4e308 / E, Iy, 7850));
         b->setPosition(Vector3(0.25, 0, 0));
-        document.member(b, document.node(Vector3(0.5, 0, 0)))->setSectionType(m->sectionType());
+        const NodeRef far = document.node(Vector3(0.5, 0, 0), kind == "stiffness sum" ? 0 : 63);
+        document.member(b, far)->setSectionType(m->sectionType());
         object = b;
     } else if (kind == "load" || kind == "load near an end") {
         object = document.load<PointLoad>(m, Vector3(0, 1, 0),
