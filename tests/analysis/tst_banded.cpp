@@ -173,9 +173,11 @@ void TestBanded::vanishingDiagonalIsFound()
                                                    .diagonalFaults();
     QCOMPARE(after.pastRange, 2);
     QCOMPARE(after.vanishing, 1);
-    const BandedSystem::DiagonalFaults before = systemOf({{inf, 0, 0}, {0, 1, 0}, {0, 0, 0}}, 3).diagonalFaults();
+    const BandedSystem::DiagonalFaults before =
+        systemOf({{inf, 0, 0, 0}, {0, inf, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 1}}, 4).diagonalFaults();
     QCOMPARE(before.pastRange, 0);
     QCOMPARE(before.vanishing, 2);
+    QCOMPARE(systemOf({{0, 0, 0}, {0, 1, 0}, {0, 0, 0}}, 3).diagonalFaults().vanishing, 0);
 }
 
 void TestBanded::noFreeRowsSolvesNothing()
