@@ -48,11 +48,11 @@ void disposeOf(AnalysisOutput* output)
 } // namespace
 
 // What a case's results pass works in, kept for the next pass: the
-// members' records, as judged with and without the solution's error (those
-// with it go with the results, and are made anew), and the nodes' movements.
+// members' records as judged without the solution's error (those with it go
+// with the results), and the nodes' movements.
 struct AnalysisModel::CompileRoom
 {
-    QVector<AnalysisResultCase::MemberEnds> ends, endsBelow;
+    QVector<AnalysisResultCase::MemberEnds> endsBelow;
     QVector<Vector6> displacements;
     QVector<double> P, formed;
     std::vector<double> movedWithin, movedFloor;
@@ -316,8 +316,8 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     const int ranges = std::min(n, std::max(1, 4 * QThreadPool::globalInstance()->maxThreadCount()));
     const auto rangeOf = [n, ranges](int range) { return std::make_pair(n * range / ranges, n * (range + 1) / ranges); };
 
-    QVector<AnalysisResultCase::MemberEnds>&ends = room->ends, &endsBelow = room->endsBelow;
-    ends.fill(AnalysisResultCase::MemberEnds(), n);
+    QVector<AnalysisResultCase::MemberEnds> ends(n);
+    QVector<AnalysisResultCase::MemberEnds>& endsBelow = room->endsBelow;
     endsBelow.fill(AnalysisResultCase::MemberEnds(), undecided ? n : 0);
     QVector<QVector<ReactionShare>> reactionShares(ranges);
     // Each range asks whether the pass is still wanted, so that a stop or

@@ -53,18 +53,6 @@ double errorOfSum(const EndErrors& e, const Vector12& f, int i, int j)
 
 } // namespace
 
-namespace {
-
-// What a member's loads in the span drive, and what forming them leaves
-// along it: the same for every set of errors its ends are judged against.
-struct SpanLoads
-{
-    bool driven[6] = {false, false, false, false, false, false};
-    double force = 0.0, moment = 0.0;
-};
-
-} // namespace
-
 void AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMember>& source,
                                          const Vector12& endForces, const EndErrors& errors,
                                          const EndErrors* lower, MemberEnds* ends, MemberEnds* below) const
@@ -77,9 +65,10 @@ void AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMemb
     // any component; less is a zero as the model means it. A component
     // changes by at most √3 times the sum of the local ones' sizes, 2 here.
     // What rounding leaves of their parts along the member grows with their
-    // sizes, worked out from the loads alone.
-    SpanLoads span;
-    bool* driven = span.driven;
+    // sizes, worked out from the loads alone: the same for every set of
+    // errors the ends are judged against.
+    bool driven[6] = {false, false, false, false, false, false};
+    double loadForce = 0.0, loadMoment = 0.0;
     const double L = source->length;
     const double turn = MemberDeformation::axesTurn(source->nodeA->position, source->nodeB->position, L);
     // Components from..to of a load: their sizes' sum.
@@ -98,8 +87,8 @@ void AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMemb
                 size[k] = std::fabs(p.force[k]);
             const double turned = turnedBy((*it)->rounding), left = turned + loadFormulaRoundings * unit;
             const double forces = drives(size, 0, 3, turned), couples = drives(size, 3, 6, turned);
-            span.force += left * forces;
-            span.moment += left * (forces * L + couples);
+            loadForce += left * forces;
+            loadMoment += left * (forces * L + couples);
         }
     for (auto it = memberTrapezoidLoads.constFind(member); it != memberTrapezoidLoads.cend() && it.key() == member;
          ++it)
@@ -109,8 +98,8 @@ void AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMemb
                 size[k] = std::max(std::fabs(q->startIntensity[k]), std::fabs(q->endIntensity[k]));
             const double turned = turnedBy((*it)->rounding), left = turned + loadFormulaRoundings * unit;
             const double forces = drives(size, 0, 3, turned) * (q->end - q->start) * L;
-            span.force += left * forces;
-            span.moment += left * forces * L;
+            loadForce += left * forces;
+            loadMoment += left * forces * L;
         }
 
     const AnalysisSection& s = *source->section;
@@ -121,7 +110,6 @@ void AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMemb
         double n[12];
         for (int k = 0; k < 12; ++k)
             n[k] = errorOfEnd(errors, k);
-        const double loadForce = span.force, loadMoment = span.moment;
         // Along the member each force is a share of its end values, or, for
         // the shears, the sum of its end moments over L, whose errors add signed.
         e.forceRounding[0] = std::max(n[0], n[6]) + loadForce;

@@ -87,7 +87,6 @@ public:
         int vanishing = -1;
     };
     DiagonalFaults diagonalFaults() const;
-    int firstVanishingDiagonal() const { return diagonalFaults().vanishing; }
 
     // Factorises in place. Singular: the pivot of the row is not finite, or
     // below 2^-128, or below pivotTolerance times its row's scale; the last

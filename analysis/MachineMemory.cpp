@@ -34,7 +34,6 @@ double bytesIn(const QString& path)
     return ok ? bytes : unknown;
 }
 
-
 // What the system has available in all, without swapping.
 double systemAvailable()
 {

@@ -163,9 +163,9 @@ void TestBanded::nonFiniteDisplacementIsReported()
 
 void TestBanded::vanishingDiagonalIsFound()
 {
-    QCOMPARE(systemOf({{1, 0, 0}, {0, 0, 0}, {0, 0, 1}}, 3).firstVanishingDiagonal(), 1);
-    QCOMPARE(systemOf({{1, 0}, {0, 0x1p-129}}, 2).firstVanishingDiagonal(), 1);
-    QCOMPARE(systemOf({{1, 0}, {0, 0x1p-127}}, 2).firstVanishingDiagonal(), -1);
+    QCOMPARE(systemOf({{1, 0, 0}, {0, 0, 0}, {0, 0, 1}}, 3).diagonalFaults().vanishing, 1);
+    QCOMPARE(systemOf({{1, 0}, {0, 0x1p-129}}, 2).diagonalFaults().vanishing, 1);
+    QCOMPARE(systemOf({{1, 0}, {0, 0x1p-127}}, 2).diagonalFaults().vanishing, -1);
     // A diagonal past the range is named first wherever it stands; each
     // kind by its first row.
     const double inf = std::numeric_limits<double>::infinity();
@@ -186,7 +186,7 @@ void TestBanded::noFreeRowsSolvesNothing()
     system.reset(0, 12);
     int rows[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     system.assemble(Matrix12x12::identity(), rows);
-    QCOMPARE(system.firstVanishingDiagonal(), -1);
+    QCOMPARE(system.diagonalFaults().vanishing, -1);
     QCOMPARE(system.eliminate().status, BandedSystem::Completed);
     QCOMPARE(system.solve(nullptr).status, BandedSystem::Completed);
 }

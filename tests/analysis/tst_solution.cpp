@@ -131,7 +131,7 @@ struct Frame
             }
             system.assemble(K, rows);
         }
-        vanishingDiagonal = system.firstVanishingDiagonal();
+        vanishingDiagonal = system.diagonalFaults().vanishing;
         if (vanishingDiagonal >= 0)
             return;
         outcome = system.eliminate();
