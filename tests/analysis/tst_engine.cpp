@@ -330,6 +330,7 @@ private slots:
     void cantileverTipLoads();
     void fixedBeams_data();
     void fixedBeams();
+    void aCoupleBendsAFixedSpan();
     void proppedCantileverWithRelease();
     void supportsChangedToAndFroKeepTheirClosedForms();
     void largestValuesAlongMembersAreTheLargest_data();
@@ -684,6 +685,31 @@ void tst_Engine::fixedBeams()
     const Vector6 onIt = results->forceAtPositionOnMember(drawnSince, 0.5);
     QVERIFY(std::all_of(onIt.data(), onIt.data() + 6, [](double f) { return f == 0.0; }));
     QVERIFY(!results->endsOf(drawnSince));
+}
+
+// A span of L along X fixed at both ends under a couple C about Y (its
+// local y) at a = L/4, b = 3L/4 from the ends, nothing else: its nodes do
+// not move, so its end forces from their movement are nil, yet the couple
+// drives the bending and none of it is cleared. The reactions along Z are
+// 6Cab/L³ = 9C/8L, the end moments Cb(2a − b)/L² and Ca(2b − a)/L² in size,
+// 3C/16 and 5C/16.
+void tst_Engine::aCoupleBendsAFixedSpan()
+{
+    TestDocument document;
+    const NodeRef a = document.node(Vector3(0, 0, 0), 63), b = document.node(Vector3(L, 0, 0), 63);
+    const MemberRef m = document.member(a, b);
+    document.load<TorqueLoad>(m, Vector3(0, 1, 0), {{0.25, 3e3}});
+    Run run(document);
+    ANALYSE(run);
+    const auto results = run.results(document.loadingCase);
+    QVERIFY(results);
+    // The factored couple, read back from a reaction.
+    const double C = std::fabs(results->nodeReactions.value(b)[2]) * 8.0 * L / 9.0;
+    QVERIFY(C >= 1.3 * 3e3 && C <= 1.795 * 3e3);
+    VERIFY_CLOSE(std::fabs(results->forceAtPositionOnMember(m, 0.0)[4]), 3.0 * C / 16.0, exact, 1.0);
+    VERIFY_CLOSE(std::fabs(results->forceAtPositionOnMember(m, 1.0)[4]), 5.0 * C / 16.0, exact, 1.0);
+    VERIFY_CLOSE(std::fabs(results->forceAtPositionOnMember(m, 0.6)[2]), 9.0 * C / (8.0 * L), exact, 1.0);
+    VERIFY_CLOSE(results->memberStats.value(m).force.maxima[2], 9.0 * C / (8.0 * L), exact, 1.0);
 }
 
 // Six equal beams of eight members over 2L side by side, L apart, fixed at
