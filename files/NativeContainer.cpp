@@ -297,6 +297,27 @@ bool takeLengthAndBytes(const QByteArray& in, int* offset, QByteArray* bytes)
     return true;
 }
 
+// A model's text saved as it is, by hand or by another program.
+Status plainXml(QString* why)
+{
+    if (why)
+        *why = tr("It holds plain XML text, where a model file holds its text compressed.");
+    return Status::CannotLoad;
+}
+
+// Whether the bytes begin as an XML text behind UTF-8's byte-order mark, or
+// in UTF-16 of either order, with or without one. A container's reserved
+// value is never tested, so these may begin one: they name a file only where
+// it is no sound container.
+bool beginsAsMarkedOrWideXml(const QByteArray& bytes)
+{
+    for (const QByteArray& start : {QByteArrayLiteral("\xEF\xBB\xBF<"), QByteArrayLiteral("\xFF\xFE<\0"),
+                                    QByteArrayLiteral("\xFE\xFF\0<"), QByteArrayLiteral("\0<")})
+        if (bytes.startsWith(start))
+            return true;
+    return false;
+}
+
 } // namespace
 
 namespace {
@@ -407,7 +428,8 @@ Status unpack(const QByteArray& fileBytes, QByteArray* xmlText, QString* why, qi
     try {
         if (AllocationTesting::failsNow(AllocationTesting::Stage::FileRead))
             throw std::bad_alloc();
-        return unpackBytes(fileBytes, xmlText, why, compressedSize);
+        const Status status = unpackBytes(fileBytes, xmlText, why, compressedSize);
+        return status == Status::Corrupt && beginsAsMarkedOrWideXml(fileBytes) ? plainXml(why) : status;
     } catch (const std::bad_alloc&) {
         return Status::OutOfMemory;
     }
@@ -419,12 +441,8 @@ Status unpackBytes(const QByteArray& fileBytes, QByteArray* xmlText, QString* wh
 {
     if (fileBytes.isEmpty())
         return Status::Corrupt;
-    if (fileBytes.at(0) == '<') {
-        // A model's text saved as it is, by hand or by another program.
-        if (why)
-            *why = tr("It holds plain XML text, where a model file holds its text compressed.");
-        return Status::CannotLoad;
-    }
+    if (fileBytes.at(0) == '<')
+        return plainXml(why);
 
     int offset = 2;
     QByteArray body;

@@ -175,14 +175,16 @@ void TestContainer::packedLayoutAndBothChecksumTexts()
     QByteArray text;
     QCOMPARE(NativeContainer::unpack(packed, &text), Status::Ok);
     QCOMPARE(text, sampleText);
-    for (const QByteArray& checksumText : {olderText, writtenText}) {
-        QByteArray bytes = container(compressed, checksumText);
-        bytes[0] = 0x7f; // the reserved value is not tested
-        bytes[1] = 0x01;
-        text.clear();
-        QCOMPARE(NativeContainer::unpack(bytes, &text), Status::Ok);
-        QCOMPARE(text, sampleText);
-    }
+    // The reserved value is not tested, even where it begins as a text does.
+    for (const QByteArray& reserved : {QByteArray("\x7f\x01"), QByteArray("\xFE\xFF"), QByteArray("\xFF\xFE"),
+                                       QByteArray("\xEF\xBB"), QByteArray("\0<", 2)})
+        for (const QByteArray& checksumText : {olderText, writtenText}) {
+            QByteArray bytes = container(compressed, checksumText);
+            bytes.replace(0, 2, reserved);
+            text.clear();
+            QCOMPARE(NativeContainer::unpack(bytes, &text), Status::Ok);
+            QCOMPARE(text, sampleText);
+        }
 }
 
 void TestContainer::refusesDamage_data()
@@ -438,9 +440,22 @@ void TestContainer::openingSaysWhyAModelIsRefused_data()
     QTest::newRow("UTF-16") << NativeContainer::pack(QByteArray(reinterpret_cast<const char*>(wide.utf16()),
                                                                 wide.size() * 2))
                             << Status::Corrupt << cannotBeRead("its text is not UTF-8");
-    // A model's text saved as it is, not compressed.
-    QTest::newRow("plain XML") << sampleText << Status::CannotLoad
-                               << "It holds plain XML text, where a model file holds its text compressed.";
+    // A model's text saved as it is, not compressed, in UTF-8 behind its mark
+    // or not, or in UTF-16 of either order, marked or not.
+    const QString plainXml = QStringLiteral("It holds plain XML text, where a model file holds its text compressed.");
+    QTest::newRow("plain XML") << sampleText << Status::CannotLoad << plainXml;
+    QTest::newRow("plain XML behind UTF-8's mark") << "\xEF\xBB\xBF" + sampleText << Status::CannotLoad << plainXml;
+    const QString sample = QString::fromUtf8(sampleText);
+    for (const auto order : {QSysInfo::LittleEndian, QSysInfo::BigEndian}) {
+        QByteArray wide;
+        for (const QChar c : QChar(0xFEFF) + sample) {
+            const char low = char(c.unicode() & 0xFF), high = char(c.unicode() >> 8);
+            wide += order == QSysInfo::LittleEndian ? QByteArray(1, low) + high : QByteArray(1, high) + low;
+        }
+        const char* name = order == QSysInfo::LittleEndian ? "little" : "big";
+        QTest::addRow("plain XML in UTF-16, %s end first, marked", name) << wide << Status::CannotLoad << plainXml;
+        QTest::addRow("plain XML in UTF-16, %s end first", name) << wide.mid(2) << Status::CannotLoad << plainXml;
+    }
     // Elements that no model has, past what the text written again may hold
     // however far it may be, are no model too large: "<a b="xx" c=""/>",
     // sixteen bytes that count nineteen written again with their line, "xx"
