@@ -180,7 +180,7 @@ void MainWindow::openHelp()
         displayWarningMessage(tr("A web-browser either cannot be automatically launched or it will start shortly if "
                                  "it is in the process of a self-update.\n\nThe help is the page\n%1\nwhich any "
                                  "web-browser can open.")
-                                  .arg(QDir::toNativeSeparators(page)));
+                                  .arg(isolated(QDir::toNativeSeparators(page))));
 }
 
 // The reply of the update service is not trusted as rich text.

@@ -6,6 +6,7 @@
 #include "DocumentXml.h"
 #include "FileUtilities.h"
 #include "NativeContainer.h"
+#include "TextExcerpt.h"
 #include "TransferReader.h"
 #include "UnitSystem.h"
 #include "UserDialogs.h"
@@ -42,7 +43,7 @@ QString notAFileMessage(const QString& path)
 {
     return QCoreApplication::translate("MainWindow", "'%1' is a folder, pipe or device rather than a model file "
                                                      "and has not been loaded.")
-        .arg(path);
+        .arg(isolated(path));
 }
 
 // Why nothing is written at the path: a folder, a pipe or a device is there.
@@ -105,7 +106,7 @@ bool MainWindow::openFile(QString path, bool untitled)
     }
     const QFileInfo info(path);
     if (!info.exists()) {
-        displayInformationMessage(tr("File '%1' can not be found and has not been loaded.").arg(path));
+        displayInformationMessage(tr("File '%1' can not be found and has not been loaded.").arg(isolated(path)));
         return false;
     }
     if (!info.isFile()) {
@@ -163,10 +164,10 @@ bool MainWindow::openFile(QString path, bool untitled)
             return false;
     } else if (suffix.isEmpty()) {
         displayInformationMessage(tr("File '%1' has no suffix to tell its format and has not been loaded.")
-                                      .arg(info.fileName()));
+                                      .arg(isolated(info.fileName())));
         return false;
     } else {
-        displayInformationMessage(tr("Unrecognised file suffix (.%1). The file has not been loaded.").arg(suffix));
+        displayInformationMessage(tr("Unrecognised file suffix (.%1). The file has not been loaded.").arg(excerpt(suffix)));
         return false;
     }
 
@@ -200,7 +201,7 @@ void MainWindow::offerToReadAgain()
 {
     const QString question = tr("The file '%1' has been changed by another program since this window read it.\n"
                                 "Do you want to read it again?")
-                                 .arg(QDir::toNativeSeparators(document->path()));
+                                 .arg(isolated(QDir::toNativeSeparators(document->path())));
     if (UserDialogs::confirm(this, question))
         openFile(document->path());
 }
@@ -297,7 +298,7 @@ bool MainWindow::mayWriteTo(const QString& path, bool askToReplace)
     // That window's next save would put its model over this one.
     if (const MainWindow* window = windowShowingFile(path, document.data())) {
         displayWarningMessage(tr("The file '%1' is open in another window. The model has not been saved.")
-                                  .arg(QDir::toNativeSeparators(window->document->path())));
+                                  .arg(isolated(QDir::toNativeSeparators(window->document->path()))));
         return false;
     }
     if (!info.exists())

@@ -52,9 +52,13 @@ void MainWindow::setFileName(const QString& path)
 
 void MainWindow::updateForFileName(const QString&, const QString& shortName)
 {
-    // Both filled in one pass, so a "%2" in the name stays as it is.
+    // Both filled in one pass, so a "%2" in the name stays as it is. A "[*]"
+    // in it is doubled: the window shows "[*][*]" as "[*]", and takes a lone
+    // one for the mark of a modified model.
     setWindowTitle(QStringLiteral("%1 [*] - %2")
-                       .arg(shortName.isEmpty() ? tr("Untitled") : excerpt(shortName), QApplication::applicationName()));
+                       .arg(shortName.isEmpty() ? tr("Untitled")
+                                                : excerpt(shortName).replace(QLatin1String("[*]"), QLatin1String("[*][*]")),
+                            QApplication::applicationName()));
 }
 
 void MainWindow::bringForward()

@@ -8,6 +8,7 @@
 #include "Group.h"
 #include "MainWindow.h"
 #include "ModelMetaTypes.h"
+#include "TextExcerpt.h"
 #include "UnitSystem.h"
 #include "Updater.h"
 #include "UserDialogs.h"
@@ -101,7 +102,7 @@ QString chooseModelFile(const QStringList& arguments)
                                            "model file. A default blank model will be loaded instead."
                                          : "The requested file '%1' was not found. A default blank model will be "
                                            "loaded instead.";
-        UserDialogs::warning(nullptr, QCoreApplication::translate("Startup", text).arg(argument));
+        UserDialogs::warning(nullptr, QCoreApplication::translate("Startup", text).arg(isolated(argument)));
     }
     return QString();
 }

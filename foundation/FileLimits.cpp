@@ -60,8 +60,8 @@ const TextExcerpt quotedPart{128, 32, 1};
 QString quotedForMessage(const QString& value)
 {
     if (quotedWhole.shownLength(value) == value.size())
-        return QLatin1Char('"') + value + QLatin1Char('"');
+        return QLatin1Char('"') + isolated(value) + QLatin1Char('"');
     // In one pass, so that a "%2" in the value stays as it is.
     return QCoreApplication::translate("FileLimits", "\"%1\u2026\" (%2 characters)")
-        .arg(value.left(quotedPart.shownLength(value)), QLocale().toString(value.size()));
+        .arg(isolated(value.left(quotedPart.shownLength(value))), QLocale().toString(value.size()));
 }

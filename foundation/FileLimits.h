@@ -102,5 +102,6 @@ inline double inMegabytes(qint64 bytes)
 // A value read from a file, quoted for a message: whole and in quotes as a
 // model writes it, or, past the longest a model writes or past a line, its
 // start by the rule of TextExcerpt.h and its length, so that a forged value
-// of millions of characters, marks or lines makes a message of a line.
+// of millions of characters, marks or lines makes a message of a line; and
+// isolated, so that its direction stops at the closing quote.
 QString quotedForMessage(const QString& value);

@@ -1,5 +1,7 @@
 #include "FileUtilities.h"
 
+#include "TextExcerpt.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -567,7 +569,7 @@ QString describeFileError(int error, const QString& path)
         cause = qt_error_string(error);
         break;
     }
-    return tr("%1: %2").arg(cause, QDir::toNativeSeparators(path));
+    return tr("%1: %2").arg(cause, isolated(QDir::toNativeSeparators(path)));
 }
 
 int whyNotOpened(const QString& path, const QFileDevice& file)

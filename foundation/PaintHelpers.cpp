@@ -139,6 +139,14 @@ void layOutRichText(QTextDocument& document, QPainter* painter, const QString& h
     document.setHtml(QStringLiteral("<body>%1</body>").arg(html));
 }
 
+// What an elision keeps of the text it cuts away: the direction marks, the
+// embeddings, overrides and isolates and their pops.
+bool isDirectionControl(QChar c)
+{
+    const ushort u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
 } // namespace
 
 QRectF iQPainter::drawRichText(QPainter* painter, QPointF anchor, int alignment, const QString& html,
@@ -193,8 +201,9 @@ QString iQFontMetrics::elidedToFit(const QFontMetrics& metrics, const QString& t
     // Only the line's excerpt is measured, so a cut costs what is shown.
     const QString shown = excerpt(text);
     // Cut only what does not fit: elision in whole pixels may lose a fraction
-    // and cut a text that fits.
-    return metrics.horizontalAdvance(shown) <= width ? shown : metrics.elidedText(shown, Qt::ElideRight, width);
+    // and cut a text that fits. A cut may leave an isolate open.
+    return metrics.horizontalAdvance(shown) <= width ? shown
+                                                     : isolated(metrics.elidedText(shown, Qt::ElideRight, width));
 }
 
 QString iQFontMetrics::excerptToFit(const QFontMetrics& metrics, const QString& text, int width)
@@ -205,10 +214,15 @@ QString iQFontMetrics::excerptToFit(const QFontMetrics& metrics, const QString& 
     const QString end = excerptEnd(text);
     QString start = metrics.elidedText(text.left(TextExcerpt::line.shownLength(text)), Qt::ElideRight,
                                        std::max(0, width - metrics.horizontalAdvance(end)));
-    // Its own ellipsis gives way to the one that the length follows.
-    if (start.endsWith(QChar(0x2026)))
-        start.chop(1);
-    return start + end;
+    // Its own ellipsis gives way to the one that the length follows, and so
+    // do the direction controls of what it cut away, which it keeps after
+    // the ellipsis: the isolate closes what the start leaves open.
+    int kept = start.size();
+    while (kept > 0 && isDirectionControl(start.at(kept - 1)))
+        --kept;
+    if (kept > 0 && start.at(kept - 1) == QChar(0x2026))
+        start.truncate(kept - 1);
+    return isolated(start) + end;
 }
 
 void iQLayout::addHorizontalSpace(QGridLayout* grid, int pixels)

@@ -58,10 +58,10 @@ void setMetricPen(QPainter* painter, const QPen& pen);
 namespace iQFontMetrics {
 QRect unitedTightBoundingRect(const QFontMetrics& metrics, const QStringList& strings);
 // The text's line excerpt (TextExcerpt.h) whole when it fits the width, else
-// cut at its end with an ellipsis.
+// cut at its end with an ellipsis; isolated (TextExcerpt.h) either way.
 QString elidedToFit(const QFontMetrics& metrics, const QString& text, int width);
 // The text's line excerpt whole when it fits the width, else as much of its
-// start as fits before "…" and its length.
+// start as fits, isolated, before "…" and its length.
 QString excerptToFit(const QFontMetrics& metrics, const QString& text, int width);
 }
 

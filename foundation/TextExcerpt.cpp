@@ -5,6 +5,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -31,6 +32,69 @@ bool isLineBreak(QChar c)
 // stream-safe text holds it to, and one over. Past it a cluster is no
 // writing, only a tower of marks over whatever is near.
 constexpr int longestCluster = 32;
+
+const QChar leftToRightMark(0x200E), firstStrongIsolate(0x2068), popDirectionalIsolate(0x2069);
+
+// Appends one paragraph of a text as isolated() shows it; true when that is
+// not the paragraph as it is. Isolates are counted as the bidirectional
+// algorithm counts them, so that one pop is written for each left open, and
+// a pop of none, which would close the isolate set around the paragraph, is
+// left out: in the paragraph alone it does nothing. An embedding, an override
+// or the pop of one outside the paragraph's isolates turns what follows.
+bool appendParagraph(QString& out, const QChar* p, int n)
+{
+    int openIsolates = 0;
+    bool turns = false;
+    std::vector<int> unopenedPops;
+    for (int i = 0; i < n; ++i) {
+        uint c = p[i].unicode();
+        if (p[i].isHighSurrogate() && i + 1 < n && p[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(p[i], p[i + 1]);
+            ++i;
+        }
+        switch (QChar::direction(c)) {
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            ++openIsolates;
+            break;
+        case QChar::DirPDI:
+            if (openIsolates > 0) {
+                --openIsolates;
+            } else {
+                turns = true;
+                unopenedPops.push_back(i);
+            }
+            break;
+        case QChar::DirLRE:
+        case QChar::DirRLE:
+        case QChar::DirLRO:
+        case QChar::DirRLO:
+        case QChar::DirPDF:
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+            turns = turns || openIsolates == 0;
+            break;
+        default:
+            break;
+        }
+    }
+    if (!turns && openIsolates == 0) {
+        out.append(p, n);
+        return false;
+    }
+    out += leftToRightMark;
+    out += firstStrongIsolate;
+    int from = 0;
+    for (const int pop : unopenedPops) {
+        out.append(p + from, pop - from);
+        from = pop + 1;
+    }
+    out.append(p + from, n - from);
+    out.append(QString(openIsolates + 1, popDirectionalIsolate));
+    return true;
+}
 
 } // namespace
 
@@ -72,10 +136,36 @@ int TextExcerpt::shownLength(const QString& text) const
     return scanned;
 }
 
+QString isolated(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    bool changed = false;
+    // Each paragraph on its own: a paragraph's separator ends every
+    // embedding and isolate where the algorithm is followed, and not in every
+    // layout (QPainter's makes a line feed a line separator).
+    for (int start = 0;;) {
+        int end = start;
+        while (end < text.size() && text.at(end).direction() != QChar::DirB)
+            ++end;
+        changed = appendParagraph(out, text.constData() + start, end - start) || changed;
+        if (end == text.size())
+            break;
+        out += text.at(end);
+        start = end + 1;
+    }
+    return changed ? out : text;
+}
+
 QString excerpt(const QString& text, const TextExcerpt& bounds)
 {
     const int shown = bounds.shownLength(text);
-    return shown == text.size() ? text : text.left(shown) + excerptEnd(text);
+    return shown == text.size() ? isolated(text) : isolated(text.left(shown)) + excerptEnd(text);
+}
+
+bool showsWhole(const QString& shown, const QString& text, const TextExcerpt& bounds)
+{
+    return shown == text || (bounds.shownLength(text) == text.size() && shown == isolated(text));
 }
 
 QString excerptEnd(const QString& text)

@@ -32,8 +32,24 @@ struct TextExcerpt
     int shownLength(const QString& text) const;
 };
 
+// The text as it stands among the program's own words, so that its
+// direction never reaches them: unchanged when it closes every isolate it
+// opens and has no right-to-left letter, Arabic digit or other direction
+// control outside them; else each of its paragraphs set within first strong
+// isolate … pop directional isolate (U+2068 … U+2069), the isolates that it
+// leaves open closed before, and a pop of an isolate never opened left out.
+// Its embeddings and overrides need no closing: the pop of the isolate they
+// stand in closes them. A left-to-right mark (U+200E) stands before the
+// isolate, for the layouts that take a line's direction from its first
+// letter, inside an isolate or not, as Qt's text documents do. At most
+// one mark for each character and three for each paragraph are added to what
+// the bounds count. What is saved is never this.
+QString isolated(const QString& text);
 // The text whole when it is within the bounds, else its start, "…" and its
-// length: "Wind on the north… (3,900,000 characters)".
+// length: "Wind on the north… (3,900,000 characters)"; what is shown of the
+// text is isolated.
 QString excerpt(const QString& text, const TextExcerpt& bounds = TextExcerpt::line);
 // What ends the excerpt of a text that is cut: "…" and its length.
 QString excerptEnd(const QString& text);
+// Whether `shown` is all of the text: its excerpt, whole and uncut.
+bool showsWhole(const QString& shown, const QString& text, const TextExcerpt& bounds = TextExcerpt::line);

@@ -1,5 +1,6 @@
 #include "ReportButton.h"
 
+#include "TextExcerpt.h"
 #include "VisualConstants.h"
 
 #include <QKeySequence>
@@ -110,8 +111,9 @@ QString ReportButton::shownText() const
     QStyleOptionButton option;
     initStyleOption(&option);
     const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-    // Three pixels each side keep the text off the rounded corners.
-    return fontMetrics().elidedText(text(), Qt::ElideRight, contents.width() - 6);
+    // Three pixels each side keep the text off the rounded corners; a cut
+    // may leave an isolate open.
+    return isolated(fontMetrics().elidedText(text(), Qt::ElideRight, contents.width() - 6));
 }
 
 // A long name would otherwise be cut off mid-letter at the tile's edge.
@@ -127,11 +129,11 @@ void ReportButton::paintEvent(QPaintEvent*)
 void ReportButton::resizeEvent(QResizeEvent* event)
 {
     QPushButton::resizeEvent(event);
-    // A name cut short is shown whole, as typed and on one line, in the tool tip.
+    // A name cut short is shown whole in the tool tip, on as many lines as it needs.
     if (!text().isEmpty())
         setToolTip(shownText() == text()
                        ? QString()
-                       : QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(text().toHtmlEscaped()));
+                       : QStringLiteral("<p>%1</p>").arg(excerpt(text(), TextExcerpt::toolTip).toHtmlEscaped()));
 }
 
 QPixmap ReportButton::Pixmap::_getFromCache(QPixmapCache::Key& key, const QString& path, int height)

@@ -50,7 +50,8 @@ QRect roundedRect(const QRectF& r)
     return QRect(qRound(r.x()), qRound(r.y()), qRound(r.width()), qRound(r.height()));
 }
 
-// The fields joined, the longest shortened first, until the join fits the width.
+// The fields joined, the longest shortened first, until the join fits the
+// width; a field cut keeps its direction to itself.
 QString fittedJoin(QStringList fields, const QString& separator, const QFontMetricsF& metrics, qreal width)
 {
     for (;;) {
@@ -67,12 +68,12 @@ QString fittedJoin(QStringList fields, const QString& separator, const QFontMetr
         if (excess <= 0.0 || longest < 0)
             break;
         // Too narrow even for the ellipsis, a field is left out.
-        const QString shorter = metrics.elidedText(fields.at(longest), Qt::ElideRight, longestWidth - excess);
+        const QString shorter = isolated(metrics.elidedText(fields.at(longest), Qt::ElideRight, longestWidth - excess));
         if (shorter == fields.at(longest))
             break;
         fields[longest] = shorter;
     }
-    return metrics.elidedText(fields.join(separator), Qt::ElideRight, width);
+    return isolated(metrics.elidedText(fields.join(separator), Qt::ElideRight, width));
 }
 
 } // namespace
@@ -195,8 +196,8 @@ void ReportPainter::paintHeader(const QRect& band) const
     if (nameWidth + gap + fieldsWidth > width) {
         // The page's own fields come first, but the file's name keeps a third of the band;
         // it loses its middle, where names that differ seldom do.
-        name = metrics.elidedText(name, Qt::ElideMiddle,
-                                  std::max(std::min(nameWidth, width / 3.0), width - gap - fieldsWidth));
+        name = isolated(metrics.elidedText(name, Qt::ElideMiddle,
+                                           std::max(std::min(nameWidth, width / 3.0), width - gap - fieldsWidth)));
         fields = fittedJoin(headers, separator, metrics, width - gap - metrics.horizontalAdvance(name));
     }
     painter->drawText(band, Qt::AlignLeft | Qt::AlignTop, name);

@@ -6,13 +6,33 @@
 
 #include "TextExcerpt.h"
 
+#include <QGlyphRun>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <QtTest>
+
+#include <algorithm>
+#include <limits>
+
+// Names whose direction would run on past them: an override, an embedding
+// and an isolate each left open, letters written right to left, and a name
+// cut for its length inside an override.
+inline QList<QPair<QString, QString>> directionNames()
+{
+    return {{QStringLiteral("override left open"), QStringLiteral("\u202EULS 1.35 G")},
+            {QStringLiteral("embedding left open"), QStringLiteral("\u202BULS 1.35 G")},
+            {QStringLiteral("isolate left open"), QStringLiteral("\u2067ULS 1.35 G")},
+            {QStringLiteral("right to left"), QStringLiteral("\u05E2\u05D5\u05DE\u05E1 \u05DE\u05EA")},
+            {QStringLiteral("override left open, cut"),
+             QStringLiteral("\u2067ULS \u202E") + QStringLiteral("wind ").repeated(1000)}};
+}
 
 // A letter under 300,000 accents, 3.9 million letters, 100,000 lines ended
 // by each break that Unicode knows, and markup that would fill a screen; each
@@ -32,6 +52,7 @@ inline QList<QPair<QString, QString>> forgedNames()
         names.append({QStringLiteral("100,000 lines by %1").arg(QLatin1String(lineBreak.tag)),
                       (QStringLiteral("Line") + QString::fromUtf16(lineBreak.text)).repeated(100000)});
     names.append({QStringLiteral("markup"), QStringLiteral("<img src='x' width='6000' height='6000'>")});
+    names.append(directionNames());
     return names;
 }
 
@@ -71,28 +92,183 @@ inline bool isWithin(const TextCount& count, const TextExcerpt& bounds)
     return count.characters <= bounds.characters && count.clusters <= bounds.clusters && count.lines <= bounds.lines;
 }
 
+// Whether the character is one of the direction controls: an embedding,
+// override or isolate, or the pop of one.
+inline bool isDirectionControl(QChar c)
+{
+    return (c.unicode() >= 0x202A && c.unicode() <= 0x202E) || (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
+}
+
+// Whether the text holds what may turn the direction of words after it: a
+// letter written right to left, an Arabic digit or a direction control.
+inline bool mayTurnDirection(const QString& text)
+{
+    for (const uint c : text.toUcs4()) {
+        const QChar::Direction d = QChar::direction(c);
+        if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirAN || (c <= 0xFFFF && isDirectionControl(QChar(c))))
+            return true;
+    }
+    return false;
+}
+
+// How many embeddings, overrides and isolates stand open before `at` in the
+// text, counted by the rules X1 to X8 of the bidirectional algorithm
+// (Unicode Standard Annex #9), with their depth limit, in a paragraph set
+// left to right.
+inline int openDirectionsAt(const QString& text, int at)
+{
+    constexpr int deepest = 125;
+    struct Entry
+    {
+        int level;
+        bool isolate;
+    };
+    QVector<Entry> stack{{0, false}};
+    int overflowIsolates = 0, overflowEmbeddings = 0, validIsolates = 0;
+    for (int i = 0; i < at; ++i) {
+        const QChar::Direction d = text.at(i).direction();
+        const int odd = (stack.last().level + 1) | 1, even = (stack.last().level + 2) & ~1;
+        const bool rightToLeft = d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI;
+        const int level = rightToLeft ? odd : even;
+        const bool fits = level <= deepest && overflowIsolates == 0 && overflowEmbeddings == 0;
+        switch (d) {
+        case QChar::DirRLI:
+        case QChar::DirLRI:
+        case QChar::DirFSI:
+            if (fits) {
+                ++validIsolates;
+                stack.append({level, true});
+            } else {
+                ++overflowIsolates;
+            }
+            break;
+        case QChar::DirRLE:
+        case QChar::DirLRE:
+        case QChar::DirRLO:
+        case QChar::DirLRO:
+            if (fits)
+                stack.append({level, false});
+            else if (overflowIsolates == 0)
+                ++overflowEmbeddings;
+            break;
+        case QChar::DirPDI:
+            if (overflowIsolates > 0) {
+                --overflowIsolates;
+            } else if (validIsolates > 0) {
+                overflowEmbeddings = 0;
+                while (!stack.last().isolate)
+                    stack.removeLast();
+                stack.removeLast();
+                --validIsolates;
+            }
+            break;
+        case QChar::DirPDF:
+            if (overflowIsolates == 0 && overflowEmbeddings > 0)
+                --overflowEmbeddings;
+            else if (overflowIsolates == 0 && !stack.last().isolate && stack.size() >= 2)
+                stack.removeLast();
+            break;
+        case QChar::DirB:
+            stack = {{0, false}};
+            overflowIsolates = overflowEmbeddings = validIsolates = 0;
+            break;
+        default:
+            break;
+        }
+    }
+    return stack.size() - 1 + overflowIsolates + overflowEmbeddings;
+}
+
+// Empty when the program's words from `from` on keep their own direction
+// after what a file gave before them: nothing it opened stands open there,
+// the line takes its direction from the program's words, and a layout sets
+// each of the words' characters left to right, each right of the one before.
+// Else what is wrong.
+inline QString directionFault(const QString& text, int from)
+{
+    const QString words = QStringLiteral("\"%1\"").arg(text.mid(from).left(60));
+    if (const int open = openDirectionsAt(text, from))
+        return QStringLiteral("%1 directions stand open before %2").arg(open).arg(words);
+    // As a text document finds a paragraph's direction: its first letter, in an isolate or not.
+    for (const QString& paragraph : text.split(QRegularExpression(QStringLiteral("[\\n\\r\\x{2029}]")))) {
+        const auto letter = std::find_if(paragraph.begin(), paragraph.end(), [](QChar c) {
+            return c.direction() == QChar::DirL || c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+        });
+        if (letter != paragraph.end() && letter->direction() != QChar::DirL)
+            return QStringLiteral("the line \"%1\" reads right to left").arg(paragraph.left(60));
+    }
+    QTextLayout layout(text, QGuiApplication::font());
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    while (layout.createLine().isValid()) {
+    }
+    layout.endLayout();
+    qreal previous = -std::numeric_limits<qreal>::infinity();
+    const int lastLine = layout.lineForTextPosition(text.size()).lineNumber();
+    for (int i = from; i < text.size(); ++i) {
+        const QList<QGlyphRun> runs = layout.glyphRuns(i, 1);
+        if (runs.isEmpty())
+            continue;
+        if (runs.first().isRightToLeft())
+            return QStringLiteral("'%1' of %2 is set right to left").arg(text.at(i)).arg(words);
+        const qreal x = runs.first().boundingRect().left();
+        // The words' last line: characters of the lines before it do not follow on.
+        if (layout.lineForTextPosition(i).lineNumber() == lastLine) {
+            if (x < previous)
+                return QStringLiteral("'%1' of %2 stands left of the one before").arg(text.at(i)).arg(words);
+            previous = x;
+        }
+    }
+    return QString();
+}
+
+// The text less the isolates and left-to-right marks that set its
+// paragraphs apart.
+inline QString withoutIsolates(const QString& text)
+{
+    QString kept;
+    for (const QChar c : text)
+        if (c != QChar(0x200E) && (c.unicode() < 0x2066 || c.unicode() > 0x2069))
+            kept += c;
+    return kept;
+}
+
 // Empty when `shown` is the name whole and within the bounds, or a start of
-// it within them, "…" and the name's length; else what is wrong.
+// it within them, "…" and the name's length; set as isolates only where it
+// may turn the direction of what follows, which then keeps its own. Else
+// what is wrong.
 inline QString excerptFault(const QString& shown, const QString& name, const TextExcerpt& bounds)
 {
     const QString suffix = QStringLiteral("\u2026 (%1 characters)").arg(QLocale().toString(name.size()));
-    const QString start = shown == name ? name : shown.chopped(std::min<int>(shown.size(), suffix.size()));
-    const TextCount count = countOf(start);
-    if (shown != name && (!shown.endsWith(suffix) || !name.startsWith(start)))
+    const bool cut = shown != name && shown.endsWith(suffix);
+    const QString start = cut ? shown.chopped(suffix.size()) : shown;
+    const bool setApart = !name.startsWith(start);
+    if (setApart && !mayTurnDirection(name))
+        return QStringLiteral("\"%1\" is not shown as it is").arg(shown.left(200));
+    const QString content = setApart ? withoutIsolates(start) : start;
+    if (setApart ? !withoutIsolates(name).startsWith(content) || (!cut && content != withoutIsolates(name))
+                 : !cut && content != name)
         return QStringLiteral("\"%1\" is not an excerpt").arg(shown.left(200));
+    const TextCount count = countOf(content);
     if (!isWithin(count, bounds))
         return QStringLiteral("%1 characters, %2 clusters, %3 lines shown")
             .arg(count.characters)
             .arg(count.clusters)
             .arg(count.lines);
-    return QString();
+    // The length after a cut is the program's too.
+    return directionFault(shown + QStringLiteral(" (said \"so\")."), start.size());
 }
 
-// A page that keeps the text of what is drawn on it and draws nothing.
+// A page that keeps the text of what is drawn on it and draws nothing, and
+// apart the texts that a layout set right to left.
 class TextRecorder : public QPaintDevice
 {
 public:
     QStringList texts;
+    QStringList rightToLeft;
 
     explicit TextRecorder(const QSize& size, int dpi) : engine(this), size(size), dpi(dpi) {}
     QPaintEngine* paintEngine() const override { return &engine; }
@@ -133,7 +309,12 @@ private:
         void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
         void drawPath(const QPainterPath&) override {}
         void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-        void drawTextItem(const QPointF&, const QTextItem& item) override { page->texts << item.text(); }
+        void drawTextItem(const QPointF&, const QTextItem& item) override
+        {
+            page->texts << item.text();
+            if (item.renderFlags() & QTextItem::RightToLeft)
+                page->rightToLeft << item.text();
+        }
         Type type() const override { return User; }
 
     private:

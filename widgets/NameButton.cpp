@@ -69,7 +69,7 @@ void NameButton::showName()
     const int room = std::max(0, width - sizeAround(0, false).width());
     const QString shown = iQFontMetrics::elidedToFit(fontMetrics(), wholeName, room);
     setText(QString(shown).replace(QLatin1Char('&'), QLatin1String("&&")));
-    setToolTip(shown == wholeName ? hint
+    setToolTip(showsWhole(shown, wholeName) ? hint
                                   : QStringLiteral("<p>%1</p><p>%2</p>")
                                         .arg(excerpt(wholeName, TextExcerpt::toolTip).toHtmlEscaped(), hint.toHtmlEscaped()));
 }

@@ -110,6 +110,11 @@ void PickerCell::resizeEvent(QResizeEvent* event)
     showTitle();
 }
 
+bool PickerCell::showsWholeTitle() const
+{
+    return showsWhole(shownTitle, title);
+}
+
 void PickerCell::showTitle()
 {
     if (!titled)

@@ -56,7 +56,7 @@ public:
     bool isHighlighted() const { return highlighted; }
     bool isHovered() const { return hovered; }
     // Whether a titled cell shows its title whole.
-    bool showsWholeTitle() const { return shownTitle == title; }
+    bool showsWholeTitle() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

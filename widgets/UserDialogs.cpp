@@ -4,53 +4,70 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScopedPointer>
-#include <QTextBoundaryFinder>
+#include <QTextDocument>
+#include <QTextOption>
 
 namespace {
 
 UserDialogs* installed = nullptr;
 
-// The button box makes its first accepting button the default when it is
-// shown, and a focused button takes the default over; both are undone here.
-class BoxWithoutDefault : public QMessageBox
+// The widest a box's text is laid out: with the icon and margins, less than
+// half of any screen from 1280 pixels up (TextExcerpt::message).
+constexpr int widestText = 500;
+
+// A box whose text, when plain, can be selected and copied as the program
+// wrote it, and wraps within the widest text by its layout: at a word's end
+// where there is one, else anywhere, so that a path or a quoted value of no
+// spaces keeps the box within half a screen.
+//
+// Without a default button, the button box's choice of its first accepting
+// button, made when it is shown, is undone, as is a focused button taking
+// the default over.
+class MessageBox : public QMessageBox
 {
 public:
-    using QMessageBox::QMessageBox;
+    MessageBox(bool withDefault, Icon icon, const QString& title, StandardButtons buttons, QWidget* parent)
+        : QMessageBox(icon, title, QString(), buttons, parent), withDefault(withDefault)
+    {
+    }
 
 protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
-        for (QPushButton* button : findChildren<QPushButton*>()) {
-            button->setAutoDefault(false);
-            button->setDefault(false);
-        }
+        if (!withDefault)
+            for (QPushButton* button : findChildren<QPushButton*>()) {
+                button->setAutoDefault(false);
+                button->setDefault(false);
+            }
+        if (textFormat() == Qt::PlainText)
+            wrapAnywhere();
     }
-};
 
-// A run of letters with nowhere to break, a path or a quoted value, would
-// make a box as wide as the run: a break of no width after every so many
-// letters lets the box wrap it at half a screen. 32 letters of the widest
-// take some 400 pixels.
-QString breakableText(const QString& text)
-{
-    constexpr int longestRun = 32;
-    QString result;
-    result.reserve(text.size() + text.size() / longestRun);
-    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
-    int run = 0;
-    for (int start = 0, end = clusters.toNextBoundary(); end > start; start = end, end = clusters.toNextBoundary()) {
-        run = text.at(start).isSpace() ? 0 : run + 1;
-        if (run > longestRun) {
-            result += QChar(0x200B);
-            run = 1;
-        }
-        result += text.midRef(start, end - start);
+private:
+    // The box has taken its size for wrapping at words; the label's document,
+    // laid out by then, keeps the wrap set here until its text is set again.
+    void wrapAnywhere()
+    {
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QTextDocument* document = label ? label->findChild<QTextDocument*>() : nullptr;
+        if (!document)
+            return;
+        label->heightForWidth(label->width());
+        QTextOption option = document->defaultTextOption();
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        document->setDefaultTextOption(option);
+        label->updateGeometry();
+        layout()->activate();
+        setFixedSize(width(), layout()->totalHeightForWidth(width()));
     }
-    return result;
-}
+
+    bool withDefault;
+};
 
 } // namespace
 
@@ -59,15 +76,18 @@ QMessageBox* UserDialogs::createMessageBox(QWidget* parent, QMessageBox::Icon ic
                                            QMessageBox::StandardButton defaultButton, Qt::TextFormat format)
 {
     const QString title = QCoreApplication::applicationName();
-    QMessageBox* box = defaultButton == QMessageBox::NoButton
-                           ? new BoxWithoutDefault(icon, title, QString(), buttons, parent)
-                           : new QMessageBox(icon, title, QString(), buttons, parent);
+    QMessageBox* box = new MessageBox(defaultButton != QMessageBox::NoButton, icon, title, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
         box->setDefaultButton(defaultButton);
     // Set before the text, which is then never laid out as markup.
     box->setTextFormat(format);
     // Rich text is the program's own, which quotes what it is given as excerpts.
-    box->setText(format == Qt::PlainText ? breakableText(excerpt(text, TextExcerpt::message)) : text);
+    box->setText(format == Qt::PlainText ? excerpt(text, TextExcerpt::message) : text);
+    if (format == Qt::PlainText) {
+        box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            label->setMaximumWidth(widestText);
+    }
     return box;
 }
 
@@ -118,5 +138,5 @@ bool UserDialogs::confirmReplacing(QWidget* parent, const QString& path)
 {
     return confirm(parent, QCoreApplication::translate("UserDialogs",
                                                        "The file '%1' already exists.\nDo you want to replace it?")
-                               .arg(path));
+                               .arg(isolated(path)));
 }

@@ -27,8 +27,9 @@ public:
 
     // The box that message() runs. Without a default button Return answers
     // nothing, so that no answer is given by a key pressed out of habit. A
-    // plain text shows as its message excerpt (TextExcerpt.h), which may wrap
-    // anywhere, so that the box fits half a screen.
+    // plain text shows as its message excerpt (TextExcerpt.h), which the box
+    // wraps anywhere, so that it fits half a screen, and which can be
+    // selected and copied as it is.
     static QMessageBox* createMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton,

@@ -30,11 +30,14 @@
 #include "ViewPoint.h"
 #include "TestMain.h"
 
+#include <QClipboard>
 #include <QDirIterator>
+#include <QLabel>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QUndoStack>
+#include <QWindow>
 #include <QtEndian>
 #include <QtTest>
 
@@ -55,6 +58,17 @@ QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The window's title as the window system is given it, with a lone "[*]"
+// taken as the mark of a modified model.
+QString shownTitle(const QWidget* window)
+{
+    QWidget shown;
+    shown.setWindowTitle(window->windowTitle());
+    shown.setWindowModified(window->isWindowModified());
+    shown.winId();
+    return shown.windowHandle()->title();
 }
 
 // _data functions run before any window exists.
@@ -309,9 +323,18 @@ void TestMainWindow::corruptFileIsRefused_data()
 
     QTest::newRow("empty") << QByteArray() << corruptMessage;
     // A model's text saved as it is, not packed: said as such.
-    QTest::newRow("plain XML") << text
-                               << cannotLoadMessage + "\nIt holds plain XML text, where a model file holds its text "
-                                                      "compressed.";
+    const QString plainXml = cannotLoadMessage + "\nIt holds plain XML text, where a model file holds its text "
+                                                 "compressed.";
+    QTest::newRow("plain XML") << text << plainXml;
+    // Also behind UTF-8's mark, and in UTF-16 of either order, marked or not.
+    QTest::newRow("plain XML behind UTF-8's mark") << "\xEF\xBB\xBF" + text << plainXml;
+    const QString wide = QChar(0xFEFF) + QString::fromUtf8(text);
+    const QByteArray littleEndFirst(reinterpret_cast<const char*>(wide.utf16()), 2 * wide.size());
+    QByteArray bigEndFirst;
+    for (int i = 0; i < littleEndFirst.size(); i += 2)
+        bigEndFirst += littleEndFirst.mid(i + 1, 1) + littleEndFirst.mid(i, 1);
+    QTest::newRow("plain XML in UTF-16, little end first, marked") << littleEndFirst << plainXml;
+    QTest::newRow("plain XML in UTF-16, big end first") << bigEndFirst.mid(2) << plainXml;
     QTest::newRow("wrong checksum") << changed(good.size() - 1, char(good.at(good.size() - 1) ^ 0x01))
                                     << corruptMessage;
     QTest::newRow("flipped body byte") << changed(good.size() / 2, char(~good.at(good.size() / 2)))
@@ -328,6 +351,11 @@ void TestMainWindow::corruptFileIsRefused_data()
         << NativeContainer::pack("<Content><Document><Structure><Member ref=\"1\"><NodeA>99</NodeA>"
                                  "<NodeB>98</NodeB></Member></Structure></Document></Content>")
         << unread.arg("Reference to an unknown object \"99\"");
+    // An id that would turn what follows it around is quoted as an isolate.
+    QTest::newRow("undefined reference, its id in an override")
+        << NativeContainer::pack("<Content><Document><Structure><Member ref=\"1\"><NodeA>\xE2\x80\xAE" "abc</NodeA>"
+                                 "<NodeB>98</NodeB></Member></Structure></Document></Content>")
+        << unread.arg(QStringLiteral("Reference to an unknown object \"\u200E\u2068\u202Eabc\u2069\""));
     // Values past any a model writes are quoted by their start and length,
     // and named for what is wrong with them.
     const auto node = [](const QByteArray& position) {
@@ -481,6 +509,10 @@ void TestMainWindow::corruptFileIsRefused()
     QCOMPARE(dialogs.texts(), QStringList{message});
     QCOMPARE(dialogs.boxes.first().icon, QMessageBox::Information);
     QCOMPARE(dialogs.boxes.first().format, Qt::PlainText);
+    if (message.contains(QChar(0x2069))) {
+        const QString fault = directionFault(message, message.lastIndexOf(QChar(0x2069)) + 1);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
     // The box that shows it fits the screen, and would whatever it quoted:
     // a value whole, of a line or of many, as plain text.
     QStringList texts{message, message + QString(300000, 'n'), message + QString("n\n").repeated(3000)};
@@ -489,8 +521,7 @@ void TestMainWindow::corruptFileIsRefused()
     for (const QString& text : qAsConst(texts)) {
         const QScopedPointer<QMessageBox> box(UserDialogs::createMessageBox(
             window.data(), QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok));
-        // Less the breaks of no width that let it wrap.
-        const QString fault = excerptFault(box->text().remove(QChar(0x200B)), text, TextExcerpt::message);
+        const QString fault = excerptFault(box->text(), text, TextExcerpt::message);
         QVERIFY2(fault.isEmpty() && box->textFormat() == Qt::PlainText, qPrintable(fault));
         // The box takes its size as it is shown.
         box->show();
@@ -500,6 +531,20 @@ void TestMainWindow::corruptFileIsRefused()
         if (text == message) {
             keepForReview(box->grab(), QStringLiteral("refused/%1.png")
                                            .arg(QString::fromUtf8(QTest::currentDataTag()).replace('/', '-')));
+        }
+        // All of it selected and copied is what it shows, which the program
+        // wrote; Qt copies each of its other line breaks as a line feed.
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QApplication::clipboard()->clear();
+        QTest::keySequence(label, QKeySequence::SelectAll);
+        QTest::keySequence(label, QKeySequence::Copy);
+        const QString shown = box->text(), copied = QApplication::clipboard()->text();
+        if (std::none_of(shown.begin(), shown.end(), [](QChar c) {
+                return c == '\r' || c == QChar(0x85) || c == QChar(0x2028) || c == QChar(0x2029);
+            })) {
+            QCOMPARE(copied, shown);
+            if (TextExcerpt::message.shownLength(text) == text.size() && !mayTurnDirection(text))
+                QCOMPARE(copied, text);
         }
     }
 }
@@ -544,6 +589,16 @@ void TestMainWindow::openChoosesTheReaderBySuffix_data()
     QTest::newRow("pipe named like a transfer text") << "pipe.varox" << QByteArray() << false << notAFileMessage;
     QTest::newRow("folder named like a model") << "folder.varou" << QByteArray() << false << notAFileMessage;
     QTest::newRow("name that is not UTF-8") << QFile::decodeName(latin1Name) << container << true << QString();
+    // Names as written, whatever Qt reads in a title or direction a name sets.
+    QTest::newRow("title's markers in the name") << "a[*]b%1&c.varou" << container << true << QString();
+    for (const QChar control : {QChar(0x202E), QChar(0x202B), QChar(0x2067)})
+        QTest::addRow("U+%04X in the name", control.unicode()) << control + QStringLiteral("UORAV.varou") << container
+                                                                << true << QString();
+    QTest::newRow("override in the suffix") << QStringLiteral("model.\u202Euorav") << container << false
+                                            << unrecognised.arg(QStringLiteral("\u200E\u2068\u202Euorav\u2069"));
+    QTest::newRow("missing, an override in its name")
+        << QStringLiteral("absent\u202E.varou") << QByteArray() << false
+        << QStringLiteral("File '\u200E\u2068%1\u2069' can not be found and has not been loaded.");
 }
 
 void TestMainWindow::openChoosesTheReaderBySuffix()
@@ -568,9 +623,19 @@ void TestMainWindow::openChoosesTheReaderBySuffix()
     const QSharedPointer<DocumentModel> before = window->documentModel();
     QCOMPARE(window->openFile(path), opens);
     QCOMPARE(dialogs.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty() && mayTurnDirection(name)) {
+        const QString fault = directionFault(message, message.lastIndexOf(QChar(0x2069)) + 1);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
     QCOMPARE(window->documentModel() != before, opens);
     if (opens) {
-        QCOMPARE(window->windowTitle(), QFileInfo(name).fileName() + QStringLiteral(" [*] - VARO Ulmar"));
+        // As the window system is given it: the mark of a modified model is left out.
+        const QString title = shownTitle(window.data()), after = QStringLiteral("  - VARO Ulmar");
+        QVERIFY2(title.endsWith(after), qPrintable(title));
+        QString fault = excerptFault(title.chopped(after.size()), QFileInfo(name).fileName(), TextExcerpt::line);
+        if (fault.isEmpty())
+            fault = directionFault(title, title.size() - after.size());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(window->documentModel()->path(), path);
         // An import is one step that can be undone; the model opens unmodified.
         QCOMPARE(window->documentModel()->structureUndoStack()->count(), name.endsWith(QLatin1String("Varox")) ? 1 : 0);

@@ -1,6 +1,8 @@
+#include "FileLimits.h"
 #include "PaintHelpers.h"
 #include "TextExcerpt.h"
 #include "VisualConstants.h"
+#include "ExcerptTesting.h"
 #include "TestMain.h"
 
 #include <QApplication>
@@ -21,6 +23,8 @@ private slots:
     void metricPenWidthFollowsResolution();
     void excerptStopsAtTheFirstBoundPassed_data();
     void excerptStopsAtTheFirstBoundPassed();
+    void excerptKeepsItsDirectionToItself_data();
+    void excerptKeepsItsDirectionToItself();
 };
 
 void TestPainting::initTestCase()
@@ -139,6 +143,73 @@ void TestPainting::excerptStopsAtTheFirstBoundPassed()
     QFETCH(QString, shown);
     QFETCH(bool, line);
     QCOMPARE(excerpt(text, line ? TextExcerpt::line : TextExcerpt{8, 4, 2}), shown);
+}
+
+void TestPainting::excerptKeepsItsDirectionToItself_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("line"); // else eight units, four clusters, two lines
+    // A left-to-right mark before the isolate.
+    const QString fsi = QStringLiteral("\u200E\u2068"), pdi(QChar(0x2069));
+    QTest::newRow("no control") << "a.b" << "a.b" << false;
+    QTest::newRow("an isolate closed") << QStringLiteral("a\u2067\u05D0\u2069b")
+                                       << QStringLiteral("a\u2067\u05D0\u2069b") << true;
+    QTest::newRow("override") << QStringLiteral("\u202Eabc") << fsi + QStringLiteral("\u202Eabc") + pdi << false;
+    QTest::newRow("embedding") << QStringLiteral("\u202Babc") << fsi + QStringLiteral("\u202Babc") + pdi << false;
+    QTest::newRow("embedding closed") << QStringLiteral("\u202Ba\u202Cb") << fsi + QStringLiteral("\u202Ba\u202Cb") + pdi
+                                      << false;
+    // An isolate's pop closes the embeddings inside it.
+    QTest::newRow("isolate") << QStringLiteral("\u2067abc") << fsi + QStringLiteral("\u2067abc") + pdi + pdi << false;
+    QTest::newRow("override in an isolate")
+        << QStringLiteral("\u2067\u202Ea") << fsi + QStringLiteral("\u2067\u202Ea") + pdi + pdi << false;
+    QTest::newRow("isolate in an override")
+        << QStringLiteral("\u202E\u2067a") << fsi + QStringLiteral("\u202E\u2067a") + pdi + pdi << false;
+    QTest::newRow("pop of no isolate") << QStringLiteral("a\u2069\u202Eb") << fsi + QStringLiteral("a\u202Eb") + pdi
+                                       << false;
+    QTest::newRow("right to left") << QStringLiteral("\u05D0\u05D1") << fsi + QStringLiteral("\u05D0\u05D1") + pdi
+                                   << false;
+    QTest::newRow("Arabic digits") << QStringLiteral("\u0661\u0662") << fsi + QStringLiteral("\u0661\u0662") + pdi
+                                   << false;
+    const QString cypriot = QString::fromUcs4(U"\U00010800");
+    QTest::newRow("right to left past the first plane") << cypriot << fsi + cypriot + pdi << false;
+    QTest::newRow("each paragraph") << QStringLiteral("\u202Ea\nb") << fsi + QStringLiteral("\u202Ea") + pdi + "\nb"
+                                    << false;
+    QTest::newRow("cut in an override") << QStringLiteral("\u202Eabcdef")
+                                        << fsi + QStringLiteral("\u202Eabc") + pdi + QStringLiteral("\u2026 (7 characters)")
+                                        << false;
+    // Past the depth where the algorithm stops counting levels.
+    const QString deep = QString(200, QChar(0x2067)) + QStringLiteral("a");
+    QTest::newRow("200 isolates") << deep << fsi + deep + QString(201, QChar(0x2069)) << true;
+}
+
+// Each place a file's text stands among the program's words: the words after
+// it read as written, and a text that cannot turn them is shown as it is.
+void TestPainting::excerptKeepsItsDirectionToItself()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QFETCH(bool, line);
+    QCOMPARE(excerpt(text, line ? TextExcerpt::line : TextExcerpt{8, 4, 2}), shown);
+    QCOMPARE(isolated(shown), shown);
+    const QString longer = text + QStringLiteral(" and so on").repeated(20);
+    const QString quoted = quotedForMessage(text), quotedLonger = quotedForMessage(longer.repeated(10));
+    if (!line && !text.contains(QLatin1Char('\n')) && !shown.contains(QChar(0x2026)))
+        QCOMPARE(quoted, QLatin1Char('"') + shown + QLatin1Char('"'));
+    const QFontMetrics metrics(Fonts::standard);
+    const QString cutToFit = iQFontMetrics::excerptToFit(metrics, longer, 200);
+    QVERIFY(cutToFit.endsWith(QStringLiteral("\u2026 (%1 characters)").arg(QLocale().toString(longer.size()))));
+    // Each with where the program's words begin.
+    const QPair<QString, int> places[] = {
+        {quoted, quoted.size() - 1},
+        {quotedLonger, quotedLonger.lastIndexOf(QChar(0x2026))},
+        {iQFontMetrics::elidedToFit(metrics, longer, 60), -1},
+        {cutToFit, cutToFit.lastIndexOf(QChar(0x2026))}};
+    for (const auto& place : places) {
+        const QString fault =
+            directionFault(place.first + QStringLiteral(" (said \"so\")."), place.second < 0 ? place.first.size() : place.second);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
 }
 
 VARO_TEST_MAIN(TestPainting)

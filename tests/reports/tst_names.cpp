@@ -189,8 +189,8 @@ void tst_Names::headerFieldsApart()
 namespace {
 
 // Every text drawn on each page of a report whose names, titles and file name
-// are all the given name.
-QList<QStringList> textsOfPages(const QString& name)
+// are all the given name; given `rightToLeft`, the texts set right to left.
+QList<QStringList> textsOfPages(const QString& name, QStringList* rightToLeft = nullptr)
 {
     ReportDocument d;
     const QList<MemberRef> beam = d.beam(1);
@@ -216,18 +216,26 @@ QList<QStringList> textsOfPages(const QString& name)
         pages.paintPage(page, &painter, QRect(0, 0, recorder.width(), recorder.height()));
         texts << recorder.texts;
     }
+    if (rightToLeft)
+        *rightToLeft = recorder.rightToLeft;
     return texts;
 }
 
 } // namespace
 
 // A name adds to a page no more than its line excerpt, and a few words of
-// its length, in each place where a short one stands.
+// its length, in each place where a short one stands; what a layout sets
+// right to left is the name's own, never the words after it.
 void tst_Names::forgedNamesPrintAsExcerpts()
 {
     QFETCH(QString, name);
     const QString marker = QStringLiteral("Qxz");
-    const QList<QStringList> plain = textsOfPages(marker), forged = textsOfPages(name);
+    QStringList rightToLeft;
+    const QList<QStringList> plain = textsOfPages(marker), forged = textsOfPages(name, &rightToLeft);
+    const QString letters = name.left(2000) + QStringLiteral(".varou\u2026");
+    for (const QString& text : qAsConst(rightToLeft))
+        for (const QChar c : text)
+            QVERIFY2(c.isSpace() || isDirectionControl(c) || letters.contains(c), qPrintable(text));
     QCOMPARE(forged.size(), plain.size());
     for (int page = 0; page < plain.size(); ++page) {
         const QString before = plain[page].join(QString()), after = forged[page].join(QString());

@@ -212,10 +212,21 @@ void tst_ReportView::forgedNamesMakeTilesOfTheirExcerpts()
     e.appendBlock({e.live}, {Report::ChapterLoadCaseCover});
     QTRY_COMPARE(e.view.findChildren<ReportButton*>(name).size(), 2);
     for (ReportButton* tile : e.view.findChildren<ReportButton*>(name)) {
-        const QString fault = excerptFault(tile->text(), name, TextExcerpt::line);
+        QString fault = excerptFault(tile->text(), name, TextExcerpt::line);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        // Cut to the tile, it keeps its direction to itself too.
         const QString shown = tile->shownText();
-        QVERIFY(shown == tile->text() || (shown.endsWith(QChar(0x2026)) && tile->text().startsWith(shown.chopped(1))));
+        const auto letters = [](const QString& text) {
+            QString kept;
+            for (const QChar c : text)
+                if (!isDirectionControl(c))
+                    kept += c;
+            return kept;
+        };
+        QVERIFY(shown == tile->text()
+                || (letters(shown).endsWith(QChar(0x2026)) && letters(tile->text()).startsWith(letters(shown).chopped(1))));
+        fault = directionFault(shown + QStringLiteral(" (said \"so\")."), shown.size());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 }
 
@@ -227,6 +238,8 @@ void tst_ReportView::tileNames_data()
     QTest::newRow("long") << "Dead and imposed loads on floors and roof" << false;
     QTest::newRow("ampersands") << "R&D & Co" << true;
     QTest::newRow("long, markup") << "R&amp;D <b>wind</b> & snow on the roof" << false;
+    QTest::newRow("of 56 words") << QStringLiteral("Dead and imposed loads on floors and roof ").repeated(7).trimmed()
+                                 << false;
 }
 
 // A load case tile of the report area, 128 pixels wide: the name whole, or
@@ -254,6 +267,9 @@ void tst_ReportView::tileNames()
     QTextDocument tip;
     tip.setHtml(tile->toolTip());
     QCOMPARE(tip.toPlainText(), whole ? QString() : name);
+    // The tool tip wraps to the width it is given.
+    tip.setTextWidth(400);
+    QVERIFY2(tip.idealWidth() <= 400, qPrintable(QString::number(tip.idealWidth())));
     // The text's ink ends short of the tile's inner edge, and is as wide as the shown text.
     const QImage image = tile->grab().toImage();
     int left = image.width(), right = -1;

@@ -839,11 +839,19 @@ void TestView::namesAreDrawnAsExcerpts()
     }
     bench.state->setMode(CurrentState::Results);
     QTRY_VERIFY_WITH_TIMEOUT(bench.doc->analysisStatusMessage().contains(QLatin1String("cannot be analysed")), 20000);
+    // Wide enough for the banner to hold the fault's words after the name.
+    bench.view->resize(1200, 300);
     bench.frame();
+    if (mayTurnDirection(name))
+        keepForReview(bench.view->grabFrameBuffer(), QStringLiteral("banner/%1.png").arg(QTest::currentDataTag()));
     // The fault quotes the name short enough for a line to hold it.
     const QString message = bench.doc->analysisStatusMessage();
     QVERIFY2(isWithin(countOf(message), TextExcerpt::line), qPrintable(message.left(200)));
-    const QString fault = excerptFault(bench.view->labelList().value(0), message, TextExcerpt::line);
+    const QString banner = bench.view->labelList().value(0);
+    QString fault = excerptFault(banner, message, TextExcerpt::line);
+    // The banner's words after the name read as written.
+    if (fault.isEmpty() && banner.contains(QChar(0x2069)))
+        fault = directionFault(banner, banner.lastIndexOf(QChar(0x2069)) + 1);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 

@@ -2,6 +2,7 @@
 #include "ColourPicker.h"
 #include "ConfirmButtonDelegate.h"
 #include "CpuTimeTesting.h"
+#include "ExcerptTesting.h"
 #include "NameButton.h"
 #include "PickerCell.h"
 #include "ProgrammaticActionGroup.h"
@@ -44,6 +45,7 @@ private slots:
     void colourSwatches();
     void toolMenu();
     void longNamesCostWhatIsShown();
+    void namesThatFitNeedNoToolTip();
 };
 
 void TestControls::pickerCellStates()
@@ -207,6 +209,24 @@ void TestControls::longNamesCostWhatIsShown()
         });
         QVERIFY2(growth < bound, qPrintable(QStringLiteral("%1 times, picker %2").arg(growth).arg(picker)));
         QVERIFY(toolTip.contains(name.left(300) + QChar(0x2026)));
+    }
+}
+
+// A name that fits needs no tool tip, also where it is written right to left
+// or turns the direction of what follows, which it is shown apart from.
+void TestControls::namesThatFitNeedNoToolTip()
+{
+    for (const QString& name : {QStringLiteral("Dead"), QStringLiteral("\u05DE\u05EA"), QStringLiteral("\u202EDead")}) {
+        NameButton button(name, "Choose", nullptr);
+        PickerCell cell(PickerCell::Type1, name, "", nullptr);
+        for (QWidget* widget : {static_cast<QWidget*>(&button), static_cast<QWidget*>(&cell)}) {
+            widget->resize(widget->sizeHint());
+            widget->show();
+        }
+        QCOMPARE(button.toolTip(), QStringLiteral("Choose"));
+        QVERIFY(cell.toolTip().isEmpty());
+        const QString fault = excerptFault(button.text(), name, TextExcerpt::line);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 }
 
