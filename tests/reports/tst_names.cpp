@@ -5,6 +5,7 @@
 #include "GeometryGroup.h"
 #include "Titles.h"
 
+#include <QImage>
 #include <QPageLayout>
 #include <QTemporaryDir>
 
@@ -218,6 +219,16 @@ QList<QStringList> textsOfPages(const QString& name, QStringList* rightToLeft = 
     }
     if (rightToLeft)
         *rightToLeft = recorder.rightToLeft;
+    if (mayTurnDirection(name) && !qEnvironmentVariableIsEmpty("VARO_SCREENSHOTS"))
+        for (int page = 1; page <= 2; ++page) {
+            QImage image(1240, 1754, QImage::Format_RGB32); // A4 at 150 dpi
+            image.setDotsPerMeterX(5906);
+            image.setDotsPerMeterY(5906);
+            image.fill(Qt::white);
+            QPainter onImage(&image);
+            pages.paintPage(page, &onImage, image.rect());
+            keepForReview(image, QStringLiteral("names/%1-%2.png").arg(QTest::currentDataTag()).arg(page));
+        }
     return texts;
 }
 
