@@ -54,7 +54,8 @@ private:
     void wrapAnywhere()
     {
         auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        QTextDocument* document = label ? label->findChild<QTextDocument*>() : nullptr;
+        QTextDocument* document = label && label->wordWrap() ? label->findChild<QTextDocument*>() : nullptr;
+        // A text that fits on its lines unwrapped is left as it is.
         if (!document)
             return;
         label->heightForWidth(label->width());
