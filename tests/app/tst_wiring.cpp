@@ -43,6 +43,7 @@
 #include "Support.h"
 #include "SupportPicker.h"
 #include "SwayCase.h"
+#include "TextExcerpt.h"
 #include "Titles.h"
 #include "TreeNode.h"
 #include "TitlesView.h"
@@ -428,35 +429,58 @@ void TestWiring::editsOnOpenPagesAreSavedOrAskedAbout_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("page");
     QTest::addColumn<bool>("inSecondWindow");
-    QTest::newRow("Save As, titles") << "save as" << "titles" << false;
-    QTest::newRow("Save, loading of a second window") << "save" << "loading" << true;
-    QTest::newRow("close, titles") << "close" << "titles" << false;
-    QTest::newRow("close, loading of a second window") << "close" << "loading" << true;
-    QTest::newRow("New, loading") << "new" << "loading" << false;
-    QTest::newRow("Open, titles") << "open" << "titles" << false;
-    QTest::newRow("File menu, titles") << "menu" << "titles" << false;
-    QTest::newRow("undo after Save As, titles") << "undo" << "titles" << false;
-    QTest::newRow("undo after Save As, loading") << "undo" << "loading" << false;
-    QTest::newRow("mode switch, loading") << "mode" << "loading" << false;
+    QTest::addColumn<bool>("mended"); // a text of 300 letters, else a short one typed over
+    QTest::newRow("Save As, titles") << "save as" << "titles" << false << false;
+    QTest::newRow("Save, loading of a second window") << "save" << "loading" << true << false;
+    QTest::newRow("close, titles") << "close" << "titles" << false << false;
+    QTest::newRow("close, loading of a second window") << "close" << "loading" << true << false;
+    QTest::newRow("New, loading") << "new" << "loading" << false << false;
+    QTest::newRow("Open, titles") << "open" << "titles" << false << false;
+    QTest::newRow("File menu, titles") << "menu" << "titles" << false << false;
+    QTest::newRow("undo after Save As, titles") << "undo" << "titles" << false << false;
+    QTest::newRow("undo after Save As, loading") << "undo" << "loading" << false << false;
+    QTest::newRow("mode switch, loading") << "mode" << "loading" << false << false;
+    QTest::newRow("Save As, title of 300 letters mended") << "save as" << "titles" << false << true;
+    QTest::newRow("Save, loading of 300 letters mended") << "save" << "loading" << false << true;
 }
 
 // Typed into a page that was never left, the text reaches the file or the
-// save question, as one step that undo takes back, and the page stays.
+// save question, as one step that undo takes back, and the page stays. A
+// text that the page shows cut is mended whole.
 void TestWiring::editsOnOpenPagesAreSavedOrAskedAbout()
 {
     QFETCH(QString, command);
     QFETCH(QString, page);
     QFETCH(bool, inSecondWindow);
+    QFETCH(bool, mended);
     const QSharedPointer<DocumentModel> document = window->documentModel();
     const auto edited = [&page](const QSharedPointer<DocumentModel>& model) {
         return page == "titles" ? model->titles()->title(0, 0) : model->loadCases().value(0)->name();
     };
+    const QString given = QStringLiteral("Wind-on-the-north-face;").repeated(14).left(300);
+    if (mended)
+        page == "titles" ? document->titles()->setTitle(0, 0, given) : document->loadCases().value(0)->setName(given);
     MainWindow* editing = inSecondWindow ? window->duplicateWindow() : window.data();
     QLineEdit* field = pageField(openPage(editing, page));
     const QString before = edited(document);
     const int steps = document->structureUndoStack()->index();
-    field->selectAll();
-    QTest::keyClicks(field, "Typed");
+    QString typed = QStringLiteral("Typed");
+    if (mended) {
+        // Shown cut until the user reaches into it, whether the window system
+        // gave it the focus or not; then whole, and mended at its start.
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(field, &out);
+        QVERIFY(field->text() == excerpt(given) && field->text() != given);
+        QTest::mouseClick(field, Qt::LeftButton);
+        QCOMPARE(field->text(), given);
+        QTest::keyClick(field, Qt::Key_Home);
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, QStringLiteral("T"));
+        typed = 'T' + given.mid(1);
+    } else {
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+    }
     QVERIFY(!window->isWindowModified());
 
     const QString saved = folder->filePath("typed.varou");
@@ -465,7 +489,7 @@ void TestWiring::editsOnOpenPagesAreSavedOrAskedAbout()
     if (command.startsWith("save")) {
         QVERIFY(command == "save" ? window->saveFile() : window->saveFileAs(saved));
         QVERIFY(!window->isWindowModified());
-        QCOMPARE(readCopy(saved, edited), QStringLiteral("Typed"));
+        QCOMPARE(readCopy(saved, edited), typed);
     } else if (command == "menu") {
         QMenu* file = window->menuBar()->actions().value(0)->menu();
         QAction* save = file->actions().value(5);
@@ -503,7 +527,7 @@ void TestWiring::editsOnOpenPagesAreSavedOrAskedAbout()
         QCOMPARE(dialogs.texts(), QStringList("This model has been modified.\nDo you want to save your changes?"));
     }
     QVERIFY(!field || field->isVisibleTo(field->window()));
-    QCOMPARE(edited(document), QStringLiteral("Typed"));
+    QCOMPARE(edited(document), typed);
     QCOMPARE(document->structureUndoStack()->index(), steps + 1);
     document->structureUndoStack()->undo();
     QCOMPARE(edited(document), before);
