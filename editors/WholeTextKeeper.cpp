@@ -75,12 +75,8 @@ void WholeTextKeeper::setEditing(bool editing)
     if (this->editing == editing)
         return;
     whole = text();
-    // A field selected whole, as a tab into it selects it, stays so.
-    const bool allSelected = line && line->hasSelectedText() && line->selectedText() == line->text();
     this->editing = editing;
     show();
-    if (allSelected)
-        line->selectAll();
 }
 
 bool WholeTextKeeper::eventFilter(QObject* watched, QEvent* event)
