@@ -6,9 +6,9 @@
 #include "PaintHelpers.h"
 #include "PickerCell.h"
 #include "SingleEmitter.h"
-#include "TextExcerpt.h"
 #include "ToolMenu.h"
 #include "TreeLibrary_base.h"
+#include "WholeTextKeeper.h"
 
 #include <QCloseEvent>
 #include <QHideEvent>
@@ -20,8 +20,6 @@
 #include <QToolButton>
 
 namespace {
-
-const char* const wholeTextProperty = "wholeText";
 
 QPixmap pixmapRemove()
 {
@@ -124,17 +122,13 @@ void EditorPage::applyEdits()
 
 void EditorPage::showText(QLineEdit* field, const QString& text)
 {
-    const QString shown = excerpt(text);
-    field->setProperty(wholeTextProperty, shown == text ? QVariant() : QVariant(text));
-    if (field->text() != shown)
-        field->setText(shown);
+    WholeTextKeeper::of(field)->setText(text);
 }
 
 QString EditorPage::fieldText(const QLineEdit* field)
 {
-    const QVariant whole = field->property(wholeTextProperty);
-    const QString text = field->text();
-    return whole.isValid() && text == excerpt(whole.toString()) ? whole.toString() : text;
+    const auto* keeper = field->findChild<WholeTextKeeper*>(QString(), Qt::FindDirectChildrenOnly);
+    return keeper ? keeper->text() : field->text();
 }
 
 void EditorPage::setAllEnabled(const QList<QWidget*>& controls, bool enabled)

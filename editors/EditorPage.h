@@ -141,12 +141,13 @@ protected:
     virtual void handOnEdits() = 0;
     // Drops the entry and its copies.
     virtual void dropEntry() = 0;
-    // Sets a line edit's text, its line excerpt (TextExcerpt.h), only when it
-    // differs, so that the cursor of a field being typed in stays.
+    // Shows the text in a line edit: its excerpt, or the whole text while
+    // the user edits it (WholeTextKeeper.h).
     static void showText(QLineEdit* field, const QString& text);
-    // The field's text: the whole text that showText() gave it while its
-    // excerpt stands there unedited, so that a long name is kept unless the
-    // user changes it.
+    // The field's text: the whole text that showText() gave it while the
+    // field is unedited, else the text as the user left it, so that a long
+    // name is kept unless the user changes it, and an edit is made on the
+    // whole name.
     static QString fieldText(const QLineEdit* field);
     static void setAllEnabled(const QList<QWidget*>& controls, bool enabled);
     // A spare widget that takes all remaining height.

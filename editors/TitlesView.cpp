@@ -1,8 +1,8 @@
 #include "TitlesView.h"
 
 #include "SingleEmitter.h"
-#include "TextExcerpt.h"
 #include "Titles.h"
+#include "WholeTextKeeper.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -19,7 +19,8 @@ const int lineCount = 4;
 } // namespace
 
 TitlesView::TitlesView(QWidget* parent, Qt::WindowFlags flags)
-    : EntryPage(parent, flags), notesEdit(new QPlainTextEdit(this))
+    : EntryPage(parent, flags), notesEdit(new QPlainTextEdit(this)),
+      noteKeeper(new WholeTextKeeper(notesEdit, TextExcerpt::note))
 {
     setPageTitle(tr("Titles"));
     auto* grid = new QGridLayout;
@@ -67,16 +68,7 @@ void TitlesView::repopulate()
             showText(fields[column], copy ? copy->title(i, column) : QString());
         }
     }
-    // As a line's field does, the note shows its excerpt and reads as the
-    // whole note until it is edited; the field gives its breaks back as line
-    // feeds, so it is compared with what it made of the excerpt.
-    const QString previous = wholeNote;
-    wholeNote = copy ? copy->note() : QString();
-    const QString shown = excerpt(wholeNote, TextExcerpt::note);
-    const QString inField = notesEdit->toPlainText();
-    if (inField != shown && !(wholeNote == previous && inField == shownNote))
-        notesEdit->setPlainText(shown);
-    shownNote = notesEdit->toPlainText();
+    noteKeeper->setText(copy ? copy->note() : QString());
 }
 
 void TitlesView::textChanged()
@@ -86,14 +78,13 @@ void TitlesView::textChanged()
     // Empty fields past the titles' own lines add no lines.
     int lines = copy->lineCount();
     for (int i = 0; i < lineCount; ++i)
-        if (!titleEdits[i].first->text().isEmpty() || !titleEdits[i].second->text().isEmpty())
+        if (!fieldText(titleEdits[i].first).isEmpty() || !fieldText(titleEdits[i].second).isEmpty())
             lines = std::max(lines, i + 1);
     for (int i = 0; i < std::min(lines, lineCount); ++i) {
         copy->setTitle(i, 0, fieldText(titleEdits[i].first));
         copy->setTitle(i, 1, fieldText(titleEdits[i].second));
     }
-    const QString note = notesEdit->toPlainText();
-    copy->setNote(note == shownNote ? wholeNote : note);
+    copy->setNote(noteKeeper->text());
     emit copy->TitlesHaveChanged();
     emitter->trigger();
 }

@@ -8,6 +8,7 @@
 
 class QLineEdit;
 class QPlainTextEdit;
+class WholeTextKeeper;
 
 // Edits the model's four title lines and its unprinted note. The fields are
 // read only when the user leaves the page.
@@ -36,8 +37,5 @@ protected:
 private:
     QList<QPair<QLineEdit*, QLineEdit*>> titleEdits;
     QPlainTextEdit* notesEdit;
-    // The note whose excerpt the notes field was last given, and the text the
-    // field made of it.
-    QString wholeNote;
-    QString shownNote;
+    WholeTextKeeper* noteKeeper;
 };

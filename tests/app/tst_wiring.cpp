@@ -8,7 +8,9 @@
 #include "Calculator.h"
 #include "CloseTesting.h"
 #include "Combination.h"
+#include "ConfirmButtonDelegate.h"
 #include "CpuTimeTesting.h"
+#include "CrossSection.h"
 #include "CurrentState.h"
 #include "DocumentModel.h"
 #include "DocumentXml.h"
@@ -34,25 +36,35 @@
 #include "PickerCell.h"
 #include "PointLoad.h"
 #include "PortalWindowTesting.h"
+#include "PushConfirmButton.h"
 #include "Report.h"
 #include "ReportLayout.h"
+#include "ReportPainter.h"
 #include "ReportView.h"
+#include "SectionAccessor.h"
+#include "SectionLibrary.h"
+#include "SectionSizePicker.h"
 #include "SelectionModel.h"
 #include "Startup.h"
 #include "StructureModel.h"
 #include "Support.h"
 #include "SupportPicker.h"
 #include "SwayCase.h"
+#include "TextExcerpt.h"
 #include "Titles.h"
 #include "TreeNode.h"
 #include "TitlesView.h"
 #include "TrapezoidLoad.h"
 #include "UnitSystem.h"
+#include "UtilityView.h"
 #include "UtilityWindow.h"
 #include "TestMain.h"
 #include "reports/ReportTesting.h"
 
 #include <QAbstractEventDispatcher>
+#include <QLabel>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -200,6 +212,23 @@ auto entryNamed(const Library& library, const QString& name) -> decltype(library
     return {};
 }
 
+// The rows of a result table of a member's results page: each row's letter
+// and its numbers, as printed.
+QList<QPair<QString, QList<double>>> tableRows(const QString& html)
+{
+    QList<QPair<QString, QList<double>>> rows;
+    static const QRegularExpression row(QStringLiteral("<tr><td align=\"right\">(\\w) </td>(.*?)</tr>"));
+    static const QRegularExpression cell(QStringLiteral("<td align=\"right\"> ([-\\d.]+),?</td>"));
+    for (QRegularExpressionMatchIterator r = row.globalMatch(html); r.hasNext();) {
+        const QRegularExpressionMatch found = r.next();
+        QList<double> numbers;
+        for (QRegularExpressionMatchIterator c = cell.globalMatch(found.captured(2)); c.hasNext();)
+            numbers << c.next().captured(1).toDouble();
+        rows.append(qMakePair(found.captured(1), numbers));
+    }
+    return rows;
+}
+
 // The text of a printed report of one chapter on what the window shows.
 QString printedChapter(MainWindow* window, const QString& chapter, const QString& pdf)
 {
@@ -227,6 +256,23 @@ void selectIn(MainWindow* window, const QList<VaroObjectRef>& objects)
     window->updateGUIForCurrentStateAndSelection();
 }
 
+// Gives the load this value at each of its ends, and this place along its
+// member, as the calculator's answers do.
+void setLoad(MainWindow* window, const LoadRef& load, double value, double position = -1.0)
+{
+    EditingActions* actions = EditingActions::of(window->documentModel().data());
+    selectIn(window, {load});
+    CalculatorReference reference;
+    reference.insert(QStringLiteral("masterLoad"), QVariant::fromValue(load));
+    for (int index = 0; index < load->positionedForces().size(); ++index) {
+        reference.insert(QStringLiteral("index"), index);
+        actions->actionSetLoadForceAtIndex(Vector4(value, 0, 0, 0), reference);
+    }
+    reference.insert(QStringLiteral("index"), 0);
+    if (position >= 0.0)
+        actions->actionSetLoadPositionAtIndex(Vector4(position, 0, 0, 0), reference);
+}
+
 // The Beam example shown in Metric (UK) in Loading mode, without its loads,
 // seen askew so that no load's handle lies along the line of sight.
 MainWindow* unloadedBeamExample()
@@ -249,6 +295,19 @@ MainWindow* unloadedBeamExample()
     beam->findChild<QToolButton*>("TabLoading")->click();
     return beam;
 }
+
+// The unloaded Beam example with the parts of it that a test of its loads
+// works with: its one member and its loading.
+struct UnloadedBeam
+{
+    MainWindow* window = unloadedBeamExample();
+    QSharedPointer<DocumentModel> document = window ? window->documentModel() : QSharedPointer<DocumentModel>();
+    StructureModel* structure = document ? document->structureModel().data() : nullptr;
+    EditingActions* actions = document ? EditingActions::of(document.data()) : nullptr;
+    LoadingRef loading =
+        document ? document->libraries()->loadCaseLibrary()->loadings().value(0).dynamicCast<Loading>() : LoadingRef();
+    MemberRef member = structure ? structure->members().value(0) : MemberRef();
+};
 
 // Results of the model as it stands, not of one before the last edit; null
 // when its analysis stops.
@@ -351,6 +410,11 @@ private slots:
     void guideTellsHowTheCalculatorTakesAValue();
     void guideTellsWhichWayAMemberFaces_data();
     void guideTellsWhichWayAMemberFaces();
+    void guideTellsHowAmericanSectionsAreNamed();
+    void guideTellsWhichButtonsAskForASecondClick();
+    void guideTellsWhereAValueTypedForSeveralLoadsGoes();
+    void guideTellsHowResultTablesReadAtAPointLoad_data();
+    void guideTellsHowResultTablesReadAtAPointLoad();
     void loadAddedThroughTheToolMenuIsAnalysedAndSaved();
     void loadsTypedReadBackAsTyped_data();
     void loadsTypedReadBackAsTyped();
@@ -428,35 +492,58 @@ void TestWiring::editsOnOpenPagesAreSavedOrAskedAbout_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("page");
     QTest::addColumn<bool>("inSecondWindow");
-    QTest::newRow("Save As, titles") << "save as" << "titles" << false;
-    QTest::newRow("Save, loading of a second window") << "save" << "loading" << true;
-    QTest::newRow("close, titles") << "close" << "titles" << false;
-    QTest::newRow("close, loading of a second window") << "close" << "loading" << true;
-    QTest::newRow("New, loading") << "new" << "loading" << false;
-    QTest::newRow("Open, titles") << "open" << "titles" << false;
-    QTest::newRow("File menu, titles") << "menu" << "titles" << false;
-    QTest::newRow("undo after Save As, titles") << "undo" << "titles" << false;
-    QTest::newRow("undo after Save As, loading") << "undo" << "loading" << false;
-    QTest::newRow("mode switch, loading") << "mode" << "loading" << false;
+    QTest::addColumn<bool>("mended"); // a text of 300 letters, else a short one typed over
+    QTest::newRow("Save As, titles") << "save as" << "titles" << false << false;
+    QTest::newRow("Save, loading of a second window") << "save" << "loading" << true << false;
+    QTest::newRow("close, titles") << "close" << "titles" << false << false;
+    QTest::newRow("close, loading of a second window") << "close" << "loading" << true << false;
+    QTest::newRow("New, loading") << "new" << "loading" << false << false;
+    QTest::newRow("Open, titles") << "open" << "titles" << false << false;
+    QTest::newRow("File menu, titles") << "menu" << "titles" << false << false;
+    QTest::newRow("undo after Save As, titles") << "undo" << "titles" << false << false;
+    QTest::newRow("undo after Save As, loading") << "undo" << "loading" << false << false;
+    QTest::newRow("mode switch, loading") << "mode" << "loading" << false << false;
+    QTest::newRow("Save As, title of 300 letters mended") << "save as" << "titles" << false << true;
+    QTest::newRow("Save, loading of 300 letters mended") << "save" << "loading" << false << true;
 }
 
 // Typed into a page that was never left, the text reaches the file or the
-// save question, as one step that undo takes back, and the page stays.
+// save question, as one step that undo takes back, and the page stays. A
+// text that the page shows cut is mended whole.
 void TestWiring::editsOnOpenPagesAreSavedOrAskedAbout()
 {
     QFETCH(QString, command);
     QFETCH(QString, page);
     QFETCH(bool, inSecondWindow);
+    QFETCH(bool, mended);
     const QSharedPointer<DocumentModel> document = window->documentModel();
     const auto edited = [&page](const QSharedPointer<DocumentModel>& model) {
         return page == "titles" ? model->titles()->title(0, 0) : model->loadCases().value(0)->name();
     };
+    const QString given = QStringLiteral("Wind-on-the-north-face;").repeated(14).left(300);
+    if (mended)
+        page == "titles" ? document->titles()->setTitle(0, 0, given) : document->loadCases().value(0)->setName(given);
     MainWindow* editing = inSecondWindow ? window->duplicateWindow() : window.data();
     QLineEdit* field = pageField(openPage(editing, page));
     const QString before = edited(document);
     const int steps = document->structureUndoStack()->index();
-    field->selectAll();
-    QTest::keyClicks(field, "Typed");
+    QString typed = QStringLiteral("Typed");
+    if (mended) {
+        // Shown cut until the user reaches into it, whether the window system
+        // gave it the focus or not; then whole, and mended at its start.
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(field, &out);
+        QVERIFY(field->text() == excerpt(given) && field->text() != given);
+        QTest::mouseClick(field, Qt::LeftButton);
+        QCOMPARE(field->text(), given);
+        QTest::keyClick(field, Qt::Key_Home);
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, QStringLiteral("T"));
+        typed = 'T' + given.mid(1);
+    } else {
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+    }
     QVERIFY(!window->isWindowModified());
 
     const QString saved = folder->filePath("typed.varou");
@@ -465,7 +552,7 @@ void TestWiring::editsOnOpenPagesAreSavedOrAskedAbout()
     if (command.startsWith("save")) {
         QVERIFY(command == "save" ? window->saveFile() : window->saveFileAs(saved));
         QVERIFY(!window->isWindowModified());
-        QCOMPARE(readCopy(saved, edited), QStringLiteral("Typed"));
+        QCOMPARE(readCopy(saved, edited), typed);
     } else if (command == "menu") {
         QMenu* file = window->menuBar()->actions().value(0)->menu();
         QAction* save = file->actions().value(5);
@@ -503,7 +590,7 @@ void TestWiring::editsOnOpenPagesAreSavedOrAskedAbout()
         QCOMPARE(dialogs.texts(), QStringList("This model has been modified.\nDo you want to save your changes?"));
     }
     QVERIFY(!field || field->isVisibleTo(field->window()));
-    QCOMPARE(edited(document), QStringLiteral("Typed"));
+    QCOMPARE(edited(document), typed);
     QCOMPARE(document->structureUndoStack()->index(), steps + 1);
     document->structureUndoStack()->undo();
     QCOMPARE(edited(document), before);
@@ -1687,6 +1774,363 @@ void TestWiring::guideTellsWhichWayAMemberFaces()
         VERIFY_CLOSE(axes[1][k], y[k], 1e-9, 1.0);
         VERIFY_CLOSE(axes[2][k], z[k], 1e-9, 1.0);
     }
+}
+
+// The American W sizes are named by their series' depth in millimetres and
+// their mass in kilograms per metre, and listed from the deepest series down
+// in a column that a notch of the wheel moves by less than two sizes.
+void TestWiring::guideTellsHowAmericanSectionsAreNamed()
+{
+    VERIFY_TELLS(guideSection("build"),
+                 "The American sizes are named as metric tables name them, by the depth of their series in millimetres "
+                 "and their mass in kilograms per metre: \"460 x 74\" is the W18x50 of US tables, 18 in deep and "
+                 "50 lb/ft",
+                 "They are listed from the deepest series down, and a turn of the wheel moves the list by less than two "
+                 "sizes: drag the scroll bar at the right of the sizes to reach a series quickly");
+    const QSharedPointer<SectionLibrary> library = window->documentModel()->libraries()->sectionLibrary();
+    SectionLibrary::ItemRef category;
+    for (const SectionLibrary::ItemRef& country : SectionLibrary::castItems(library->root()->subnodes()))
+        for (const SectionLibrary::ItemRef& item : SectionLibrary::castItems(country->subnodes()))
+            if (country->name() == "American" && item->name() == "W")
+                category = item;
+    QVERIFY(category);
+    const double inch = 0.0254, poundPerFoot = 0.45359237 / 0.3048;
+    SectionTypeRef named;
+    double deepest = 1e9;
+    for (const SectionLibrary::ItemRef& item : SectionLibrary::castItems(category->subnodes())) {
+        const SectionTypeRef size = item->value();
+        QVERIFY(size && size->crossSection() && size->material());
+        const QString name = size->crossSection()->names().value(2);
+        const QStringList numbers = name.split(" x ");
+        QCOMPARE(numbers.size(), 2);
+        QVERIFY2(numbers[0].toDouble() <= deepest, qPrintable(name));
+        deepest = numbers[0].toDouble();
+        // The plate model of a section leaves out the root fillets that the
+        // published mass counts, a few per cent of a W section's area
+        // (resources/sections/README.md).
+        const double mass = size->crossSection()->area() * size->material()->density();
+        QVERIFY2(std::fabs(mass - numbers[1].toDouble()) <= 0.05 * numbers[1].toDouble(), qPrintable(name));
+        if (name == "460 x 74")
+            named = size;
+    }
+    QVERIFY(named);
+    const CrossSectionRef w18x50 = named->crossSection();
+    QCOMPARE(qRound(w18x50->overallDepth() / inch), 18);
+    VERIFY_CLOSE(w18x50->area() * named->material()->density() / poundPerFoot, 50.0, 0.05, 1.0);
+
+    // The library's column of sizes, opened on this one.
+    auto* accessor = window->findChild<SectionAccessor*>(QStringLiteral("SectionAccessor"));
+    QVERIFY(accessor);
+    accessor->show();
+    accessor->setSelection(w18x50, named->material());
+    auto* sizes = accessor->findChild<SectionSizePicker*>(QStringLiteral("Size"));
+    QVERIFY(sizes && sizes->isVisible());
+    QTRY_VERIFY(sizes->verticalScrollBar()->isVisible());
+    QVERIFY(sizes->verticalScrollBar()->mapTo(sizes, QPoint()).x() > sizes->viewport()->geometry().center().x());
+    const QList<PickerCell*> cells = sizes->widget()->findChildren<PickerCell*>();
+    QCOMPARE(cells.size(), category->subnodeCount());
+    int pitch = sizes->widget()->height();
+    for (int i = 1; i < cells.size(); ++i)
+        pitch = std::min(pitch, cells[i]->y() - cells[i - 1]->y());
+    QVERIFY(pitch > 0);
+    QScrollBar* bar = sizes->verticalScrollBar();
+    QVERIFY(bar->value() > 0 && bar->value() < bar->maximum());
+    const int before = bar->value();
+    const QPoint inside = sizes->viewport()->rect().center();
+    QWheelEvent notch(inside, sizes->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -QWheelEvent::DefaultDeltasPerStep),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(sizes->viewport(), &notch);
+    QVERIFY2(bar->value() > before && bar->value() - before < 2 * pitch,
+             qPrintable(QStringLiteral("%1 pixels a notch, %2 a size").arg(bar->value() - before).arg(pitch)));
+    accessor->close();
+}
+
+// The calculator's "Cancel" and the utility window's "Clear" are the window's
+// only buttons that ask for a second click, each within the same wait.
+void TestWiring::guideTellsWhichButtonsAskForASecondClick()
+{
+    VERIFY_TELLS(guideSection("window"),
+                 "Two buttons ask for a second click, so that one slip loses nothing: the calculator's red \"Cancel\" "
+                 "stays down after the first click, and a second click within three seconds closes the calculator "
+                 "without changing anything (Escape closes it at once); the utility window's \"Clear\" shows "
+                 "\"Confirm\" beside it, and a click on \"Confirm\" within three seconds wipes the model. After three "
+                 "seconds the button comes back up and the first click counts for nothing.");
+    QCOMPARE(ConfirmButtonDelegate::WaitMilliseconds, 3000);
+    QStringList twoClicks;
+    // The calculator's keys are pictures, named "button" and their caption.
+    for (const ConfirmButtonDelegate* delegate : window->findChildren<ConfirmButtonDelegate*>())
+        twoClicks << delegate->parent()->objectName().remove(QRegularExpression("^button"));
+    PushConfirmButton* clear = nullptr;
+    QLabel* confirm = nullptr;
+    for (PushConfirmButton* button : window->findChildren<PushConfirmButton*>()) {
+        clear = button;
+        for (QLabel* label : button->findChildren<QLabel*>()) {
+            if (label->text() == "Confirm")
+                confirm = label;
+            else
+                twoClicks << label->text();
+        }
+    }
+    QCOMPARE(twoClicks, QStringList({"Cancel", "Clear"}));
+    QVERIFY(confirm && clear->isAncestorOf(confirm));
+
+    // A node's X typed, then cancelled with two clicks: the node stays.
+    auto* calculator = window->findChild<Calculator*>(QStringLiteral("Calculator"));
+    auto* cancel = calculator->findChild<QPushButton*>(QStringLiteral("buttonCancel"));
+    const NodeRef node = objects({"n1"})[0].objectCast<Node>();
+    const Vector3 at = node->position();
+    const auto open = [&] {
+        select({"n1"});
+        openReadOut(window, StructureView::NODEX);
+        QVERIFY(calculator->isVisible());
+        // No window is active under the test, which leaves the calculator disabled.
+        calculator->setEnabled(true);
+        QTest::keyClicks(calculator, "7");
+    };
+    open();
+    cancel->click();
+    QVERIFY(calculator->isVisible() && cancel->isChecked());
+    cancel->click();
+    QVERIFY(calculator->isHidden());
+    QCOMPARE(node->position(), at);
+    // Left alone, the button comes back up, and the next click is a first one.
+    open();
+    cancel->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!cancel->isChecked(), 30000);
+    cancel->click();
+    QVERIFY(calculator->isVisible());
+    QTest::keyClick(calculator, Qt::Key_Escape);
+    QVERIFY(calculator->isHidden());
+    QCOMPARE(node->position(), at);
+
+    // "Clear", then "Confirm": the model goes, once the question whether to
+    // save it is answered.
+    dialogs.answer = QMessageBox::Discard;
+    window->findChild<QToolButton*>("TabUtilities")->click();
+    QVERIFY(clear->isVisible());
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QVERIFY(confirm->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!confirm->isVisible(), 30000);
+    QVERIFY(!window->documentModel()->structureModel()->nodes().isEmpty());
+    QTest::mouseClick(clear, Qt::LeftButton);
+    clear->layout()->activate();
+    QVERIFY(confirm->isVisible() && clear->rect().contains(confirm->geometry()));
+    QTest::mouseClick(clear, Qt::LeftButton, Qt::NoModifier, confirm->geometry().center());
+    QTRY_VERIFY(window->documentModel()->structureModel()->nodes().isEmpty());
+}
+
+// Two distributed loads, on the Beam example's member and on one drawn the
+// other way from (9, 3, 0) back to its end: a value and a distance typed for
+// the first go to the same end of each, the far one on the second.
+void TestWiring::guideTellsWhereAValueTypedForSeveralLoadsGoes()
+{
+    VERIFY_TELLS(guideSection("load"),
+                 "With several loads selected, a value you type for one goes to every selected load of its kind, at "
+                 "the same end and acting the way the one you clicked acts: a start value goes to the start of each "
+                 "load, at its member's first node, so that on a member drawn the other way, one rafter drawn up to the "
+                 "ridge and the other down from it for example, it lands at the end on the other side; a distance goes "
+                 "to each load as the same share of its member's length.");
+    const UnloadedBeam example;
+    QVERIFY(example.member);
+    MainWindow* beam = example.window;
+    const MemberRef along = example.member;
+    QVERIFY(along->nodeA()->position().x() < along->nodeB()->position().x());
+    const NodeRef far = addNodeFrom(beam, along->nodeB(), Vector3(3, 3, 0));
+    selectIn(beam, {far, along->nodeB()});
+    example.actions->actionAddMembers(far->group());
+    const MemberRef back = example.document->selectionModel()->lastSelectedMember();
+    QVERIFY(back && back->nodeA() == far && back->nodeB() == along->nodeB());
+    selectIn(beam, {along, back});
+    example.actions->actionAddTrapezoidLoad(example.loading);
+    const QList<LoadRef> loads = example.structure->loads();
+    QCOMPARE(loads.size(), 2);
+    const LoadRef clicked = loads[0]->member() == along ? loads[0] : loads[1];
+    const LoadRef other = loads[0] == clicked ? loads[1] : loads[0];
+    QCOMPARE(other->member(), back);
+    // The other turned round, as if typed negative.
+    const double size = clicked->positionedForces()[0].second;
+    QVERIFY(size != 0.0);
+    setLoad(beam, other, -size);
+    const double sizeB = other->positionedForces()[1].second;
+
+    selectIn(beam, {other, clicked});
+    auto* calculator = beam->findChild<Calculator*>(QStringLiteral("Calculator"));
+    const auto type = [&](StructureView::ClickRegionEnum region, const char* keys) {
+        openReadOut(beam, region);
+        QVERIFY(calculator->isVisible());
+        QTest::keyPress(calculator, Qt::Key_Delete);
+        QTest::keyClicks(calculator, keys);
+        QTest::keyClick(calculator, Qt::Key_Return);
+        QVERIFY(calculator->isHidden());
+    };
+    // 4 kN/m at the start: the clicked load's way, on each at its first node.
+    type(StructureView::LOADMAGNITUDEAVALUE, "4");
+    const double typed = std::copysign(4000.0, size);
+    QCOMPARE(clicked->positionedForces()[0].second, typed);
+    QCOMPARE(other->positionedForces()[0].second, typed);
+    QCOMPARE(other->positionedForces()[1].second, sizeB);
+    // On the screen: the left end of the first, the right end of the second.
+    QVERIFY(along->nodeA()->position().x() < along->nodeB()->position().x());
+    QVERIFY(back->nodeA()->position().x() > back->nodeB()->position().x());
+
+    // 1.5 m from the start, a quarter of the clicked load's 6 m member: a
+    // quarter of each member, to the grid of 1 mm along it. A load's start
+    // is shown, and typed, once it lies off its member's end.
+    for (const LoadRef& load : {clicked, other}) {
+        selectIn(beam, {load});
+        CalculatorReference start;
+        start.insert(QStringLiteral("masterLoad"), QVariant::fromValue(load));
+        start.insert(QStringLiteral("index"), 0);
+        example.actions->actionSetLoadPositionAtIndex(Vector4(load == clicked ? 0.1 : 0.5, 0, 0, 0), start);
+    }
+    selectIn(beam, {other, clicked});
+    type(StructureView::LOADSPANAVALUE, "1.5");
+    for (const LoadRef& load : {clicked, other}) {
+        QVERIFY(load->member()->bringCacheUpToDate());
+        const double L = load->member()->length();
+        VERIFY_CLOSE(load->positionedForces()[0].first * L, 0.25 * L, 0.0005 / L, L);
+    }
+}
+
+void TestWiring::guideTellsHowResultTablesReadAtAPointLoad_data()
+{
+    QTest::addColumn<QString>("loads");
+    // On the Beam example's 6 m span, simply supported.
+    QTest::newRow("down at a third, pushed along at two thirds") << "a third";
+    QTest::newRow("down at two thirds") << "two thirds";
+    QTest::newRow("up at two thirds against a uniform load") << "lifted";
+    QTest::newRow("up at 2.7 m, down at 3.3 m") << "pair";
+}
+
+// The report's tables of a member's results read forces against the largest
+// force, axial or shear, and moments against the largest moment; at a point
+// load, the shear force on the side of it where the letter stands.
+void TestWiring::guideTellsHowResultTablesReadAtAPointLoad()
+{
+    QFETCH(QString, loads);
+    VERIFY_TELLS(guideSection("analyse"),
+                 "<b>Forces</b>, axial and shear alike, share one largest value, <b>moments</b>, torsion and bending "
+                 "alike, another, and <b>stresses</b> a third: the largest force of any member in any load case reads "
+                 "10, be it an axial or a shear force, and so do the largest moment and the largest stress");
+    VERIFY_TELLS(guideSection("report"),
+                 "Where a point load acts, the shear force jumps. The largest moment under a load, and a largest shear "
+                 "force just before it, are lettered just before the load, and the table gives the shear force there, "
+                 "before the jump. A largest shear force just after a load is lettered at the load, and the table "
+                 "gives it, after the jump, unless a letter just before that load takes the place, as the largest "
+                 "moment under it does: one letter then stands for both, with the shear force before the jump. Of "
+                 "equal largest values the one nearest A takes the letter: a shear force that stays at its largest "
+                 "from A up to a load is lettered at A, and from a load on, at the load.");
+
+    const UnloadedBeam example;
+    QVERIFY(example.member);
+    MainWindow* beam = example.window;
+    const QSharedPointer<DocumentModel> document = example.document;
+    StructureModel& structure = *example.structure;
+    EditingActions* actions = example.actions;
+    const LoadingRef loading = example.loading;
+    const MemberRef member = example.member;
+    const double L = 6.0;
+    QVERIFY(member->bringCacheUpToDate() && member->length() == L);
+    // A load of this size against its axis, at this distance from A; none
+    // for a distributed one over the span.
+    const auto add = [&](double size, double at = -1.0) {
+        selectIn(beam, {member});
+        at < 0.0 ? actions->actionAddTrapezoidLoad(loading) : actions->actionAddPointLoad(loading);
+        setLoad(beam, structure.loads().last(), size, at / L);
+        return structure.loads().last();
+    };
+    // The expected shear force at places, given by their distance from A,
+    // in N up on A's side; the largest force and moment; the axial force at
+    // A; the place of the largest moment.
+    QList<QPair<double, double>> shear;
+    double largestForce = 0.0, largestMoment = 0.0, axialAtA = 0.0, momentAt = 0.0;
+    // The reaction at A and the moment at x of point loads P (down) at a.
+    const auto reactionA = [L](const QList<QPair<double, double>>& P) {
+        double R = 0.0;
+        for (const auto& load : P)
+            R += load.first * (L - load.second) / L;
+        return R;
+    };
+    if (loads == "a third" || loads == "two thirds") {
+        const double P = 100e3, a = loads == "a third" ? L / 3 : 2 * L / 3, RA = reactionA({{P, a}});
+        add(P, a);
+        // V = RA up to the load, RA - P after it; M = RA a under it.
+        shear = {{0.0, RA}, {a, RA}, {L, RA - P}};
+        largestForce = std::max(RA, P - RA);
+        largestMoment = RA * a;
+        momentAt = a;
+        if (loads == "a third") {
+            // Pushed towards -X at 4 m: A holds it, and the span up to it is
+            // pressed twice as hard as the beam is sheared.
+            const LoadRef push = add(2 * P, 2 * L / 3);
+            selectIn(beam, {push});
+            actions->actionSetLoadAxis(entryNamed(*document->libraries()->loadAxisLibrary(), "In global X"));
+            largestForce = axialAtA = 2 * P;
+        }
+    } else if (loads == "lifted") {
+        // 10 kN/m down and 42 kN up at 4 m: V = RA - w x, then P higher; the
+        // moment peaks under the load, where V changes sign.
+        const double w = 10e3, P = 42e3, a = 2 * L / 3, RA = w * L / 2 - P * (L - a) / L;
+        add(w);
+        add(-P, a);
+        shear = {{0.0, RA}, {a, RA - w * a}, {L, RA - w * L + P}};
+        largestForce = w * a - RA;
+        largestMoment = std::fabs(RA * a - w * a * a / 2);
+        momentAt = a;
+    } else {
+        // 10 kN up at 2.7 m and 14 kN down at 3.3 m: the shear force between
+        // them is the largest, and the moment peaks at the second.
+        const double P1 = 10e3, P2 = 14e3, a1 = 2.7, a2 = 3.3, RA = reactionA({{-P1, a1}, {P2, a2}});
+        add(-P1, a1);
+        add(P2, a2);
+        shear = {{0.0, RA}, {a1, RA + P1}, {a2, RA + P1}, {L, RA + P1 - P2}};
+        largestForce = RA + P1;
+        largestMoment = RA * a2 + P1 * (a2 - a1);
+        momentAt = a2;
+    }
+    selectIn(beam, {});
+
+    const QSharedPointer<AnalysisOutput> output = resultsOfNow(*document);
+    QVERIFY2(output, qPrintable(document->analysisStatusMessage()));
+    const QSharedPointer<AnalysisResultCase> results = output->resultCases.value(loading);
+    QVERIFY(results);
+    const ReportLayoutRef layout = oneChapterReport(beam, Report::ChapterMemberGraphicalResults);
+    ReportPainter painter(layout, beam->unitSystem(), {});
+    const std::array<ReportPainter::PlateRows, 3> places = ReportPainter::memberPlateRows(*results, member);
+    const auto major = tableRows(painter.memberBlockTableYZ(results, member, places[0].positions, places[0].letters, true));
+    const auto longitudinal =
+        tableRows(painter.memberBlockTableX(results, member, places[2].positions, places[2].letters));
+    QCOMPARE(major.size(), places[0].positions.size());
+    // Each read-out is the value over the largest of its kind times 10, to
+    // the decimals of its unit.
+    const int system = beam->unitSystem()->chosenSystem();
+    const auto reads = [system](double reading, double value, double largest, UnitSystem::Conversion kind) {
+        const double lastDecimal = std::pow(10.0, -UnitSystem::record(system, kind).decimals);
+        return std::fabs(std::fabs(reading) - 10.0 * std::fabs(value) / largest) <= 0.5 * lastDecimal + 1e-9 * 10.0;
+    };
+    // The row at a place, by its distance from A.
+    const auto rowAt = [&](double x) {
+        for (int i = 0; i < places[0].positions.size(); ++i)
+            if (std::fabs(places[0].positions[i] * L - x) < 1e-9 * L)
+                return major[i].second;
+        return QList<double>();
+    };
+    QString shown;
+    for (int i = 0; i < major.size(); ++i)
+        shown += QStringLiteral("%1 at %2 m: %3\n")
+                     .arg(major[i].first)
+                     .arg(places[0].positions[i] * L, 0, 'g', 17)
+                     .arg(major[i].second.value(1));
+    for (const auto& place : shear) {
+        const QList<double> row = rowAt(place.first);
+        QVERIFY2(row.size() == 3 && reads(row[1], place.second, largestForce, UnitSystem::ShearForce),
+                 qPrintable(QStringLiteral("%1 m, expected %2\n%3")
+                                .arg(place.first)
+                                .arg(10.0 * place.second / largestForce)
+                                .arg(shown)));
+    }
+    QVERIFY2(reads(rowAt(momentAt).value(2), largestMoment, largestMoment, UnitSystem::BendingMoment), qPrintable(shown));
+    QVERIFY(reads(longitudinal.first().second.value(0), axialAtA, largestForce, UnitSystem::AxialForce));
 }
 
 void TestWiring::loadAddedThroughTheToolMenuIsAnalysedAndSaved()

@@ -24,6 +24,7 @@
 #include "Titles.h"
 #include "TitlesView.h"
 #include "UnitLabels.h"
+#include "WholeTextKeeper.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -52,6 +53,8 @@ private slots:
     void openingWithoutAnEditRecordsNothing_data();
     void openingWithoutAnEditRecordsNothing();
     void titlesPage();
+    void textCutForShowingIsEditedWhole_data();
+    void textCutForShowingIsEditedWhole();
     void pageOnARemovedEntryHandsOnNothing();
     void windowGeometryIsKeptByClassName();
     void accessorsHostThePages();
@@ -451,13 +454,16 @@ void TestPages::openingWithoutAnEditRecordsNothing()
     // An edit handed on, undone and redone: the page shows each state and
     // has no edit left to hand on.
     QLineEdit* name = page->nameField() ? page->nameField() : page->findChild<QLineEdit*>();
-    const QString original = name->text();
+    // A name too long to edit whole stands as the placeholder of the field
+    // being edited.
+    const auto shown = [name] { return name->text().isEmpty() ? name->placeholderText() : name->text(); };
+    const QString original = shown();
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("Edited"));
     page->writeBack();
     for (const bool undo : {true, false}) {
         undo ? d.stack()->undo() : d.stack()->redo();
-        QTRY_COMPARE(name->text(), undo ? original : QStringLiteral("Edited"));
+        QTRY_COMPARE(shown(), undo ? original : QStringLiteral("Edited"));
         page->writeBack();
         QCOMPARE(d.stack()->count(), 1);
         QCOMPARE(d.stack()->canRedo(), undo);
@@ -498,6 +504,100 @@ void TestPages::titlesPage()
     page.setEnabled(false);
     page.writeBack();
     QCOMPARE(changed.count(), 2);
+}
+
+void TestPages::textCutForShowingIsEditedWhole_data()
+{
+    QTest::addColumn<int>("kind"); // a loading's name, a title, the note
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<bool>("typed"); // else only clicked
+    QTest::addColumn<QString>("saved");
+    // No blanks, which a name loses at its ends.
+    const QString letters = QStringLiteral("Wind-on-the-north-face;").repeated(1500);
+    const auto mended = [](const QString& text) { return 'T' + text.mid(1); };
+    for (const int length : {300, WholeTextKeeper::longestEdited})
+        QTest::addRow("name of %d letters, its first mended", length)
+            << 0 << letters.left(length) << true << mended(letters.left(length));
+    // Past the longest a field holds whole: what is typed replaces the name,
+    // and a field left empty keeps it.
+    const QString past = letters.left(WholeTextKeeper::longestEdited + 1);
+    QTest::newRow("name past the longest edited whole, typed over") << 0 << past << true << QStringLiteral("T");
+    QTest::newRow("name past the longest edited whole, left empty") << 0 << past << false << past;
+    QTest::newRow("title of 300 letters, its first mended") << 1 << letters.left(300) << true
+                                                             << mended(letters.left(300));
+    const QString lines = QStringLiteral("Line\n").repeated(3000);
+    QTest::newRow("note of 3,000 lines, its first mended") << 2 << lines << true << mended(lines);
+}
+
+// A text longer than its field shows, clicked and mended at its start as a
+// user would, is saved whole with the mend: never its excerpt.
+void TestPages::textCutForShowingIsEditedWhole()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, given);
+    QFETCH(bool, typed);
+    QFETCH(QString, saved);
+    Bench d;
+    const LoadingRef loading = d.loading();
+    const TitlesRef titles = d.doc->titles();
+    QScopedPointer<EditorPage> page;
+    QWidget* field = nullptr;
+    std::function<QString()> text;
+    if (kind == 0) {
+        loading->setName(given);
+        auto* view = new LoadingView;
+        view->setLibrary(d.doc->libraries()->loadCaseLibrary());
+        view->setLoading(loading);
+        connect(view, &LoadingView::LoadingChanged, d.actions, &EditingActions::actionApplyLoading);
+        page.reset(view);
+        field = view->nameField();
+        text = [&loading] { return loading->name(); };
+    } else {
+        kind == 1 ? titles->setTitle(0, 1, given) : titles->setNote(given);
+        auto* view = new TitlesView;
+        view->setTitles(titles);
+        connect(view, &TitlesView::TitlesChanged, d.actions, &EditingActions::actionApplyTitles);
+        page.reset(view);
+        field = kind == 1 ? static_cast<QWidget*>(view->findChildren<QLineEdit*>().value(1))
+                          : view->findChild<QPlainTextEdit*>();
+        text = [&titles, kind] { return kind == 1 ? titles->title(0, 1) : titles->note(); };
+    }
+    QVERIFY(field);
+    auto* line = qobject_cast<QLineEdit*>(field);
+    auto* note = qobject_cast<QPlainTextEdit*>(field);
+    const auto inField = [&] { return line ? line->text() : note->toPlainText(); };
+    const auto placeholder = [&] { return line ? line->placeholderText() : note->placeholderText(); };
+    // The user moves on, whether the window system gave the page the focus or not.
+    const auto leave = [field] {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(field, &out);
+    };
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.data(), VARO_EXPOSE_TIMEOUT_MS));
+    leave();
+    const QString shown = excerpt(given, note ? TextExcerpt::note : TextExcerpt::line);
+    QVERIFY(shown != given);
+    QCOMPARE(inField(), shown);
+
+    QTest::mouseClick(line ? field : note->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 8));
+    const bool whole = given.size() <= WholeTextKeeper::longestEdited;
+    QCOMPARE(inField(), whole ? given : QString());
+    QCOMPARE(placeholder(), whole ? QString() : shown);
+    if (typed) {
+        QTest::keyClick(field, Qt::Key_Home, line ? Qt::NoModifier : Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, QStringLiteral("T"));
+    }
+    page->writeBack();
+    QCOMPARE(text().size(), saved.size());
+    QVERIFY(text() == saved);
+    QCOMPARE(d.stack()->count(), saved == given ? 0 : 1);
+
+    // Left, the field shows the excerpt of what it now stands for.
+    leave();
+    QCOMPARE(inField(), excerpt(saved, note ? TextExcerpt::note : TextExcerpt::line));
+    page->writeBack();
+    QCOMPARE(d.stack()->count(), saved == given ? 0 : 1);
 }
 
 // Its entry's creation undone under the document's lock, the page in its
