@@ -208,7 +208,9 @@ public:
         // and of its deflection in local y and z.
         Vector6 forceRounding = Vector6::zeroed();
         double deflectionRounding[3] = {0.0, 0.0, 0.0};
-        double displacementRounding = 0.0;
+        // Of the movement along the member; of its ends' translations,
+        // which it takes its shares of.
+        double displacementRounding = 0.0, movementRounding = 0.0;
         // The statistics (bits 1 << Statistic) that are zero all along, which
         // the queries clear.
         int cleared = 0;
