@@ -389,6 +389,9 @@ private slots:
     void aSmallLoadAcrossAFarFrameKeepsItsValues();
     void movementsAlikeAtAMembersEndsKeepTheFirst_data();
     void movementsAlikeAtAMembersEndsKeepTheFirst();
+    void aFlatTopIsMarkedOnceWhereverTheArchStands_data();
+    void aFlatTopIsMarkedOnceWhereverTheArchStands();
+    void mirroredBeamsAreMarkedAlike();
     void equalValuesKeepTheFirstWhereverTheModelStands_data();
     void equalValuesKeepTheFirstWhereverTheModelStands();
     void eachAnalysisDrawsItsFactorsAsUnseeded();
@@ -3590,6 +3593,92 @@ void tst_Engine::movementsAlikeAtAMembersEndsKeepTheFirst()
         QVERIFY2(!results->isNilOnMember(rings[i], AnalysisResultCase::DisplacementMagnitude) && moved.position == 0.0,
                  qPrintable(QStringLiteral("ring member %1 at %2").arg(i).arg(moved.position)));
     }
+}
+
+void tst_Engine::aFlatTopIsMarkedOnceWhereverTheArchStands_data()
+{
+    QTest::addColumn<double>("distance");
+    for (double distance : {0.0, 1e4, 1e6})
+        QTest::addRow("turned 37° in plan, %g m out", distance) << distance;
+}
+
+// A half circle of 200 m radius in 40 pieces, fixed at its springings, w
+// down along each: the pieces at the crown bend most inside them, where
+// their moment tops out, flat within its error far out. Each piece's
+// largest moment is marked once, at its place, and no other mark reads it.
+void tst_Engine::aFlatTopIsMarkedOnceWhereverTheArchStands()
+{
+    QFETCH(double, distance);
+    TestDocument document;
+    const Placement place = Placement::away(false, distance);
+    const int n = 40;
+    const double R = 200.0;
+    QList<NodeRef> nodes;
+    for (int i = 0; i <= n; ++i) {
+        const double a = M_PI * i / n;
+        nodes << document.node(place.at(Vector3(-R * std::cos(a), R * std::sin(a), 0)), i % n ? 0 : int(Dof::All));
+    }
+    QList<MemberRef> arch;
+    for (int i = 0; i < n; ++i) {
+        arch << document.member(nodes[i], nodes[i + 1]);
+        document.load<TrapezoidLoad>(arch.last(), Vector3(0, 1, 0), {{0.0, -1e4}, {1.0, -1e4}});
+    }
+    Run run(document);
+    ANALYSE(run);
+    const auto results = run.results(document.loadingCase);
+    QVERIFY2(results, qPrintable(run.model->published().status));
+    for (int i = 0; i < n; ++i) {
+        const MemberRef& m = arch[i];
+        double rounding[AnalysisResultCase::NumberOfStatistics];
+        results->roundingOfStatistics(m, rounding);
+        const AnalysisResultCase::MaximaVector6 largest = results->maximumForceOnMember(m);
+        QVector<double> reading;
+        for (double t : results->pointsOfInterestForForceEnvelope(m, 5))
+            if (std::fabs(results->forceAtPositionOnMember(m, t)[5]) >= largest.maxima[5] - rounding[AnalysisResultCase::Force0 + 5])
+                reading << t;
+        QVERIFY2(reading == QVector<double>{largest.positions[5]},
+                 qPrintable(QStringLiteral("piece %1: %2 marks").arg(i).arg(reading.size())));
+    }
+}
+
+// Simply supported beams of 4 m, P down at a, and their mirror images, P
+// at L − a: the shear jumps by P there, and each beam marks both sides of
+// the jump, its ends and its largest moment under the load; the mirror
+// image's marks are the first's turned end for end, reading the same
+// values.
+void tst_Engine::mirroredBeamsAreMarkedAlike()
+{
+    TestDocument document;
+    const QVector<double> at{0.1, 0.25, 0.3, 0.37, 0.45};
+    QList<MemberRef> beams;
+    for (double a : at)
+        for (double t : {a, 1.0 - a}) {
+            const double z = 2.0 * beams.size();
+            const NodeRef A = document.node(Vector3(0, 0, z), Dof::X | Dof::Y | Dof::Z | Dof::Rx);
+            const NodeRef B = document.node(Vector3(L, 0, z), Dof::Y | Dof::Z);
+            beams << document.member(A, B);
+            document.load<PointLoad>(beams.last(), Vector3(0, 1, 0), {{t, -1e4}});
+        }
+    Run run(document);
+    ANALYSE(run);
+    const auto results = run.results(document.loadingCase);
+    QVERIFY2(results, qPrintable(run.model->published().status));
+    for (int i = 0; i < beams.size(); i += 2)
+        for (int k : {1, 5}) {
+            const QString which = QStringLiteral("P at %1, force %2").arg(at[i / 2]).arg(k);
+            const QVector<double> first = results->pointsOfInterestForForceEnvelope(beams[i], k);
+            const QVector<double> mirrored = results->pointsOfInterestForForceEnvelope(beams[i + 1], k);
+            QVERIFY2(first.size() == mirrored.size() && first.size() == (k == 1 ? 4 : 1),
+                     qPrintable(QStringLiteral("%1: %2 and %3 marks").arg(which).arg(first.size()).arg(mirrored.size())));
+            const double d = results->positionToleranceOf(beams[i]);
+            for (int j = 0; j < first.size(); ++j) {
+                const double t = first[j], u = mirrored[first.size() - 1 - j];
+                const double F = results->forceAtPositionOnMember(beams[i], t)[k];
+                const double G = results->forceAtPositionOnMember(beams[i + 1], u)[k];
+                QVERIFY2(std::fabs(1.0 - t - u) <= d * (1.0 + 1e-9) && closeTo(std::fabs(F), std::fabs(G), 1e-9),
+                         qPrintable(QStringLiteral("%1: %2 reads %3, %4 reads %5").arg(which).arg(t).arg(F).arg(u).arg(G)));
+            }
+        }
 }
 
 void tst_Engine::equalValuesKeepTheFirstWhereverTheModelStands_data()
