@@ -157,16 +157,15 @@ void AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMemb
             clear({Force0 + 1, Force0 + 5, DeflectionY});
         if (!driven[2] && !driven[4] && nilOrReleased(0, 4, Dof::Ry) && nilOrReleased(1, 4, Dof::Ry))
             clear({Force0 + 2, Force0 + 4, DeflectionZ});
-        // What is zero all along has no error, and adds none to the stress,
-        // the deflection's magnitude or the movement it enters.
-        for (int k = 0; k < 6; ++k)
-            if (e.cleared & (1 << (Force0 + k)))
-                e.forceRounding[k] = 0.0;
-        for (int k = 1; k < 3; ++k)
-            if (e.cleared & (1 << (DeflectionX + k)))
-                e.deflectionRounding[k] = 0.0;
+        // What is zero all along adds no error to the stress, the
+        // deflection's magnitude or the movement it enters; what remains
+        // adds as the values do, by their sizes.
+        const auto kept = [&e](int statistic, double error) { return e.cleared & (1 << statistic) ? 0.0 : error; };
+        e.stressRounding = kept(Force0, e.forceRounding[0]) / s.area + kept(Force0 + 4, e.forceRounding[4]) / s.Zy
+                           + kept(Force0 + 5, e.forceRounding[5]) / s.Zz;
+        e.magnitudeRounding = kept(DeflectionY, e.deflectionRounding[1]) + kept(DeflectionZ, e.deflectionRounding[2]);
         e.movementRounding = errors.movement[0] + errors.movement[1];
-        e.displacementRounding = e.movementRounding + e.deflectionRounding[1] + e.deflectionRounding[2];
+        e.displacementRounding = e.movementRounding + e.magnitudeRounding;
     };
     judge(errors, ends);
     if (lower && below)
@@ -199,18 +198,18 @@ void AnalysisResultCase::roundingOfStatistics(const MemberRef& member, double* r
     const MemberEnds* e = endsOf(member);
     const QSharedPointer<AnalysisSourceMember>& source = sourceMemberOf(member);
     if (e && source)
-        roundingOf(*e, *source->section, rounding);
+        roundingOf(*e, rounding);
 }
 
-void AnalysisResultCase::roundingOf(const MemberEnds& e, const AnalysisSection& s, double* rounding)
+void AnalysisResultCase::roundingOf(const MemberEnds& e, double* rounding)
 {
     for (int k = 0; k < 3; ++k)
         rounding[DeflectionX + k] = e.deflectionRounding[k];
-    rounding[DeflectionMagnitude] = e.deflectionRounding[1] + e.deflectionRounding[2];
+    rounding[DeflectionMagnitude] = e.magnitudeRounding;
     rounding[DisplacementMagnitude] = e.displacementRounding;
     for (int k = 0; k < 6; ++k)
         rounding[Force0 + k] = e.forceRounding[k];
-    rounding[Stress] = e.forceRounding[0] / s.area + e.forceRounding[4] / s.Zy + e.forceRounding[5] / s.Zz;
+    rounding[Stress] = e.stressRounding;
 }
 
 namespace {
@@ -240,7 +239,7 @@ void AnalysisResultCase::judgeStatistics(const MemberRef& member, MemberStats* s
     roundingOfStatistics(member, rounding);
     const QSharedPointer<AnalysisSourceMember>& source = sourceMemberOf(member);
     if (below && source)
-        roundingOf(*below, *source->section, lower);
+        roundingOf(*below, lower);
     stats->nil = 0;
     for (int q = 0; q < NumberOfStatistics; ++q) {
         const std::pair<double*, double*> largest = largestOf(stats, q);
@@ -327,7 +326,7 @@ void AnalysisResultCase::deriveWorstCases(const QList<QSharedPointer<AnalysisSou
     const std::array<int, memberKinds> members =
         firstOfLargest<memberKinds>(memberOrder.size(), [&](int i, Offer* offer) {
             double rounding[NumberOfStatistics];
-            roundingOf(ends[i], *memberOrder[i]->section, rounding);
+            roundingOf(ends[i], rounding);
             for (int k = 0; k < 6; ++k)
                 offer[k] = Offer{stats[i]->force.maxima[k], rounding[Force0 + k]};
             offer[stress] = Offer{stats[i]->stress.maximum, rounding[Stress]};

@@ -3245,7 +3245,11 @@ public:
     static_assert(std::numeric_limits<X>::digits >= 64, "extended precision");
     typedef std::array<X, 12> Twelve;
 
-    int node(const Vector3& p, int restraints) { return add({p[0], p[1], p[2]}, restraints); }
+    // At p, or shifted from it.
+    int node(const Vector3& p, int restraints, const std::array<X, 3>& shift = {})
+    {
+        return add({p[0] + shift[0], p[1] + shift[1], p[2] + shift[2]}, restraints);
+    }
     // A free node s along from node a to node b.
     int nodeAlong(int a, int b, X s)
     {
@@ -3275,12 +3279,33 @@ public:
         for (int i = 0; i < 3; ++i)
             m.r[2][i] = m.r[0][(i + 1) % 3] * m.r[1][(i + 2) % 3] - m.r[0][(i + 2) % 3] * m.r[1][(i + 1) % 3];
         bars.append(m);
+        shares.append(Twelve{});
         return bars.size() - 1;
     }
-    void load(int node, const Vector3& force)
+    // A force, or a couple, at a node.
+    void load(int node, const Vector3& p, bool couple = false)
     {
         for (int i = 0; i < 3; ++i)
-            loads[6 * node + i] += force[i];
+            loads[6 * node + (couple ? 3 : 0) + i] += p[i];
+    }
+    // A load w along the whole member, its ends' shares those of a beam
+    // fixed at both: w·L/2 and, in each plane, w·L²/12 turning.
+    void spread(int m, const Vector3& w)
+    {
+        const X L = bars[m].L;
+        X q[3];
+        for (int i = 0; i < 3; ++i)
+            q[i] = bars[m].r[i][0] * X(w[0]) + bars[m].r[i][1] * X(w[1]) + bars[m].r[i][2] * X(w[2]);
+        Twelve& f = shares[m];
+        for (int i = 0; i < 3; ++i)
+            f[i] = f[6 + i] = q[i] * L / 2;
+        f[5] = q[1] * L * L / 12;
+        f[11] = -f[5];
+        f[4] = -q[2] * L * L / 12;
+        f[10] = -f[4];
+        const Twelve g = turned(m, f, true);
+        for (int i = 0; i < 12; ++i)
+            loads[dof(m, i)] += g[i];
     }
     void solve()
     {
@@ -3323,8 +3348,15 @@ public:
             u[r] = sum / K[r][r];
         }
     }
-    // The actions on the member at its ends, in its axes.
-    Twelve endActions(int m) const { return times(m, movements(m)); }
+    // The actions on the member at its ends, in its axes: k·d less its
+    // load's shares.
+    Twelve endActions(int m) const
+    {
+        Twelve f = times(m, movements(m));
+        for (int i = 0; i < 12; ++i)
+            f[i] -= shares[m][i];
+        return f;
+    }
     // The deflection from the chord at t in the member's y: the cubic of
     // its ends' turns from the chord.
     X deflection(int m, X t) const
@@ -3394,6 +3426,7 @@ private:
     QVector<std::array<X, 3>> positions;
     QVector<int> held;
     QVector<Bar> bars;
+    QVector<Twelve> shares;
     QVector<X> loads, u;
 };
 
@@ -3422,10 +3455,9 @@ void tst_Engine::aFrameBentOutOfItsPlaneShowsNothingInIt()
     QFETCH(double, distance);
     TestDocument document;
     const Placement place = Placement::away(skew, distance);
-    const auto inPlane = [&](const Vector3& y) {
-        return VaroObject::make<MemberAxis>(Axis(place.turned(y), NodeRef(), true, false));
-    };
-    const MemberAxisRef columnAxis = inPlane(Vector3(1, 0, 0)), rafterAxis = inPlane(Vector3(0, 1, 0));
+    const Vector3 columnY = place.turned(Vector3(1, 0, 0)), rafterY = place.turned(Vector3(0, 1, 0));
+    const MemberAxisRef columnAxis = VaroObject::make<MemberAxis>(Axis(columnY, NodeRef(), true, false));
+    const MemberAxisRef rafterAxis = VaroObject::make<MemberAxis>(Axis(rafterY, NodeRef(), true, false));
     QList<NodeRef> nodes;
     for (const Vector3& p : {Vector3(0, 0, 0), Vector3(0, 5, 0), Vector3(6, 7, 0), Vector3(12, 5, 0), Vector3(12, 0, 0)})
         nodes << document.node(place.at(p), p[1] == 0.0 ? int(Dof::All) : 0);
@@ -3435,13 +3467,63 @@ void tst_Engine::aFrameBentOutOfItsPlaneShowsNothingInIt()
         members.last()->setAxis(i == 0 || i == 3 ? columnAxis : rafterAxis);
     }
     const Vector3 rafter = (nodes[2]->position() - nodes[1]->position()).normalised();
-    document.load<TorqueLoad>(members[1], rafter, {{0.4, 5e3}});
-    document.load<TrapezoidLoad>(members[0], place.turned(Vector3(0, 0, 1)), {{0.2, 2e3}, {0.7, 2e3}});
+    const Vector3 across = place.turned(Vector3(0, 0, 1));
+    const double C = 5e3, w = 2e3, from = 0.2, to = 0.7, h = 5.0;
+    document.load<TorqueLoad>(members[1], rafter, {{0.4, C}});
+    document.load<TrapezoidLoad>(members[0], across, {{from, w}, {to, w}});
     Run run(document);
     ANALYSE(run);
     const auto results = run.results(document.loadingCase);
     QVERIFY2(results, qPrintable(run.model->published().status));
+    const Vector3 reaction(reactionAlong(document, *results, 0), reactionAlong(document, *results, 1),
+                           reactionAlong(document, *results, 2));
+    const double f = std::fabs(reaction.dot(across)) / (w * (to - from) * h);
+    QVERIFY(f >= 1.3 && f <= 1.795);
     using R = AnalysisResultCase;
+    // The models the stored positions may stand for: each coordinate shifted
+    // by half a unit in its last place or back, at random. What their forces
+    // in the plane differ by, the data alone make: their errors hold it.
+    using X = ExtendedFrame::X;
+    const auto inPlane = [&](QRandomGenerator* random) {
+        ExtendedFrame frame;
+        QVector<int> at;
+        for (const NodeRef& n : nodes) {
+            std::array<X, 3> shift{};
+            for (int k = 0; k < 3 && random; ++k) {
+                const double x = n->position()[k];
+                shift[k] = X(random->bounded(2) ? 0.5 : -0.5) * X(std::nextafter(x, INFINITY) - x);
+            }
+            at << frame.node(n->position(), n->support() ? Dof::All : 0, shift);
+        }
+        const int couple = frame.nodeAlong(at[1], at[2], 0.4L);
+        const QVector<QVector<int>> joints{{at[0], frame.nodeAlong(at[0], at[1], X(from)), frame.nodeAlong(at[0], at[1], X(to)), at[1]},
+                                           {at[1], couple, at[2]}, {at[2], at[3]}, {at[3], at[4]}};
+        QVector<QVector<int>> pieces(members.size());
+        for (int i = 0; i < members.size(); ++i)
+            for (int k = 0; k + 1 < joints[i].size(); ++k)
+                pieces[i] << frame.member(joints[i][k], joints[i][k + 1], i == 0 || i == 3 ? columnY : rafterY);
+        frame.spread(pieces[0][1], across * (w * f));
+        frame.load(couple, rafter * (C * f), true);
+        frame.solve();
+        // Each member's N, Vy and Mz at its pieces' ends.
+        QVector<QVector<X>> ends(members.size());
+        for (int i = 0; i < members.size(); ++i)
+            for (int piece : pieces[i]) {
+                const ExtendedFrame::Twelve a = frame.endActions(piece);
+                for (int k : {0, 1, 5, 6, 7, 11})
+                    ends[i] << a[k];
+            }
+        return ends;
+    };
+    const QVector<QVector<X>> stored = inPlane(nullptr);
+    QVector<Vector3> most(members.size());
+    QRandomGenerator random(126);
+    for (int sample = 0; sample < 16; ++sample) {
+        const QVector<QVector<X>> meant = inPlane(&random);
+        for (int i = 0; i < members.size(); ++i)
+            for (int e = 0; e < stored[i].size(); ++e)
+                most[i][e % 3] = std::max(most[i][e % 3], double(std::fabs(meant[i][e] - stored[i][e])));
+    }
     for (int i = 0; i < members.size(); ++i) {
         const MemberRef& m = members[i];
         const auto largest = recorded(results->memberStats.value(m));
@@ -3455,6 +3537,12 @@ void tst_Engine::aFrameBentOutOfItsPlaneShowsNothingInIt()
         QVERIFY2(!results->isNilOnMember(m, R::DeflectionZ) && !results->isNilOnMember(m, R::DeflectionMagnitude),
                  qPrintable(which));
         QCOMPARE(largest[R::DeflectionMagnitude].second, largest[R::DeflectionZ].second);
+        double rounding[R::NumberOfStatistics];
+        results->roundingOfStatistics(m, rounding);
+        for (int k = 0; k < 3; ++k) {
+            const int q = R::Force0 + (k == 2 ? 5 : k);
+            QVERIFY2(most[i][k] <= rounding[q], qPrintable(QStringLiteral("%1, %2: %3 against %4").arg(which, statisticNames[q]).arg(most[i][k]).arg(rounding[q])));
+        }
     }
 }
 
@@ -3603,16 +3691,18 @@ void tst_Engine::aFlatTopIsMarkedOnceWhereverTheArchStands_data()
 }
 
 // A half circle of 200 m radius in 40 pieces, fixed at its springings, w
-// down along each: the pieces at the crown bend most inside them, where
-// their moment tops out, flat within its error far out. Each piece's
-// largest moment is marked once, at its place, and no other mark reads it.
+// down along each and P up at the middle of the two at the crown: these
+// bend most inside them, where their moment tops out on either side of P,
+// flat within its error far out. Each piece's largest moment is marked
+// once, at its place, and no other mark reads it; the lower top is marked
+// at its own largest, as the steps along the piece find it.
 void tst_Engine::aFlatTopIsMarkedOnceWhereverTheArchStands()
 {
     QFETCH(double, distance);
     TestDocument document;
     const Placement place = Placement::away(false, distance);
     const int n = 40;
-    const double R = 200.0;
+    const double R = 200.0, w = 1e4, P = 5e4;
     QList<NodeRef> nodes;
     for (int i = 0; i <= n; ++i) {
         const double a = M_PI * i / n;
@@ -3621,7 +3711,9 @@ void tst_Engine::aFlatTopIsMarkedOnceWhereverTheArchStands()
     QList<MemberRef> arch;
     for (int i = 0; i < n; ++i) {
         arch << document.member(nodes[i], nodes[i + 1]);
-        document.load<TrapezoidLoad>(arch.last(), Vector3(0, 1, 0), {{0.0, -1e4}, {1.0, -1e4}});
+        document.load<TrapezoidLoad>(arch.last(), Vector3(0, 1, 0), {{0.0, -w}, {1.0, -w}});
+        if (i == n / 2 - 1 || i == n / 2)
+            document.load<PointLoad>(arch.last(), Vector3(0, 1, 0), {{0.5, P}});
     }
     Run run(document);
     ANALYSE(run);
@@ -3632,10 +3724,16 @@ void tst_Engine::aFlatTopIsMarkedOnceWhereverTheArchStands()
         double rounding[AnalysisResultCase::NumberOfStatistics];
         results->roundingOfStatistics(m, rounding);
         const AnalysisResultCase::MaximaVector6 largest = results->maximumForceOnMember(m);
+        const double d = results->positionToleranceOf(m);
+        const auto M = [&](double t) { return std::fabs(results->forceAtPositionOnMember(m, t)[5]); };
         QVector<double> reading;
-        for (double t : results->pointsOfInterestForForceEnvelope(m, 5))
-            if (std::fabs(results->forceAtPositionOnMember(m, t)[5]) >= largest.maxima[5] - rounding[AnalysisResultCase::Force0 + 5])
+        for (double t : results->pointsOfInterestForForceEnvelope(m, 5)) {
+            if (M(t) >= largest.maxima[5] - rounding[AnalysisResultCase::Force0 + 5])
                 reading << t;
+            QVERIFY2(t == 0.0 || t == 1.0 || t == largest.positions[5]
+                         || (M(t) >= M(t - d) * (1.0 - 0x1p-40) && M(t) >= M(t + d) * (1.0 - 0x1p-40)),
+                     qPrintable(QStringLiteral("piece %1 at %2").arg(i).arg(t)));
+        }
         QVERIFY2(reading == QVector<double>{largest.positions[5]},
                  qPrintable(QStringLiteral("piece %1: %2 marks").arg(i).arg(reading.size())));
     }
