@@ -94,20 +94,24 @@ bool AnalysisModel::residualOf(const QVector<double>& P, const QVector<double>& 
             MemberDeformation::toGlobal(m.axes, f, &forces[size_t(i) * 12]);
             if (!bound)
                 continue;
-            double local[12], moved[12];
-            MemberDeformation::termSizes(k, d, local, moved);
-            // The positions' rounding turns each end's force and couple by
-            // the axes' turn θ, and changes the piece's stiffness by 3θ: in
-            // any global component, at most θ·(‖f‖ + 3·‖Σ|k||d|‖) of the
+            double local[12], moved[12], turned[12];
+            MemberDeformation::termSizes(k, d, local, moved, turned);
+            // The positions' rounding turns the piece's axes by θ, R into
+            // (1 + Ω)R, and changes its stiffness by 3θ: Rᵀk·R·u changes by
+            // Rᵀ(k·Ωu − Ω·f) and the stiffness's share. Each end's force
+            // and couple turn by θ, and the turned deformation reaches every
+            // force through every stiffness (termSizes): in any global
+            // component, at most θ·(‖f‖ + 3·‖Σ|k||d|‖ + ‖turned‖) of the
             // triple, the axes' columns being of unit length.
             const double turn = MemberDeformation::axesTurn(m.nodeA->position, m.nodeB->position, m.length);
             for (int q = 0; q < 12; q += 3) {
-                double f2 = 0.0, moved2 = 0.0;
+                double f2 = 0.0, moved2 = 0.0, turned2 = 0.0;
                 for (int l = 0; l < 3; ++l) {
                     f2 += double(f[q + l] * f[q + l]);
                     moved2 += moved[q + l] * moved[q + l];
+                    turned2 += turned[q + l] * turned[q + l];
                 }
-                const double pushed = std::sqrt(f2) + lengthPowers * std::sqrt(moved2);
+                const double pushed = std::sqrt(f2) + lengthPowers * std::sqrt(moved2) + std::sqrt(turned2);
                 for (int j = 0; j < 3; ++j) {
                     sizes[size_t(i) * 12 + q + j] = std::fabs(m.axes[0][j]) * local[q]
                                                     + std::fabs(m.axes[1][j]) * local[q + 1]

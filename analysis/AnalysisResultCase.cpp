@@ -728,10 +728,12 @@ MemberStats AnalysisResultCase::memberStatsOf(const QSharedPointer<AnalysisSourc
     const double d = positionToleranceOf(member);
     double within[NumberOfStatistics];
     roundingOfStatistics(member, within);
-    // A movement's values are told apart by their own rounding alone: the
+    // A deflection's values are told apart by their own rounding alone: the
     // bound on what the end moments leave of a deflection is far above what
-    // they leave of its differences along the member.
+    // they leave of its differences along the member. The movement's take
+    // the ends' translations' errors in their shares.
     std::fill(within + DeflectionX, within + Force0, 0.0);
+    within[DisplacementMagnitude] = ends.movementRounding;
     StatisticRecords records(&stats.deflection, &stats.displacement, &stats.force, &stats.stress, within);
     PieceSearch along(*this, member, d, &records);
     QVector<Break> breaks(stats.points.size() + 2);

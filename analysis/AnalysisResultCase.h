@@ -208,7 +208,10 @@ public:
         // and of its deflection in local y and z.
         Vector6 forceRounding = Vector6::zeroed();
         double deflectionRounding[3] = {0.0, 0.0, 0.0};
-        double displacementRounding = 0.0;
+        // Of the stress, of the deflection's magnitude and of the movement
+        // along the member; of its ends' translations, which the movement
+        // takes its shares of.
+        double stressRounding = 0.0, magnitudeRounding = 0.0, displacementRounding = 0.0, movementRounding = 0.0;
         // The statistics (bits 1 << Statistic) that are zero all along, which
         // the queries clear.
         int cleared = 0;
@@ -222,8 +225,8 @@ public:
     const QSharedPointer<AnalysisSourceMember>& sourceMemberOf(const MemberRef& member) const;
 
 private:
-    // What error may leave of each statistic of a member of the section, by its record.
-    static void roundingOf(const MemberEnds& e, const AnalysisSection& s, double* rounding);
+    // What error may leave of each statistic of a member, by its record.
+    static void roundingOf(const MemberEnds& e, double* rounding);
     // Marks the statistics that are no larger than their error nil, and
     // gives them 0 at the start; with `below`, as memberStatsOf.
     void judgeStatistics(const MemberRef& member, MemberStats* stats, const MemberEnds* below = nullptr,

@@ -18,6 +18,9 @@ double justBefore(double t)
 QVector<double> AnalysisResultCase::uniqueSortedPositions(const QVector<double>& sorted, double tolerance,
                                                           double keep)
 {
+    // A position, at most 1, is formed within a rounding of it: two that
+    // their roundings alone part from the tolerance are within it.
+    constexpr double roundings = 0x1p-52;
     QVector<double> unique;
     if (sorted.isEmpty())
         return unique;
@@ -25,7 +28,7 @@ QVector<double> AnalysisResultCase::uniqueSortedPositions(const QVector<double>&
     double last = sorted.first();
     unique.append(last);
     for (double p : sorted)
-        if (last + tolerance <= p)
+        if (p - last > tolerance + roundings)
             unique.append(last = p);
         else if (p == keep)
             unique.last() = last = p;
@@ -110,15 +113,21 @@ QVector<double> AnalysisResultCase::pointsOfInterestForForceEnvelope(const Membe
     const double d = positionToleranceOf(member);
     const auto F = [&](double p) { return forceAtPositionOnMember(member, p)[component]; };
 
-    QVector<double> kept;
+    QVector<double> kept, jumps;
+    const double largest = stats->force.positions[component];
     // The member's loads summed once for the many places looked at.
     alongMember(member, [&] {
         QVector<double> candidates;
         // A load makes the force jump where it differs either side of it; a
         // kink, where only its slope changes, is no jump.
         for (double p : stats->points)
-            if (std::fabs(F(justBefore(p)) - F(p)) > nil)
+            if (std::fabs(F(justBefore(p)) - F(p)) > nil) {
                 candidates << std::max(0.0, p - d) << std::min(1.0, p + d);
+                jumps << p;
+            }
+        // A top is where the force rises by more than its error and then
+        // falls by more: marked once, at its largest, or not at all where
+        // it holds the member's largest, which marks it.
         for (const QPair<double, double>& segment : stats->segments) {
             const double lo = segment.first + d, hi = segment.second - d;
             if (!(hi - lo > 2.0 * d))
@@ -128,31 +137,49 @@ QVector<double> AnalysisResultCase::pointsOfInterestForForceEnvelope(const Membe
                 continue;
             bool holding = false;
             double r = std::fabs(F(start));
-            double upper = r + nil, lower = r - nil, rise = start;
+            double upper = r + nil, lower = r - nil, fell = lo - d, top = r, at = start;
             for (int i = 1; start + i * d <= last; ++i) {
                 const double x = start + i * d;
                 const double v = std::fabs(F(x));
+                if (v > top) {
+                    top = v;
+                    at = x;
+                }
                 if (v > upper) {
-                    rise = x;
                     upper = v + nil;
                     lower = v - nil;
                     holding = true;
                 } else if (holding && v < lower) {
-                    candidates.append((rise + x) / 2.0);
+                    if (!(largest > fell && largest <= x))
+                        candidates.append(at);
                     holding = false;
+                    fell = x;
                 } else if (!holding) {
                     upper = v + nil;
                     lower = v - nil;
                 }
+                if (!holding) {
+                    top = v;
+                    at = x;
+                }
             }
         }
-        const double largest = stats->force.positions[component];
         candidates << largest << 0.0 << 1.0;
         for (double p : qAsConst(candidates))
             if (std::fabs(F(p)) > nil)
                 kept.append(p);
     });
-    return sortedUnique(kept, d, stats->force.positions[component]);
+    // Positions either side of a jump are two: the force's two values there.
+    std::sort(kept.begin(), kept.end());
+    QVector<double> marked;
+    auto jump = jumps.cbegin();
+    for (auto from = kept.cbegin(); from != kept.cend();) {
+        jump = std::upper_bound(jump, jumps.cend(), *from);
+        const auto to = jump == jumps.cend() ? kept.cend() : std::lower_bound(from, kept.cend(), *jump);
+        marked += uniqueSortedPositions(QVector<double>(from, to), d, largest);
+        from = to;
+    }
+    return marked;
 }
 
 QVector<AnalysisResultCase::EnvelopeVector3>

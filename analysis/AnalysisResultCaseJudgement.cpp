@@ -67,8 +67,17 @@ void AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMemb
     // What rounding leaves of their parts along the member grows with their
     // sizes, worked out from the loads alone: the same for every set of
     // errors the ends are judged against.
+    //
+    // What a load's error reaches along the member is worked out on the beam
+    // fixed at both ends that its parts are: a force W at a, b from the
+    // ends, pulls and shears by at most W, bends by at most W·a·b·max(a,
+    // b)/L², 4W·L/27 at most, and twists by nothing, acting through the
+    // axis; a couple C twists and bends by at most C and shears by 6C·a·b/L³,
+    // 1.5C/L at most. The formulas' own rounding is of the resultant, times
+    // L for a moment.
+    constexpr double bentBy = 4.0 / 27.0, shearedBy = 1.5;
     bool driven[6] = {false, false, false, false, false, false};
-    double loadForce = 0.0, loadMoment = 0.0;
+    double loadForce = 0.0, loadShear = 0.0, loadTorque = 0.0, loadMoment = 0.0;
     const double L = source->length;
     const double turn = MemberDeformation::axesTurn(source->nodeA->position, source->nodeB->position, L);
     // Components from..to of a load: their sizes' sum.
@@ -85,10 +94,13 @@ void AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMemb
             double size[6];
             for (int k = 0; k < 6; ++k)
                 size[k] = std::fabs(p.force[k]);
-            const double turned = turnedBy((*it)->rounding), left = turned + loadFormulaRoundings * unit;
+            const double turned = turnedBy((*it)->rounding), formula = loadFormulaRoundings * unit;
+            const double left = turned + formula;
             const double forces = drives(size, 0, 3, turned), couples = drives(size, 3, 6, turned);
             loadForce += left * forces;
-            loadMoment += left * (forces * L + couples);
+            loadShear += left * (forces + shearedBy * couples / L);
+            loadTorque += left * couples;
+            loadMoment += (turned * bentBy + formula) * forces * L + left * couples;
         }
     for (auto it = memberTrapezoidLoads.constFind(member); it != memberTrapezoidLoads.cend() && it.key() == member;
          ++it)
@@ -96,10 +108,11 @@ void AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMemb
             double size[3];
             for (int k = 0; k < 3; ++k)
                 size[k] = std::max(std::fabs(q->startIntensity[k]), std::fabs(q->endIntensity[k]));
-            const double turned = turnedBy((*it)->rounding), left = turned + loadFormulaRoundings * unit;
+            const double turned = turnedBy((*it)->rounding), formula = loadFormulaRoundings * unit;
             const double forces = drives(size, 0, 3, turned) * (q->end - q->start) * L;
-            loadForce += left * forces;
-            loadMoment += left * forces * L;
+            loadForce += (turned + formula) * forces;
+            loadShear += (turned + formula) * forces;
+            loadMoment += (turned * bentBy + formula) * forces * L;
         }
 
     const AnalysisSection& s = *source->section;
@@ -113,9 +126,9 @@ void AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMemb
         // Along the member each force is a share of its end values, or, for
         // the shears, the sum of its end moments over L, whose errors add signed.
         e.forceRounding[0] = std::max(n[0], n[6]) + loadForce;
-        e.forceRounding[1] = errorOfSum(errors, endForces, 5, 11) / L + loadForce;
-        e.forceRounding[2] = errorOfSum(errors, endForces, 4, 10) / L + loadForce;
-        e.forceRounding[3] = std::max(n[3], n[9]) + loadMoment;
+        e.forceRounding[1] = errorOfSum(errors, endForces, 5, 11) / L + loadShear;
+        e.forceRounding[2] = errorOfSum(errors, endForces, 4, 10) / L + loadShear;
+        e.forceRounding[3] = std::max(n[3], n[9]) + loadTorque;
         e.forceRounding[4] = std::max(n[4], n[10]) + loadMoment;
         e.forceRounding[5] = std::max(n[5], n[11]) + loadMoment;
         // A movement from the moments: the end moments' deflection is at most
@@ -125,8 +138,6 @@ void AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMemb
         const double endShare = L * L / (9.0 * std::sqrt(3.0) * s.E), spanShare = L * L / (8.0 * s.E);
         e.deflectionRounding[1] = ((n[5] + n[11]) * endShare + loadMoment * spanShare) / s.Iz;
         e.deflectionRounding[2] = ((n[4] + n[10]) * endShare + loadMoment * spanShare) / s.Iy;
-        e.displacementRounding =
-            errors.movement[0] + errors.movement[1] + e.deflectionRounding[1] + e.deflectionRounding[2];
 
         // A part that no load drives and whose end forces are within their
         // error, or released, is zero all along.
@@ -146,6 +157,15 @@ void AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMemb
             clear({Force0 + 1, Force0 + 5, DeflectionY});
         if (!driven[2] && !driven[4] && nilOrReleased(0, 4, Dof::Ry) && nilOrReleased(1, 4, Dof::Ry))
             clear({Force0 + 2, Force0 + 4, DeflectionZ});
+        // What is zero all along adds no error to the stress, the
+        // deflection's magnitude or the movement it enters; what remains
+        // adds as the values do, by their sizes.
+        const auto kept = [&e](int statistic, double error) { return e.cleared & (1 << statistic) ? 0.0 : error; };
+        e.stressRounding = kept(Force0, e.forceRounding[0]) / s.area + kept(Force0 + 4, e.forceRounding[4]) / s.Zy
+                           + kept(Force0 + 5, e.forceRounding[5]) / s.Zz;
+        e.magnitudeRounding = kept(DeflectionY, e.deflectionRounding[1]) + kept(DeflectionZ, e.deflectionRounding[2]);
+        e.movementRounding = errors.movement[0] + errors.movement[1];
+        e.displacementRounding = e.movementRounding + e.magnitudeRounding;
     };
     judge(errors, ends);
     if (lower && below)
@@ -178,18 +198,18 @@ void AnalysisResultCase::roundingOfStatistics(const MemberRef& member, double* r
     const MemberEnds* e = endsOf(member);
     const QSharedPointer<AnalysisSourceMember>& source = sourceMemberOf(member);
     if (e && source)
-        roundingOf(*e, *source->section, rounding);
+        roundingOf(*e, rounding);
 }
 
-void AnalysisResultCase::roundingOf(const MemberEnds& e, const AnalysisSection& s, double* rounding)
+void AnalysisResultCase::roundingOf(const MemberEnds& e, double* rounding)
 {
     for (int k = 0; k < 3; ++k)
         rounding[DeflectionX + k] = e.deflectionRounding[k];
-    rounding[DeflectionMagnitude] = e.deflectionRounding[1] + e.deflectionRounding[2];
+    rounding[DeflectionMagnitude] = e.magnitudeRounding;
     rounding[DisplacementMagnitude] = e.displacementRounding;
     for (int k = 0; k < 6; ++k)
         rounding[Force0 + k] = e.forceRounding[k];
-    rounding[Stress] = e.forceRounding[0] / s.area + e.forceRounding[4] / s.Zy + e.forceRounding[5] / s.Zz;
+    rounding[Stress] = e.stressRounding;
 }
 
 namespace {
@@ -219,7 +239,7 @@ void AnalysisResultCase::judgeStatistics(const MemberRef& member, MemberStats* s
     roundingOfStatistics(member, rounding);
     const QSharedPointer<AnalysisSourceMember>& source = sourceMemberOf(member);
     if (below && source)
-        roundingOf(*below, *source->section, lower);
+        roundingOf(*below, lower);
     stats->nil = 0;
     for (int q = 0; q < NumberOfStatistics; ++q) {
         const std::pair<double*, double*> largest = largestOf(stats, q);
@@ -306,7 +326,7 @@ void AnalysisResultCase::deriveWorstCases(const QList<QSharedPointer<AnalysisSou
     const std::array<int, memberKinds> members =
         firstOfLargest<memberKinds>(memberOrder.size(), [&](int i, Offer* offer) {
             double rounding[NumberOfStatistics];
-            roundingOf(ends[i], *memberOrder[i]->section, rounding);
+            roundingOf(ends[i], rounding);
             for (int k = 0; k < 6; ++k)
                 offer[k] = Offer{stats[i]->force.maxima[k], rounding[Force0 + k]};
             offer[stress] = Offer{stats[i]->stress.maximum, rounding[Stress]};

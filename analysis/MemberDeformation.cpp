@@ -162,19 +162,34 @@ void arithmeticRounding(const Stiffness& k, const Deformation& d, double roundin
     }
 }
 
-void termSizes(const Stiffness& k, const Deformation& d, double sizes[12], double* moved)
+// Axes turned by a small ω, |ω| ≤ 1, read each triple r of the deformation
+// (an end's translation or turn) as r + ω × r: d_c gains (ω × r)_c, at most
+// the sum of the sizes of the triple's other two, and each force k_rc times
+// that. The piece's whole movement, turned, stays a whole movement but for
+// its turn carried across the rounding between its ends: what each joint's
+// rounding moves by as the joint turns, which the joint takes up by moving
+// with it, so that a piece feels it only as its ends turn from their
+// joints, which d holds.
+void termSizes(const Stiffness& k, const Deformation& d, double sizes[12], double* moved, double* turned)
 {
+    double across[12];
+    for (int q = 0; q < 12; q += 3)
+        for (int i = 0; i < 3; ++i)
+            across[q + i] = double(std::fabs(d.d[q + (i + 1) % 3]) + std::fabs(d.d[q + (i + 2) % 3]));
     for (int r = 0; r < 12; ++r) {
-        double sum = 0.0, terms = 0.0;
+        double sum = 0.0, terms = 0.0, fed = 0.0;
         for (int j = 0; j < k.count[r]; ++j) {
             const int c = k.column[r][j];
             const double kc = std::fabs(k.value[r][j]);
             terms += kc * double(std::fabs(d.d[c]));
             sum += kc * d.size[c];
+            fed += kc * across[c];
         }
         sizes[r] = sum + terms;
         if (moved)
             moved[r] = terms;
+        if (turned)
+            turned[r] = fed;
     }
 }
 

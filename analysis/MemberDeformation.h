@@ -63,9 +63,11 @@ void arithmeticRounding(const Stiffness& k, const Deformation& d, double roundin
 
 // The size of the terms of each end force, Σ_c |k_rc|·(|d_c| + size_c), of
 // which the rounding of forming and summing them is a share; and, with
-// `moved` given, Σ_c |k_rc|·|d_c|, what a change of the piece's length
-// changes in proportion.
-void termSizes(const Stiffness& k, const Deformation& d, double sizes[12], double* moved = nullptr);
+// `moved` and `turned` given, Σ_c |k_rc|·|d_c|, what a change of the
+// piece's length changes in proportion, and what a turn of its axes by a
+// unit angle may feed into each force through every stiffness (see the .cpp).
+void termSizes(const Stiffness& k, const Deformation& d, double sizes[12], double* moved = nullptr,
+               double* turned = nullptr);
 
 // The angle within which the axes of a piece from position a to position b,
 // L apart, hold the axes of the positions the model means: each coordinate is

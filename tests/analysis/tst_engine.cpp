@@ -27,6 +27,7 @@
 #include "MachineMemory.h"
 #include "Material.h"
 #include "Member.h"
+#include "MemberAxis.h"
 #include "Node.h"
 #include "PointLoad.h"
 #include "Polynomial.h"
@@ -52,6 +53,7 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -164,6 +166,15 @@ struct Run
 };
 
 #define ANALYSE(run) QTRY_VERIFY_WITH_TIMEOUT((run).settled(), 10000)
+
+// The reactions of all the document's nodes along a global axis, summed.
+double reactionAlong(const TestDocument& document, const AnalysisResultCase& results, int axis)
+{
+    double sum = 0.0;
+    for (const NodeRef& n : document.structure->nodes())
+        sum += results.nodeReactions.value(n, Vector6::zeroed())[axis];
+    return sum;
+}
 
 // A cantilever along X under a tip load P down, its loading the first link
 // of a chain of combinations, each the one before it times 2 or 0.5 by
@@ -373,6 +384,14 @@ private slots:
     void resultsArriveWhateverThePool();
     void sharedCombinationsScaleTheirResults();
     void aCombinationThatCancelsByItsFactorsShowsNothing();
+    void aFrameBentOutOfItsPlaneShowsNothingInIt_data();
+    void aFrameBentOutOfItsPlaneShowsNothingInIt();
+    void aSmallLoadAcrossAFarFrameKeepsItsValues();
+    void movementsAlikeAtAMembersEndsKeepTheFirst_data();
+    void movementsAlikeAtAMembersEndsKeepTheFirst();
+    void aFlatTopIsMarkedOnceWhereverTheArchStands_data();
+    void aFlatTopIsMarkedOnceWhereverTheArchStands();
+    void mirroredBeamsAreMarkedAlike();
     void equalValuesKeepTheFirstWhereverTheModelStands_data();
     void equalValuesKeepTheFirstWhereverTheModelStands();
     void eachAnalysisDrawsItsFactorsAsUnseeded();
@@ -1603,9 +1622,7 @@ void tst_Engine::zerosHoldAtEveryLoadSize()
     for (int i = 0; i < cases.size(); ++i) {
         const auto results = run.results(cases[i]);
         QVERIFY2(results, qPrintable(run.model->published().status));
-        double reaction = 0.0;
-        for (const NodeRef& n : document.structure->nodes())
-            reaction += results->nodeReactions.value(n, Vector6::zeroed())[1];
+        const double reaction = reactionAlong(document, *results, 1);
         const double P = reaction / unitTotal;
         QVERIFY(P >= 1.3 * loadSizes[i] && P <= 1.795 * loadSizes[i]);
         for (int m = 0; m < members.size(); ++m) {
@@ -2004,9 +2021,7 @@ void tst_Engine::forcesHoldTheirValueAndZerosAtEveryLoadSize()
         const auto results = run.results(cases[i]);
         QVERIFY2(results, qPrintable(run.model->published().status));
         const QString at = QStringLiteral(" at %1").arg(scales[i]);
-        double reaction = 0.0;
-        for (const NodeRef& n : document.structure->nodes())
-            reaction += results->nodeReactions.value(n, Vector6::zeroed())[axis];
+        const double reaction = reactionAlong(document, *results, axis);
         const double scale = std::fabs(reaction) / total;
         QVERIFY(scale >= scales[i] && scale <= 2.0 * scales[i]);
         for (const Check& check : qAsConst(checks)) {
@@ -2200,9 +2215,7 @@ void tst_Engine::theWorstStressAndDeflectionAreTheirOwnMembers()
     ANALYSE(run);
     const auto results = run.results(document.loadingCase);
     QVERIFY2(results, qPrintable(run.model->published().status));
-    double reaction = 0.0;
-    for (const NodeRef& n : document.structure->nodes())
-        reaction += results->nodeReactions.value(n, Vector6::zeroed())[1];
+    const double reaction = reactionAlong(document, *results, 1);
     const double f = reaction / total;
     QVERIFY(f >= 1.3 && f <= 1.795);
     for (const Cantilever& c : qAsConst(cantilevers))
@@ -3172,9 +3185,7 @@ void tst_Engine::aCombinationThatCancelsByItsFactorsShowsNothing()
     ANALYSE(run);
     const auto held = run.results(loadings[0]);
     QVERIFY2(held, qPrintable(run.model->published().status));
-    double reaction = 0.0;
-    for (const NodeRef& n : document.structure->nodes())
-        reaction += held->nodeReactions.value(n, Vector6::zeroed())[1];
+    const double reaction = reactionAlong(document, *held, 1);
     QVERIFY(reaction >= 1.3 * total && reaction <= 1.795 * total);
 
     const auto results = run.results(cancelling);
@@ -3192,6 +3203,580 @@ void tst_Engine::aCombinationThatCancelsByItsFactorsShowsNothing()
     QVERIFY(results->worstForceMembers.isEmpty() && results->worstMomentMembers.isEmpty()
             && results->worstStressMembers.isEmpty() && results->worstDeflectionMembers.isEmpty());
     QVERIFY(results->worstReactionNodes.isEmpty() && results->worstDisplacementNodes.isEmpty());
+}
+
+namespace {
+
+// A rigid placement: turned by `angle` about `axis` (through the origin),
+// then set out to o.
+struct Placement
+{
+    Vector3 axis{0, 1, 0};
+    double angle = 0.0;
+    Vector3 o;
+
+    Vector3 turned(const Vector3& v) const
+    {
+        const Vector3 k = axis.normalised();
+        const double c = std::cos(angle), s = std::sin(angle);
+        return v * c + k.cross(v) * s + k * (k.dot(v) * (1.0 - c));
+    }
+    Vector3 at(const Vector3& p) const { return o + turned(p); }
+
+    // Turned 37° in plan, or about a skew axis, and set `distance` out.
+    static Placement away(bool skew, double distance)
+    {
+        Placement place;
+        place.angle = 37.0 * M_PI / 180.0;
+        if (skew)
+            place.axis = Vector3(1, 2, 3);
+        place.o = (skew ? Vector3(0.48, 0.6, 0.64) : Vector3(0.8, 0.0, 0.6)) * distance;
+        return place;
+    }
+};
+
+// A frame of the steel section solved again in extended precision from the
+// positions as they are stored, loaded at its nodes: each member's
+// stiffness in axes worked out from its ends, all eliminated densely.
+class ExtendedFrame
+{
+public:
+    typedef long double X;
+    static_assert(std::numeric_limits<X>::digits >= 64, "extended precision");
+    typedef std::array<X, 12> Twelve;
+
+    // At p, or shifted from it.
+    int node(const Vector3& p, int restraints, const std::array<X, 3>& shift = {})
+    {
+        return add({p[0] + shift[0], p[1] + shift[1], p[2] + shift[2]}, restraints);
+    }
+    // A free node s along from node a to node b.
+    int nodeAlong(int a, int b, X s)
+    {
+        std::array<X, 3> p;
+        for (int i = 0; i < 3; ++i)
+            p[i] = positions[a][i] + s * (positions[b][i] - positions[a][i]);
+        return add(p, 0);
+    }
+    // Its y axis the reference made square to its x.
+    int member(int a, int b, const Vector3& reference)
+    {
+        Bar m{a, b, 0.0L, {}};
+        X L2 = 0.0L, along = 0.0L, y2 = 0.0L;
+        for (int i = 0; i < 3; ++i) {
+            m.r[0][i] = positions[b][i] - positions[a][i];
+            L2 += m.r[0][i] * m.r[0][i];
+        }
+        m.L = std::sqrt(L2);
+        for (int i = 0; i < 3; ++i)
+            along += X(reference[i]) * (m.r[0][i] /= m.L);
+        for (int i = 0; i < 3; ++i) {
+            m.r[1][i] = X(reference[i]) - along * m.r[0][i];
+            y2 += m.r[1][i] * m.r[1][i];
+        }
+        for (int i = 0; i < 3; ++i)
+            m.r[1][i] /= std::sqrt(y2);
+        for (int i = 0; i < 3; ++i)
+            m.r[2][i] = m.r[0][(i + 1) % 3] * m.r[1][(i + 2) % 3] - m.r[0][(i + 2) % 3] * m.r[1][(i + 1) % 3];
+        bars.append(m);
+        shares.append(Twelve{});
+        return bars.size() - 1;
+    }
+    // A force, or a couple, at a node.
+    void load(int node, const Vector3& p, bool couple = false)
+    {
+        for (int i = 0; i < 3; ++i)
+            loads[6 * node + (couple ? 3 : 0) + i] += p[i];
+    }
+    // A load w along the whole member, its ends' shares those of a beam
+    // fixed at both: w·L/2 and, in each plane, w·L²/12 turning.
+    void spread(int m, const Vector3& w)
+    {
+        const X L = bars[m].L;
+        X q[3];
+        for (int i = 0; i < 3; ++i)
+            q[i] = bars[m].r[i][0] * X(w[0]) + bars[m].r[i][1] * X(w[1]) + bars[m].r[i][2] * X(w[2]);
+        Twelve& f = shares[m];
+        for (int i = 0; i < 3; ++i)
+            f[i] = f[6 + i] = q[i] * L / 2;
+        f[5] = q[1] * L * L / 12;
+        f[11] = -f[5];
+        f[4] = -q[2] * L * L / 12;
+        f[10] = -f[4];
+        const Twelve g = turned(m, f, true);
+        for (int i = 0; i < 12; ++i)
+            loads[dof(m, i)] += g[i];
+    }
+    void solve()
+    {
+        const int n = loads.size();
+        QVector<QVector<X>> K(n, QVector<X>(n + 1, 0.0L));
+        for (int m = 0; m < bars.size(); ++m)
+            for (int j = 0; j < 12; ++j) {
+                Twelve e{};
+                e[j] = 1;
+                const Twelve column = turned(m, times(m, turned(m, e, false)), true);
+                for (int i = 0; i < 12; ++i)
+                    K[dof(m, i)][dof(m, j)] += column[i];
+            }
+        for (int i = 0; i < n; ++i) {
+            K[i][n] = loads[i];
+            if (held[i / 6] & (1 << (i % 6))) {
+                std::fill(K[i].begin(), K[i].end(), 0.0L);
+                for (int j = 0; j < n; ++j)
+                    K[j][i] = 0.0L;
+                K[i][i] = 1.0L;
+            }
+        }
+        for (int c = 0; c < n; ++c) {
+            int pivot = c;
+            for (int r = c + 1; r < n; ++r)
+                if (std::fabs(K[r][c]) > std::fabs(K[pivot][c]))
+                    pivot = r;
+            std::swap(K[c], K[pivot]);
+            for (int r = c + 1; r < n; ++r) {
+                const X l = K[r][c] / K[c][c];
+                for (int j = c; j <= n; ++j)
+                    K[r][j] -= l * K[c][j];
+            }
+        }
+        u.fill(0.0L, n);
+        for (int r = n - 1; r >= 0; --r) {
+            X sum = K[r][n];
+            for (int j = r + 1; j < n; ++j)
+                sum -= K[r][j] * u[j];
+            u[r] = sum / K[r][r];
+        }
+    }
+    // The actions on the member at its ends, in its axes: k·d less its
+    // load's shares.
+    Twelve endActions(int m) const
+    {
+        Twelve f = times(m, movements(m));
+        for (int i = 0; i < 12; ++i)
+            f[i] -= shares[m][i];
+        return f;
+    }
+    // The deflection from the chord at t in the member's y: the cubic of
+    // its ends' turns from the chord.
+    X deflection(int m, X t) const
+    {
+        const Twelve d = movements(m);
+        const X L = bars[m].L, chord = (d[7] - d[1]) / L;
+        return L * t * (1 - t) * ((1 - t) * (d[5] - chord) - t * (d[11] - chord));
+    }
+
+private:
+    struct Bar
+    {
+        int a, b;
+        X L;
+        X r[3][3];
+    };
+    int add(const std::array<X, 3>& p, int restraints)
+    {
+        positions << p;
+        held << restraints;
+        loads.resize(loads.size() + 6);
+        return positions.size() - 1;
+    }
+    int dof(int m, int i) const { return 6 * (i < 6 ? bars[m].a : bars[m].b) + i % 6; }
+    Twelve movements(int m) const
+    {
+        Twelve g;
+        for (int i = 0; i < 12; ++i)
+            g[i] = u[dof(m, i)];
+        return turned(m, g, false);
+    }
+    // k·d of the member in its axes: the section's Iy, its major axis,
+    // bends it in x-y; in x-z a positive θy turns z towards x.
+    Twelve times(int m, const Twelve& d) const
+    {
+        const X L = bars[m].L;
+        Twelve f{};
+        const auto spring = [&](int i, X k) {
+            f[i] += k * (d[i] - d[i + 6]);
+            f[i + 6] += k * (d[i + 6] - d[i]);
+        };
+        spring(0, X(E) * X(A) / L);
+        spring(3, X(G) * X(J) / L);
+        const auto plane = [&](int v, int t, X EI, X s) {
+            const X chord = (d[v] - d[v + 6]) / L, a = d[t] * s, b = d[t + 6] * s;
+            const X shear = EI / (L * L) * (12 * chord + 6 * (a + b));
+            f[v] += shear;
+            f[v + 6] -= shear;
+            f[t] += s * EI / L * (6 * chord + 4 * a + 2 * b);
+            f[t + 6] += s * EI / L * (6 * chord + 2 * a + 4 * b);
+        };
+        plane(1, 5, X(E) * X(Iy), 1);
+        plane(2, 4, X(E) * X(Iz), -1);
+        return f;
+    }
+    // Global components turned into the member's axes, or back.
+    Twelve turned(int m, const Twelve& v, bool back) const
+    {
+        Twelve out{};
+        for (int q = 0; q < 12; q += 3)
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    out[q + i] += (back ? bars[m].r[j][i] : bars[m].r[i][j]) * v[q + j];
+        return out;
+    }
+
+    QVector<std::array<X, 3>> positions;
+    QVector<int> held;
+    QVector<Bar> bars;
+    QVector<Twelve> shares;
+    QVector<X> loads, u;
+};
+
+} // namespace
+
+void tst_Engine::aFrameBentOutOfItsPlaneShowsNothingInIt_data()
+{
+    QTest::addColumn<bool>("skew");
+    QTest::addColumn<double>("distance");
+    for (bool skew : {false, true})
+        for (double distance : {0.0, 1e4, 1e6})
+            QTest::addRow("%s, %g m out", skew ? "turned about a skew axis" : "turned 37° in plan", distance)
+                << skew << distance;
+}
+
+// A pitched portal in its own x-y plane, 12 m span, 5 m to the eaves and
+// 7 m to the ridge, fixed at its feet, each member's y in the plane: a
+// couple about a rafter's own axis and a load across part of a column bend
+// and twist it out of its plane alone. Wherever it stands, its members'
+// axial forces, their shears, moments and deflections in the plane are
+// nil, and no mark or row of a plate is made of them; each member's
+// deflection is its part across the plane, as real.
+void tst_Engine::aFrameBentOutOfItsPlaneShowsNothingInIt()
+{
+    QFETCH(bool, skew);
+    QFETCH(double, distance);
+    TestDocument document;
+    const Placement place = Placement::away(skew, distance);
+    const Vector3 columnY = place.turned(Vector3(1, 0, 0)), rafterY = place.turned(Vector3(0, 1, 0));
+    const MemberAxisRef columnAxis = VaroObject::make<MemberAxis>(Axis(columnY, NodeRef(), true, false));
+    const MemberAxisRef rafterAxis = VaroObject::make<MemberAxis>(Axis(rafterY, NodeRef(), true, false));
+    QList<NodeRef> nodes;
+    for (const Vector3& p : {Vector3(0, 0, 0), Vector3(0, 5, 0), Vector3(6, 7, 0), Vector3(12, 5, 0), Vector3(12, 0, 0)})
+        nodes << document.node(place.at(p), p[1] == 0.0 ? int(Dof::All) : 0);
+    QList<MemberRef> members;
+    for (int i = 0; i + 1 < nodes.size(); ++i) {
+        members << document.member(nodes[i], nodes[i + 1]);
+        members.last()->setAxis(i == 0 || i == 3 ? columnAxis : rafterAxis);
+    }
+    const Vector3 rafter = (nodes[2]->position() - nodes[1]->position()).normalised();
+    const Vector3 across = place.turned(Vector3(0, 0, 1));
+    const double C = 5e3, w = 2e3, from = 0.2, to = 0.7, h = 5.0;
+    document.load<TorqueLoad>(members[1], rafter, {{0.4, C}});
+    document.load<TrapezoidLoad>(members[0], across, {{from, w}, {to, w}});
+    Run run(document);
+    ANALYSE(run);
+    const auto results = run.results(document.loadingCase);
+    QVERIFY2(results, qPrintable(run.model->published().status));
+    const Vector3 reaction(reactionAlong(document, *results, 0), reactionAlong(document, *results, 1),
+                           reactionAlong(document, *results, 2));
+    const double f = std::fabs(reaction.dot(across)) / (w * (to - from) * h);
+    QVERIFY(f >= 1.3 && f <= 1.795);
+    using R = AnalysisResultCase;
+    // The models the stored positions may stand for: each coordinate shifted
+    // by half a unit in its last place or back, at random. What their forces
+    // in the plane differ by, the data alone make: their errors hold it.
+    using X = ExtendedFrame::X;
+    const auto inPlane = [&](QRandomGenerator* random) {
+        ExtendedFrame frame;
+        QVector<int> at;
+        for (const NodeRef& n : nodes) {
+            std::array<X, 3> shift{};
+            for (int k = 0; k < 3 && random; ++k) {
+                const double x = n->position()[k];
+                shift[k] = X(random->bounded(2) ? 0.5 : -0.5) * X(std::nextafter(x, INFINITY) - x);
+            }
+            at << frame.node(n->position(), n->support() ? Dof::All : 0, shift);
+        }
+        const int couple = frame.nodeAlong(at[1], at[2], 0.4L);
+        const QVector<QVector<int>> joints{{at[0], frame.nodeAlong(at[0], at[1], X(from)), frame.nodeAlong(at[0], at[1], X(to)), at[1]},
+                                           {at[1], couple, at[2]}, {at[2], at[3]}, {at[3], at[4]}};
+        QVector<QVector<int>> pieces(members.size());
+        for (int i = 0; i < members.size(); ++i)
+            for (int k = 0; k + 1 < joints[i].size(); ++k)
+                pieces[i] << frame.member(joints[i][k], joints[i][k + 1], i == 0 || i == 3 ? columnY : rafterY);
+        frame.spread(pieces[0][1], across * (w * f));
+        frame.load(couple, rafter * (C * f), true);
+        frame.solve();
+        // Each member's N, Vy and Mz at its pieces' ends.
+        QVector<QVector<X>> ends(members.size());
+        for (int i = 0; i < members.size(); ++i)
+            for (int piece : pieces[i]) {
+                const ExtendedFrame::Twelve a = frame.endActions(piece);
+                for (int k : {0, 1, 5, 6, 7, 11})
+                    ends[i] << a[k];
+            }
+        return ends;
+    };
+    const QVector<QVector<X>> stored = inPlane(nullptr);
+    QVector<Vector3> most(members.size());
+    QRandomGenerator random(126);
+    for (int sample = 0; sample < 16; ++sample) {
+        const QVector<QVector<X>> meant = inPlane(&random);
+        for (int i = 0; i < members.size(); ++i)
+            for (int e = 0; e < stored[i].size(); ++e)
+                most[i][e % 3] = std::max(most[i][e % 3], double(std::fabs(meant[i][e] - stored[i][e])));
+    }
+    for (int i = 0; i < members.size(); ++i) {
+        const MemberRef& m = members[i];
+        const auto largest = recorded(results->memberStats.value(m));
+        const QString which = QStringLiteral("member %1").arg(i);
+        for (int q : {int(R::DeflectionY), int(R::Force0), R::Force0 + 1, R::Force0 + 5}) {
+            const QString what = QStringLiteral("%1, %2").arg(which, statisticNames[q]);
+            QVERIFY2(results->isNilOnMember(m, q) && largest[q].first == 0.0, qPrintable(what));
+            QVERIFY2(q == R::DeflectionY || results->pointsOfInterestForForceEnvelope(m, q - R::Force0).isEmpty(),
+                     qPrintable(what));
+        }
+        QVERIFY2(!results->isNilOnMember(m, R::DeflectionZ) && !results->isNilOnMember(m, R::DeflectionMagnitude),
+                 qPrintable(which));
+        QCOMPARE(largest[R::DeflectionMagnitude].second, largest[R::DeflectionZ].second);
+        double rounding[R::NumberOfStatistics];
+        results->roundingOfStatistics(m, rounding);
+        for (int k = 0; k < 3; ++k) {
+            const int q = R::Force0 + (k == 2 ? 5 : k);
+            QVERIFY2(most[i][k] <= rounding[q], qPrintable(QStringLiteral("%1, %2: %3 against %4").arg(which, statisticNames[q]).arg(most[i][k]).arg(rounding[q])));
+        }
+    }
+}
+
+// A portal of two bays 6 m wide and 4 m high, fixed at its feet, turned 37°
+// in plan and set 1e6 m out, its columns' y across its plane: 1e8 N down at
+// the middle of each beam, and 1 N across at a quarter of the first. The
+// beams twist, and the middle column, held in the plane by the bays' like
+// loads, bends across it alone, all real: as the extended solution of the
+// frame with joints at the loads gives them.
+void tst_Engine::aSmallLoadAcrossAFarFrameKeepsItsValues()
+{
+    TestDocument document;
+    const Placement place = Placement::away(false, 1e6);
+    const Vector3 across = place.turned(Vector3(0, 0, 1)), down(0, -1, 0), up(0, 1, 0);
+    const MemberAxisRef columnAxis = VaroObject::make<MemberAxis>(Axis(across, NodeRef(), true, false));
+    const double P = 1e8, p = 1.0;
+    QList<NodeRef> tops;
+    QList<MemberRef> columns, beams;
+    ExtendedFrame exact;
+    QVector<int> top;
+    for (int j = 0; j < 3; ++j) {
+        const NodeRef foot = document.node(place.at(Vector3(6 * j, 0, 0)), Dof::All);
+        tops << document.node(place.at(Vector3(6 * j, 4, 0)));
+        columns << document.member(foot, tops[j]);
+        columns.last()->setAxis(columnAxis);
+        top << exact.node(tops[j]->position(), 0);
+        exact.member(exact.node(foot->position(), Dof::All), top[j], across);
+    }
+    for (int j = 0; j < 2; ++j) {
+        beams << document.member(tops[j], tops[j + 1]);
+        document.load<PointLoad>(beams[j], down, {{0.5, P}});
+    }
+    document.load<PointLoad>(beams[0], across, {{0.25, p}});
+    Run run(document);
+    ANALYSE(run);
+    const auto results = run.results(document.loadingCase);
+    QVERIFY2(results, qPrintable(run.model->published().status));
+    const double reaction = reactionAlong(document, *results, 1);
+    const double f = reaction / (2.0 * P);
+    QVERIFY(f >= 1.3 && f <= 1.795);
+    // The beams in pieces between the loads' joints; the first piece of each.
+    QVector<int> firstPieces;
+    for (int j = 0; j < 2; ++j) {
+        QVector<int> joints{top[j]};
+        for (double s : j ? QVector<double>{0.5} : QVector<double>{0.25, 0.5})
+            joints << exact.nodeAlong(top[j], top[j + 1], s);
+        joints << top[j + 1];
+        exact.load(joints[joints.size() - 2], down * (P * f));
+        if (j == 0)
+            exact.load(joints[1], across * (p * f));
+        for (int k = 0; k + 1 < joints.size(); ++k) {
+            const int piece = exact.member(joints[k], joints[k + 1], up);
+            if (k == 0)
+                firstPieces << piece;
+        }
+    }
+    exact.solve();
+
+    using R = AnalysisResultCase;
+    const auto errorOf = [&](const MemberRef& m, int q) {
+        double rounding[R::NumberOfStatistics];
+        results->roundingOfStatistics(m, rounding);
+        return rounding[q];
+    };
+    for (int j = 0; j < 2; ++j) {
+        const QString which = QStringLiteral("beam %1").arg(j);
+        const double T = double(std::fabs(exact.endActions(firstPieces[j])[3]));
+        const double t = results->maximumForceOnMember(beams[j]).maxima[3];
+        QVERIFY2(!results->isNilOnMember(beams[j], R::Force0 + 3), qPrintable(which));
+        QVERIFY2(std::fabs(t - T) <= errorOf(beams[j], R::Force0 + 3),
+                 qPrintable(QStringLiteral("%1: %2 against %3").arg(which).arg(t).arg(T)));
+    }
+    const MemberRef& middle = columns[1];
+    const R::MaximaVector4 d = results->maximumDeflectionOnMember(middle);
+    QVERIFY(results->isNilOnMember(middle, R::DeflectionZ));
+    QVERIFY(!results->isNilOnMember(middle, R::DeflectionY) && !results->isNilOnMember(middle, R::DeflectionMagnitude));
+    QCOMPARE(d.maxima[3], d.maxima[1]);
+    double most = 0.0;
+    for (int k = 0; k <= 1000; ++k)
+        most = std::max(most, double(std::fabs(exact.deflection(1, k / 1000.0L))));
+    QVERIFY2(std::fabs(d.maxima[1] - most) <= errorOf(middle, R::DeflectionY) + 1e-6 * most,
+             qPrintable(QStringLiteral("%1 against %2").arg(d.maxima[1]).arg(most)));
+}
+
+void tst_Engine::movementsAlikeAtAMembersEndsKeepTheFirst_data()
+{
+    QTest::addColumn<bool>("skew");
+    QTest::addColumn<double>("distance");
+    QTest::newRow("at the origin") << false << 0.0;
+    QTest::newRow("turned 37° in plan, 1e6 m out") << false << 1e6;
+    QTest::newRow("turned about a skew axis, 1e4 m out") << true << 1e4;
+    QTest::newRow("turned about a skew axis, 1e6 m out") << true << 1e6;
+}
+
+// A pin-jointed dome: a crown 5 m up, a ring of eight joints 3 m up and 5 m
+// out, and eight supports 8 m out, each joint held from turning; ribs from
+// the crown to the ring and from the ring to the supports, with a diagonal
+// to the next support, and P down the dome's axis at the crown. Each ring
+// joint moves as the others do, turned about the axis: each ring member's
+// ends move alike, and the largest movement along it is at its first end.
+void tst_Engine::movementsAlikeAtAMembersEndsKeepTheFirst()
+{
+    QFETCH(bool, skew);
+    QFETCH(double, distance);
+    TestDocument document;
+    const Placement place = Placement::away(skew, distance);
+    const int n = 8;
+    const auto around = [&](double r, double y, int i) {
+        const double a = 2.0 * M_PI * i / n;
+        return place.at(Vector3(r * std::cos(a), y, r * std::sin(a)));
+    };
+    const int turns = Dof::Rx | Dof::Ry | Dof::Rz;
+    const NodeRef crown = document.node(place.at(Vector3(0, 5, 0)), turns);
+    QList<NodeRef> ring, feet;
+    for (int i = 0; i < n; ++i) {
+        ring << document.node(around(5.0, 3.0, i), turns);
+        feet << document.node(around(8.0, 0.0, i), Dof::All);
+    }
+    QList<MemberRef> rings;
+    MemberRef rib;
+    for (int i = 0; i < n; ++i) {
+        const MemberRef m = document.member(crown, ring[i], true, true);
+        if (i == 0)
+            rib = m;
+        rings << document.member(ring[i], ring[(i + 1) % n], true, true);
+        document.member(ring[i], feet[i], true, true);
+        document.member(ring[i], feet[(i + 1) % n], true, true);
+    }
+    document.load<PointLoad>(rib, place.turned(Vector3(0, 1, 0)), {{0.0, -1e5}});
+    Run run(document);
+    ANALYSE(run);
+    const auto results = run.results(document.loadingCase);
+    QVERIFY2(results, qPrintable(run.model->published().status));
+    for (int i = 0; i < n; ++i) {
+        const AnalysisResultCase::MaximaScalar moved = results->maximumDisplacementOnMember(rings[i]);
+        QVERIFY2(!results->isNilOnMember(rings[i], AnalysisResultCase::DisplacementMagnitude) && moved.position == 0.0,
+                 qPrintable(QStringLiteral("ring member %1 at %2").arg(i).arg(moved.position)));
+    }
+}
+
+void tst_Engine::aFlatTopIsMarkedOnceWhereverTheArchStands_data()
+{
+    QTest::addColumn<double>("distance");
+    for (double distance : {0.0, 1e4, 1e6})
+        QTest::addRow("turned 37° in plan, %g m out", distance) << distance;
+}
+
+// A half circle of 200 m radius in 40 pieces, fixed at its springings, w
+// down along each and P up at the middle of the two at the crown: these
+// bend most inside them, where their moment tops out on either side of P,
+// flat within its error far out. Each piece's largest moment is marked
+// once, at its place, and no other mark reads it; the lower top is marked
+// at its own largest, as the steps along the piece find it.
+void tst_Engine::aFlatTopIsMarkedOnceWhereverTheArchStands()
+{
+    QFETCH(double, distance);
+    TestDocument document;
+    const Placement place = Placement::away(false, distance);
+    const int n = 40;
+    const double R = 200.0, w = 1e4, P = 5e4;
+    QList<NodeRef> nodes;
+    for (int i = 0; i <= n; ++i) {
+        const double a = M_PI * i / n;
+        nodes << document.node(place.at(Vector3(-R * std::cos(a), R * std::sin(a), 0)), i % n ? 0 : int(Dof::All));
+    }
+    QList<MemberRef> arch;
+    for (int i = 0; i < n; ++i) {
+        arch << document.member(nodes[i], nodes[i + 1]);
+        document.load<TrapezoidLoad>(arch.last(), Vector3(0, 1, 0), {{0.0, -w}, {1.0, -w}});
+        if (i == n / 2 - 1 || i == n / 2)
+            document.load<PointLoad>(arch.last(), Vector3(0, 1, 0), {{0.5, P}});
+    }
+    Run run(document);
+    ANALYSE(run);
+    const auto results = run.results(document.loadingCase);
+    QVERIFY2(results, qPrintable(run.model->published().status));
+    for (int i = 0; i < n; ++i) {
+        const MemberRef& m = arch[i];
+        double rounding[AnalysisResultCase::NumberOfStatistics];
+        results->roundingOfStatistics(m, rounding);
+        const AnalysisResultCase::MaximaVector6 largest = results->maximumForceOnMember(m);
+        const double d = results->positionToleranceOf(m);
+        const auto M = [&](double t) { return std::fabs(results->forceAtPositionOnMember(m, t)[5]); };
+        QVector<double> reading;
+        for (double t : results->pointsOfInterestForForceEnvelope(m, 5)) {
+            if (M(t) >= largest.maxima[5] - rounding[AnalysisResultCase::Force0 + 5])
+                reading << t;
+            QVERIFY2(t == 0.0 || t == 1.0 || t == largest.positions[5]
+                         || (M(t) >= M(t - d) * (1.0 - 0x1p-40) && M(t) >= M(t + d) * (1.0 - 0x1p-40)),
+                     qPrintable(QStringLiteral("piece %1 at %2").arg(i).arg(t)));
+        }
+        QVERIFY2(reading == QVector<double>{largest.positions[5]},
+                 qPrintable(QStringLiteral("piece %1: %2 marks").arg(i).arg(reading.size())));
+    }
+}
+
+// Simply supported beams of 4 m, P down at a, and their mirror images, P
+// at L − a: the shear jumps by P there, and each beam marks both sides of
+// the jump, its ends and its largest moment under the load; the mirror
+// image's marks are the first's turned end for end, reading the same
+// values.
+void tst_Engine::mirroredBeamsAreMarkedAlike()
+{
+    TestDocument document;
+    const QVector<double> at{0.1, 0.25, 0.3, 0.37, 0.45};
+    QList<MemberRef> beams;
+    for (double a : at)
+        for (double t : {a, 1.0 - a}) {
+            const double z = 2.0 * beams.size();
+            const NodeRef A = document.node(Vector3(0, 0, z), Dof::X | Dof::Y | Dof::Z | Dof::Rx);
+            const NodeRef B = document.node(Vector3(L, 0, z), Dof::Y | Dof::Z);
+            beams << document.member(A, B);
+            document.load<PointLoad>(beams.last(), Vector3(0, 1, 0), {{t, -1e4}});
+        }
+    Run run(document);
+    ANALYSE(run);
+    const auto results = run.results(document.loadingCase);
+    QVERIFY2(results, qPrintable(run.model->published().status));
+    for (int i = 0; i < beams.size(); i += 2)
+        for (int k : {1, 5}) {
+            const QString which = QStringLiteral("P at %1, force %2").arg(at[i / 2]).arg(k);
+            const QVector<double> first = results->pointsOfInterestForForceEnvelope(beams[i], k);
+            const QVector<double> mirrored = results->pointsOfInterestForForceEnvelope(beams[i + 1], k);
+            QVERIFY2(first.size() == mirrored.size() && first.size() == (k == 1 ? 4 : 1),
+                     qPrintable(QStringLiteral("%1: %2 and %3 marks").arg(which).arg(first.size()).arg(mirrored.size())));
+            const double d = results->positionToleranceOf(beams[i]);
+            for (int j = 0; j < first.size(); ++j) {
+                const double t = first[j], u = mirrored[first.size() - 1 - j];
+                const double F = results->forceAtPositionOnMember(beams[i], t)[k];
+                const double G = results->forceAtPositionOnMember(beams[i + 1], u)[k];
+                QVERIFY2(std::fabs(1.0 - t - u) <= d * (1.0 + 1e-9) && closeTo(std::fabs(F), std::fabs(G), 1e-9),
+                         qPrintable(QStringLiteral("%1: %2 reads %3, %4 reads %5").arg(which).arg(t).arg(F).arg(u).arg(G)));
+            }
+        }
 }
 
 void tst_Engine::equalValuesKeepTheFirstWhereverTheModelStands_data()
