@@ -33,6 +33,7 @@
 #include "Polynomial.h"
 #include "SectionType.h"
 #include "StopChecks.h"
+#include "SystemFiles.h"
 #include "StructureModel.h"
 #include "SwayCase.h"
 #include "Support.h"
@@ -2935,7 +2936,9 @@ void tst_Engine::memoryRunningOutIsAFault()
 // span balance the loads.
 // The system's available memory is written with its unit after it, a
 // control group's statistics without: both are read, or the memory that the
-// page cache would give up is taken for none.
+// page cache would give up is taken for none. What a control group's limit
+// leaves bounds what the machine can give, the least of the process's
+// groups and those above them, in either kind of hierarchy.
 void tst_Engine::theMachinesMemoryFiguresAreRead()
 {
     QTemporaryDir folder;
@@ -2948,6 +2951,33 @@ void tst_Engine::theMachinesMemoryFiguresAreRead()
     QCOMPARE(MachineMemory::statistic(meminfo.fileName(), "MemAvailable:"), 20480000.0);
     QCOMPARE(MachineMemory::statistic(stat.fileName(), "inactive_file"), 409600.0);
     QCOMPARE(MachineMemory::statistic(stat.fileName(), "shmem"), 0.0);
+
+    // A control group of 64 MB that uses 40, 8 of them file pages not in
+    // use, leaves 32 MB, below what any machine that runs this has free;
+    // a group of 48 MB above it, that uses 40 and gives back none, 8; a
+    // group of the first kind of 42 MB that uses 40, 2.
+    const auto written = [&folder](const QString& path, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(folder.path() + path).path());
+        QFile file(folder.path() + path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    const double MB = 1 << 20;
+    const auto group = [&](const QString& directory, bool unified, double limit, double used, double inactive) {
+        return written(directory + (unified ? "/memory.max" : "/memory.limit_in_bytes"), QByteArray::number(qint64(limit * MB)))
+               && written(directory + (unified ? "/memory.current" : "/memory.usage_in_bytes"), QByteArray::number(qint64(used * MB)))
+               && written(directory + "/memory.stat", (unified ? "inactive_file " : "total_inactive_file ")
+                                                          + QByteArray::number(qint64(inactive * MB)) + "\n");
+    };
+    QVERIFY(written("/proc/self/cgroup", "4:memory:/app\n0::/job/step\n"));
+    QVERIFY(group("/sys/fs/cgroup/job/step", true, 64, 40, 8));
+    QVERIFY(group("/sys/fs/cgroup/memory/app", false, 1024, 40, 8));
+    SystemFiles::_testRoot = folder.path();
+    const auto rootless = qScopeGuard([] { SystemFiles::_testRoot.clear(); });
+    QCOMPARE(MachineMemory::availableBytes(), 32 * MB);
+    QVERIFY(group("/sys/fs/cgroup/job", true, 48, 40, 0));
+    QCOMPARE(MachineMemory::availableBytes(), 8 * MB);
+    QVERIFY(group("/sys/fs/cgroup/memory/app", false, 42, 40, 0));
+    QCOMPARE(MachineMemory::availableBytes(), 2 * MB);
 }
 
 void tst_Engine::pointLoadsAlongAMemberCostTheirLogarithm()
