@@ -33,10 +33,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <utility>
 
 using MemberDeformation::Extended;
 
 std::function<void(AnalysisModel::Phase)> AnalysisModel::_atStopCheck;
+std::function<void()> AnalysisModel::_afterWeighing;
 
 AnalysisModel::AnalysisModel(const AnalysisDocument* document, QObject* parent) : QThread(parent), document(document)
 {
@@ -343,14 +345,18 @@ bool AnalysisModel::performStiffness()
 {
     QElapsedTimer timer;
     timer.start();
+    loadingReadAhead = false;
+    loadingAheadSeconds = 0.0;
     const std::function<bool()> carryOn = [this] { return isStiffnessValid(); };
     const bool done = runSteps(carryOn,
                                {[&] { return source.initialiseGeometry(document, carryOn); },
                                 [&] { return input.initialiseGeometry(source, carryOn); },
-                                [this] { return input.buildIndexes(); }, [this] { return buildStiffnessMatrix(); },
-                                [this] { return eliminate(); }});
+                                [this] { return input.buildIndexes(); }, [this] { return readLoadingAhead(); },
+                                [&] { return weighAnalysis(loadingReadAhead, carryOn); },
+                                [this] { return buildStiffnessMatrix(); }, [this] { return eliminate(); }});
     QWriteLocker locker(&stateLock);
-    times.stiffness = timer.nsecsElapsed() * 1e-9;
+    // The loading read ahead counts to the solver's time.
+    times.stiffness = timer.nsecsElapsed() * 1e-9 - loadingAheadSeconds;
     times.stiffnessRuns += done;
     return done;
 }
@@ -359,21 +365,62 @@ bool AnalysisModel::performSolver()
 {
     QElapsedTimer timer;
     timer.start();
+    // Read and weighed whole by the stiffness phase, the loading of the same sum is taken as it is.
+    const bool readAhead = std::exchange(loadingReadAhead, false) && loadingAheadStamp == loadingStamp;
+    const double aheadSeconds = readAhead ? loadingAheadSeconds : 0.0;
     const std::function<bool()> carryOn = [this] { return isLoadingWanted(); };
     const bool done = runSteps([this] { return isLoadingValid(); },
-                               {[&] { return source.initialiseLoading(document, carryOn); },
-                                [&] { return source.initialiseLoadCases(carryOn); },
-                                [&] { return input.initialiseLoading(source, carryOn); },
-                                [this] { return weighSolution(); }, [this] { return buildLoadCases(); },
-                                [this] { return solveForDisplacements(); },
+                               {[&] { return readAhead || readLoading(carryOn); },
+                                [&] { return readAhead || weighAnalysis(true, carryOn); },
+                                [this] { return buildLoadCases(); }, [this] { return solveForDisplacements(); },
                                 [this] {
                                     compileFirstOrderResults();
                                     return true;
                                 }});
     QWriteLocker locker(&stateLock);
-    times.solver = timer.nsecsElapsed() * 1e-9;
+    times.solver = timer.nsecsElapsed() * 1e-9 + aheadSeconds;
     times.solverRuns += done;
     return done;
+}
+
+bool AnalysisModel::readLoading(const std::function<bool()>& carryOn)
+{
+    return source.initialiseLoading(document, carryOn) && source.initialiseLoadCases(carryOn)
+           && input.initialiseLoading(source, carryOn);
+}
+
+bool AnalysisModel::readLoadingAhead()
+{
+    QElapsedTimer timer;
+    timer.start();
+    const auto timed = qScopeGuard([&] { loadingAheadSeconds = timer.nsecsElapsed() * 1e-9; });
+    for (;;) {
+        const int stamp = document->loadingSum();
+        const std::function<bool()> carryOn = [this, stamp] {
+            // A loading pass, as the tests' hook knows it.
+            if (_atStopCheck)
+                _atStopCheck(Solution);
+            return isStiffnessValid() && document->loadingSum() == stamp;
+        };
+        bool read = false;
+        try {
+            read = readLoading(carryOn);
+        } catch (const ExceptionAnalysisFault&) {
+            return true;
+        } catch (const std::bad_alloc&) {
+            return true;
+        }
+        if (read) {
+            loadingReadAhead = true;
+            loadingAheadStamp = stamp;
+            return true;
+        }
+        // The loading changed while it was read: again, once its writers are done.
+        while (isStiffnessValid() && busy())
+            waitFor(100);
+        if (!isStiffnessValid())
+            return false;
+    }
 }
 
 bool AnalysisModel::buildStiffnessMatrix()
@@ -399,14 +446,12 @@ bool AnalysisModel::buildStiffnessMatrix()
         rowsOf(*m, idx);
         BandedSystem::widenReach(reach, idx);
     }
-    // The band is weighed against the machine before it is asked for, and
-    // a band the machine cannot give is a fault in the model like the other.
-    const double bandBytes = AnalysisFootprint::bandBytes(F, H);
-    MachineMemory::checkFits(bandBytes, heldBytes());
+    // Weighed whole before (weighAnalysis), a band the machine still cannot
+    // give is a fault in the model like the other.
     try {
         stiffness.reset(F, H, reach);
     } catch (const std::bad_alloc&) {
-        MachineMemory::refuse(bandBytes);
+        MachineMemory::refuse(weighedBytes());
     }
 
     int count = 0;
@@ -466,39 +511,62 @@ void AnalysisModel::computeMemberLocalStiffnessMatrix(const QSharedPointer<Analy
 
 double AnalysisModel::heldBytes() const
 {
-    double doubles = double(stiffness.numberOfEquations()) * double(stiffness.halfBandWidth());
+    double doubles = 0.0;
     for (const auto* vectors :
          {&loadVectors, &displacementVectors, &correctionVectors, &nextCorrectionVectors, &floorVectors})
         for (const QVector<double>& v : *vectors)
             doubles += v.size();
-    return doubles * sizeof(double);
+    return stiffness.heldBytes() + doubles * sizeof(double) + roomBytes();
 }
 
-bool AnalysisModel::weighSolution()
+bool AnalysisModel::weighAnalysis(bool withLoading, const std::function<bool()>& carryOn)
 {
+    StopChecks checks(carryOn);
     AnalysisFootprint footprint;
-    footprint.F = F;
-    footprint.R = R;
-    const QList<QSharedPointer<AnalysisLoadCase>> loadCases = source.loadCases();
-    footprint.cases = loadCases.size();
-    for (const QSharedPointer<AnalysisLoadCase>& loadCase : loadCases) {
-        if (!isLoadingWanted())
-            return false;
-        if (loadCase->isSecondOrder())
-            continue;
-        ++footprint.firstOrderCases;
-        footprint.loads += loadCase->pointLoads.size() + loadCase->trapezoidLoads.size();
+    footprint.F = input.numberOfFreedoms();
+    footprint.R = input.numberOfFixities();
+    footprint.H = input.halfBandWidth();
+    footprint.width = stiffness.eliminationKernel()->width;
+    if (withLoading) {
+        const QList<QSharedPointer<AnalysisLoadCase>> loadCases = source.loadCases();
+        footprint.cases = loadCases.size();
+        for (const QSharedPointer<AnalysisLoadCase>& loadCase : loadCases) {
+            if (checks.stopped())
+                return false;
+            if (loadCase->isSecondOrder())
+                continue;
+            ++footprint.firstOrderCases;
+            footprint.loads += loadCase->pointLoads.size() + loadCase->trapezoidLoads.size();
+        }
     }
-    footprint.nodes = source.nodes().size();
+    const QList<QSharedPointer<AnalysisSourceNode>> nodes = source.nodes();
+    footprint.nodes = nodes.size();
+    for (const QSharedPointer<AnalysisSourceNode>& node : nodes) {
+        if (checks.stopped())
+            return false;
+        footprint.supportedNodes += node->restraints != 0;
+    }
     footprint.members = source.members().size();
-    footprint.pieces = input.members().size();
-    footprint.compiledAtOnce = QThreadPool::globalInstance()->maxThreadCount() + 1;
-    const double needs = AnalysisFootprint::bandBytes(F, input.halfBandWidth()) + footprint.solutionBytes();
+    const QList<QSharedPointer<AnalysisMember>> pieces = input.members();
+    footprint.pieces = pieces.size();
+    const QVector<int> mapping = input.rowMapping();
+    footprint.analysisNodes = mapping.size() / 6;
+    for (const QSharedPointer<AnalysisMember>& piece : pieces) {
+        if (checks.stopped())
+            return false;
+        int idx[12];
+        rowsOfPiece(mapping, *piece->nodeA, *piece->nodeB, idx);
+        footprint.reactionTerms += std::count_if(idx, idx + 12, [&](int row) { return row >= footprint.F; });
+    }
+    footprint.threads = QThreadPool::globalInstance()->maxThreadCount();
+    const double needs = footprint.bytes();
     {
         QWriteLocker locker(&stateLock);
         weighed = needs;
     }
     MachineMemory::checkFits(needs, heldBytes());
+    if (_afterWeighing)
+        _afterWeighing();
     return true;
 }
 

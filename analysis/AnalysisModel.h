@@ -61,6 +61,10 @@ public:
     // check of the elimination and of the loading pass, with the phase; set
     // only while no analysis runs.
     static std::function<void(Phase)> _atStopCheck;
+    // For tests: when set, called in the analysis's thread once it has
+    // weighed what it is about to make, before it asks for any of it; set
+    // only while no analysis runs.
+    static std::function<void()> _afterWeighing;
 
     OperatingState operatingState() const override;
     QSharedPointer<AnalysisOutput> output() const override;
@@ -81,8 +85,9 @@ public:
     VaroObjectRef statusObject() const override;
     PhaseTimes phaseTimes() const;
     int halfBandWidth() const { return input.halfBandWidth(); }
-    // What the last solution pass weighed before it asked for memory: the
-    // band, the vectors of every case and the records of the results.
+    // What the last weighing found the analysis to need before it asked for
+    // memory: the band, the vectors of every case, the refinement's, the
+    // records of the results and the output's copies (AnalysisFootprint).
     double weighedBytes() const;
     // Multiply-adds of the last elimination.
     double eliminationMultiplyAdds() const { return stiffness.eliminationMultiplyAdds(); }
@@ -99,8 +104,13 @@ public:
     void computeMemberLocalStiffnessMatrix(const QSharedPointer<AnalysisMember>& m, Matrix12x12* k) const;
     bool buildStiffnessMatrix();
     bool eliminate();
-    // Weighs what a solution keeps against what the machine can give now.
-    bool weighSolution();
+    // Reads the loads and load cases into the source and the input; false
+    // once carryOn answers false. Throws ExceptionAnalysisFault.
+    bool readLoading(const std::function<bool()>& carryOn);
+    // Weighs the band and, with the loading read, its whole solution
+    // against what the machine can give now: before any of it is built.
+    // False once carryOn answers false.
+    bool weighAnalysis(bool withLoading, const std::function<bool()>& carryOn);
     bool buildLoadCases();
     bool buildLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCase);
     bool solveForDisplacements();
@@ -113,6 +123,15 @@ public:
     // A second pass for the given cases: their error measured anew.
     bool refineAgain(const QList<QSharedPointer<AnalysisLoadCase>>& loadCases);
 
+    // A piece's end force at a restrained row, which the residual P − K·d
+    // turns into a reaction, with its error and the part of it below the
+    // solution's.
+    struct ReactionShare
+    {
+        int row;
+        MemberDeformation::Extended force;
+        double error, below;
+    };
     void compileFirstOrderResults();
     QSharedPointer<AnalysisResultCase>
     compileResultsForFirstOrderLoadCase(const QSharedPointer<AnalysisLoadCase>& loadCase,
@@ -134,6 +153,11 @@ private:
     void clearOutput();
     void setStatus(const QString& message, const VaroObjectRef& object);
     bool keepRunningNow() const;
+    // The loading read in the stiffness phase, before the band, so that the
+    // whole analysis is weighed first; false when the stiffness phase is to
+    // end. A loading that faults is read again, and told, by the solution
+    // phase, which a change of the loading alone reruns.
+    bool readLoadingAhead();
     // Whether the loading pass under way is still wanted: its stop check.
     bool isLoadingWanted() const;
     // Frees what the thread built, before it ends, a piece at a time; the
@@ -146,8 +170,9 @@ private:
     void waitFor(unsigned long ms);
     bool busy() const;
     // The band and the vectors of the cases held now, which the next
-    // phases give up for what they make.
+    // phases give up for what they make, and the rooms they work in again.
     double heldBytes() const;
+    double roomBytes() const;
     // The model node owning a free row, or the one its bridge node stands at.
     NodeRef nodeOfRow(int row) const;
     // What forming a case's rounding works in, when kept for the next.
@@ -226,6 +251,11 @@ private:
     // Per-phase timing, written by the analysis thread.
     PhaseTimes times;
     double weighed = 0.0; // under the state lock
+    // The loading sum that the stiffness phase read the loading at, which
+    // the solution phase takes as it is while the sum stays; cleared once taken.
+    bool loadingReadAhead = false;
+    int loadingAheadStamp = 0;
+    double loadingAheadSeconds = 0.0;
     // Rows and the model view of the numbered input, taken once per stiffness phase.
     QVector<int> rows;
     int F = 0;

@@ -47,7 +47,7 @@ constexpr double termRoundings = 19.0 + 3.0 + 1.0;
 constexpr double lengthPowers = 3.0;
 // Vectors solved in one pass over the factors, so that the block stays a
 // small part of what the band holds.
-constexpr int vectorsPerPass = 32;
+constexpr int vectorsPerPass = BandedSystem::vectorsPerPass;
 
 // The sign of freedom k of a node in sample s of the floor. Each node's
 // translations, and its turns, take between them one of the four sign

@@ -59,6 +59,35 @@ struct AnalysisModel::CompileRoom
     AnalysisModel::LoadVectorRoom loads;
 };
 
+namespace {
+
+template <class Vector>
+double bytesOf(const Vector& v)
+{
+    return double(v.capacity()) * sizeof(typename Vector::value_type);
+}
+
+template <class... Vectors>
+double bytesOf(const Vectors&... vectors)
+{
+    return (bytesOf(vectors) + ...);
+}
+
+} // namespace
+
+double AnalysisModel::roomBytes() const
+{
+    double bytes = bytesOf(room.forces, room.sum) + bytesOf(room.sizes, room.kinks, room.size, room.kink, room.block)
+                   + bytesOf(room.terms) + bytesOf(room.r, room.bound, room.P, room.formed)
+                   + bytesOf(room.loads.sizes) + bytesOf(room.loads.terms);
+    QMutexLocker locker(&compileRoomsMutex);
+    for (const std::shared_ptr<CompileRoom>& each : compileRooms)
+        bytes += bytesOf(each->endsBelow) + bytesOf(each->displacements)
+                 + bytesOf(each->P, each->formed, each->movedWithin, each->movedFloor)
+                 + bytesOf(each->loads.sizes) + bytesOf(each->loads.terms);
+    return bytes;
+}
+
 void AnalysisModel::compileFirstOrderResults()
 {
     QElapsedTimer timer;
@@ -129,7 +158,10 @@ void AnalysisModel::compileFirstOrderResults()
         if (!refineAgain(again))
             return;
         refined = refining.nsecsElapsed() * 1e-9;
+        // Each gives up its first records before it makes the new ones,
+        // which would otherwise stand beside them (AnalysisFootprint).
         shareWithPool(again.size(), [&](int j) {
+            resultCases[at[j]].reset();
             resultCases[at[j]] = compileResultsForFirstOrderLoadCase(again[j], nodes, members, keyOrder);
         });
     }
@@ -153,14 +185,7 @@ void AnalysisModel::compileFirstOrderResults()
 
 namespace {
 
-// A piece's end force at a restrained row, which the residual P − K·d turns
-// into a reaction, with its error and the part of it below the solution's.
-struct ReactionShare
-{
-    int row;
-    Extended force;
-    double error, below;
-};
+using ReactionShare = AnalysisModel::ReactionShare;
 
 // Each support's reactions, its shares summed in extended precision, whose
 // rounding adds a unit of their sizes each, kept and set in the nodes'
@@ -313,7 +338,7 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     // reactions, then the statistics; the maps are filled by the first items
     // taken, beside the ranges that read none of them.
     const int n = members.size();
-    const int ranges = std::min(n, std::max(1, 4 * QThreadPool::globalInstance()->maxThreadCount()));
+    const int ranges = rangesFor(n, QThreadPool::globalInstance()->maxThreadCount());
     const auto rangeOf = [n, ranges](int range) { return std::make_pair(n * range / ranges, n * (range + 1) / ranges); };
 
     QVector<AnalysisResultCase::MemberEnds> ends(n);

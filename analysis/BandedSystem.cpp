@@ -1,6 +1,7 @@
 #include "BandedSystem.h"
 
 #include "AnalysisDisposal.h"
+#include "AnalysisFootprint.h"
 #include "AnalysisTolerances.h"
 #include "WorkTeam.h"
 
@@ -17,15 +18,19 @@
 
 namespace {
 
-// Pivot rows per block of the elimination: every row below reads the block's
-// rows from the cache, and each block costs the threads a hand-off.
-constexpr int blockRows = 48;
-
 // The size of a huge page where the processor has them (x86-64, and ARM with
 // 4 KiB pages): a band read row after row many times over misses the
 // translation cache far less often, and is mapped by a fault per 2 MiB
 // rather than per 4 KiB.
 constexpr size_t hugePageBytes = size_t(2) << 20;
+
+// The bytes of a block of n doubles: from a huge page up, only whole huge
+// pages, aligned, can hold it.
+size_t blockBytesFor(size_t n)
+{
+    const size_t bytes = std::max(n, size_t(1)) * sizeof(double);
+    return bytes >= hugePageBytes ? (bytes + hugePageBytes - 1) / hugePageBytes * hugePageBytes : bytes;
+}
 
 } // namespace
 
@@ -64,13 +69,17 @@ void BandedSystem::Storage::reserve(size_t n)
         // The old block goes first, its pages a piece at a time as in
         // release(), so that the two never stand together.
         AnalysisDisposal::releasePages(block, capacity * sizeof(double));
+        // Grown, half as much again: a system that grows a few equations at
+        // a time fits many times before it outgrows the block, and one grown
+        // an equation at a time is allocated a logarithmic number of times.
+        // The first block is the size asked for.
+        const bool growing = capacity > 0;
         free();
-        // Half as much again: a system that grows a few equations at a time
-        // fits many times before it outgrows the block, and one grown an
-        // equation at a time is allocated a logarithmic number of times.
         try {
-            allocate(n + n / 2);
+            allocate(growing ? n + n / 2 : n);
         } catch (const std::bad_alloc&) {
+            if (!growing)
+                throw;
             allocate(n);
         }
     }
@@ -87,11 +96,9 @@ bool BandedSystem::Storage::release()
 
 void BandedSystem::Storage::allocate(size_t n)
 {
-    size_t bytes = std::max(n, size_t(1)) * sizeof(double);
+    const size_t bytes = blockBytesFor(n);
     void* p = nullptr;
     if (bytes >= hugePageBytes) {
-        // Only whole huge pages, aligned, can hold the block.
-        bytes = (bytes + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
         p = std::aligned_alloc(hugePageBytes, bytes);
 #ifdef MADV_HUGEPAGE
         if (p)
@@ -268,10 +275,6 @@ constexpr int productRowsPerRange = 16;
 // sleep at every block cost the elimination of a 2,000-node frame a fifth of
 // its time. They sleep only where the work stops for longer.
 constexpr std::chrono::milliseconds eliminationPatience(5);
-// Vectors interleaved in one pass over the factors: beyond them the lanes
-// would be taken from the cache by groups anyway, and hold more memory.
-constexpr int lanesPerPass = 32;
-
 // Rows per block of the substitutions. While the helpers take the step of
 // the block before, the calling thread takes the block's own triangle as
 // each share of its rows comes free: the steps' hand-offs favour large
@@ -290,6 +293,9 @@ int rangesOf(int rows, int perRange = solveRowsPerRange)
     return (std::max(0, rows) + perRange - 1) / perRange;
 }
 
+// Doubles held beside n to align them to a cache line.
+constexpr size_t alignmentDoubles = 8;
+
 // Doubles aligned to a cache line, zeroed; in the storage given, else in
 // their own.
 class AlignedDoubles
@@ -297,7 +303,7 @@ class AlignedDoubles
 public:
     explicit AlignedDoubles(size_t n, std::vector<double>* in = nullptr) : storage(in ? *in : own)
     {
-        storage.assign(n + 8, 0.0);
+        storage.assign(n + alignmentDoubles, 0.0);
         const size_t offset = (64 - reinterpret_cast<uintptr_t>(storage.data()) % 64) % 64 / sizeof(double);
         first = storage.data() + offset;
     }
@@ -310,7 +316,43 @@ private:
     double* first;
 };
 
+// Lanes of a pass over the factors for m vectors, each row's lanes padded
+// with zeros to whole registers of the given width.
+int lanesFor(int m, int width)
+{
+    return m == 1 ? 1 : (m + width - 1) / width * width;
+}
+
 } // namespace
+
+double BandedSystem::bandBytes(int F, int H)
+{
+    // The block, and each row's last column.
+    return double(blockBytesFor(size_t(std::max(1, F)) * size_t(H))) + double(F) * sizeof(int)
+           + 2.0 * AnalysisFootprint::perBlock;
+}
+
+double BandedSystem::heldBytes() const
+{
+    const std::lock_guard<std::mutex> kept(spare.mutex);
+    return (double(band.size()) + double(spare.doubles.capacity())) * sizeof(double);
+}
+
+double BandedSystem::eliminationBytes(int F, int H)
+{
+    // Each row's scale, and the factors of two blocks of pivots.
+    const double nb = std::min(blockRows, F);
+    return (double(F) + nb * nb + 2.0 * nb * (double(H) + nb)) * sizeof(double) + 4.0 * AnalysisFootprint::perBlock;
+}
+
+double BandedSystem::solveBytes(int F, int H, int count, int width)
+{
+    // The vectors interleaved, and the sums of two blocks of rows.
+    const int lanes = lanesFor(std::min(count, vectorsPerPass), width);
+    const double interleaved = lanes > 1 ? double(F) * lanes + alignmentDoubles : 0.0;
+    const double sums = 2.0 * (double(solveBlockRowsFor(H)) * lanes + alignmentDoubles);
+    return (interleaved + sums) * sizeof(double) + 3.0 * AnalysisFootprint::perBlock;
+}
 
 BandedSystem::Outcome BandedSystem::eliminate(const Checkpoint& keepGoing)
 {
@@ -409,16 +451,16 @@ BandedSystem::Outcome BandedSystem::solve(double* b, int count, size_t stride, c
     // multiply-add for each register of lanes: on frames, threads paid once
     // the band held two million entries, more than one thread reads from
     // the caches as fast as several from memory.
-    WorkTeam team(WorkTeam::helpersFor(double(F) * H * ((std::min(count, lanesPerPass) + width - 1) / width)));
-    for (int first = 0; first < count; first += lanesPerPass) {
-        const int m = std::min(lanesPerPass, count - first);
+    WorkTeam team(WorkTeam::helpersFor(double(F) * H * ((std::min(count, vectorsPerPass) + width - 1) / width)));
+    for (int first = 0; first < count; first += vectorsPerPass) {
+        const int m = std::min(vectorsPerPass, count - first);
         double* const v0 = b + size_t(first) * stride;
         if (m == 1) {
             outcome = substitute(team, v0, 1, 1, keepGoing);
         } else {
             // Interleaved, row by row, each row's lanes padded with zeros to
             // whole registers.
-            const int lanes = (m + width - 1) / width * width;
+            const int lanes = lanesFor(m, width);
             const std::unique_lock<std::mutex> kept(spare.mutex, std::try_to_lock);
             AlignedDoubles x(size_t(F) * size_t(lanes), kept.owns_lock() ? &spare.doubles : nullptr);
             for (int r = 0; r < F; ++r)

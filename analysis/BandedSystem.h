@@ -37,6 +37,22 @@ public:
     // Asked at checkpoints of long loops; false abandons the work.
     typedef std::function<bool()> Checkpoint;
 
+    // Pivot rows per block of the elimination: every row below reads the
+    // block's rows from the cache, and each block costs the threads a hand-off.
+    static constexpr int blockRows = 48;
+    // Vectors interleaved in one pass over the factors: beyond them the lanes
+    // would be taken from the cache by groups anyway, and hold more memory.
+    static constexpr int vectorsPerPass = 32;
+
+    // What the memory of a system comes to, in bytes, summed from what the
+    // code below allocates with, so that it is weighed before it is asked
+    // for: the band of F equations of H entries with its envelope; what an
+    // elimination works in beside it; what a solve of `count` vectors at once
+    // works in beside them, with a kernel of the given width.
+    static double bandBytes(int F, int H);
+    static double eliminationBytes(int F, int H);
+    static double solveBytes(int F, int H, int count, int width);
+
     // A pivot is sound when it keeps at least this part of its row's scale:
     // the largest of its assembled diagonal and the scales of the pivot rows
     // subtracted from it, each times its factor. A mechanism leaves only
@@ -47,7 +63,8 @@ public:
     // F equations and a half band of H entries per row, diagonal included.
     // Every entry is zero afterwards; throws std::bad_alloc when the band does
     // not fit. The memory is kept from one reset to the next and allocated
-    // anew only when the band outgrows it, then with room to spare.
+    // anew only when the band outgrows it, then with room to spare: room
+    // that nothing touches, which takes address space but no memory.
     void reset(int F, int H);
     // The same, zeroing only what assembly and elimination will read, as far
     // as each row's reach: reach[r] (F entries) is the last column that the
@@ -64,6 +81,9 @@ public:
 
     // How often the band's memory has been allocated.
     int allocations() const { return band.allocations(); }
+    // The bytes of the band in use and of the vectors kept for a solve of
+    // several, which the next system takes up again.
+    double heldBytes() const;
 
     int numberOfEquations() const { return F; }
     int halfBandWidth() const { return H; }

@@ -1,6 +1,7 @@
 #include "MachineMemory.h"
 
 #include "AnalysisFaults.h"
+#include "SystemFiles.h"
 
 #include <QFile>
 #include <QLocale>
@@ -16,21 +17,12 @@ namespace {
 
 const double unknown = std::numeric_limits<double>::infinity();
 
-// The first line of a small file of the system, as text; empty where it is not there.
-QByteArray firstLineOf(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readLine(256).trimmed();
-}
-
 // A whole number of bytes a file of the system holds; unknown where it
 // holds none ("max" of a group without a limit).
 double bytesIn(const QString& path)
 {
     bool ok = false;
-    const double bytes = firstLineOf(path).toDouble(&ok);
+    const double bytes = SystemFiles::firstLineOf(path).toDouble(&ok);
     return ok ? bytes : unknown;
 }
 
@@ -49,38 +41,20 @@ double systemAvailable()
 // are given back as it nears the limit.
 double groupAvailable()
 {
-    QFile groups(QStringLiteral("/proc/self/cgroup"));
-    if (!groups.open(QIODevice::ReadOnly))
-        return unknown;
     double least = unknown;
-    for (QByteArray line = groups.readLine(4096); !line.isEmpty(); line = groups.readLine(4096)) {
-        const QList<QByteArray> fields = line.trimmed().split(':');
-        if (fields.size() != 3)
+    for (const SystemFiles::ControlGroup& group :
+         SystemFiles::controlGroupsOf("memory", QStringLiteral("memory.limit_in_bytes"), QStringLiteral("memory.max"))) {
+        const bool unified = group.unified;
+        const double limit =
+            bytesIn(group.directory + (unified ? QStringLiteral("/memory.max") : QStringLiteral("/memory.limit_in_bytes")));
+        if (limit == unknown)
             continue;
-        const bool unified = fields[0] == "0" && fields[1].isEmpty();
-        if (!unified && !fields[1].split(',').contains("memory"))
-            continue;
-        const QString root = unified ? QStringLiteral("/sys/fs/cgroup") : QStringLiteral("/sys/fs/cgroup/memory");
-        const QString limitName = unified ? QStringLiteral("/memory.max") : QStringLiteral("/memory.limit_in_bytes");
-        const QString usageName = unified ? QStringLiteral("/memory.current") : QStringLiteral("/memory.usage_in_bytes");
-        const QByteArray cacheName = unified ? "inactive_file" : "total_inactive_file";
-        // Seen from inside a container the group may be the root itself.
-        QString path = QString::fromUtf8(fields[2]);
-        if (!QFile::exists(root + path + limitName))
-            path.clear();
-        for (;;) {
-            const QString group = root + path;
-            const double limit = bytesIn(group + limitName);
-            if (limit != unknown) {
-                const double used = bytesIn(group + usageName);
-                const double cache = MachineMemory::statistic(group + QStringLiteral("/memory.stat"), cacheName);
-                if (used != unknown)
-                    least = std::min(least, std::max(0.0, limit - std::max(0.0, used - cache)));
-            }
-            if (path.isEmpty() || path == QLatin1String("/"))
-                break;
-            path.truncate(std::max(0, int(path.lastIndexOf(QLatin1Char('/')))));
-        }
+        const double used = bytesIn(group.directory
+                                    + (unified ? QStringLiteral("/memory.current") : QStringLiteral("/memory.usage_in_bytes")));
+        const double cache = MachineMemory::statistic(group.directory + QStringLiteral("/memory.stat"),
+                                                      unified ? "inactive_file" : "total_inactive_file");
+        if (used != unknown)
+            least = std::min(least, std::max(0.0, limit - std::max(0.0, used - cache)));
     }
     return least;
 }
@@ -89,7 +63,7 @@ double groupAvailable()
 double limitsAvailable()
 {
     const long pageBytes = sysconf(_SC_PAGE_SIZE);
-    const QList<QByteArray> statm = firstLineOf(QStringLiteral("/proc/self/statm")).split(' ');
+    const QList<QByteArray> statm = SystemFiles::firstLineOf(QStringLiteral("/proc/self/statm")).split(' ');
     double least = unknown;
     const auto leaves = [&](int resource, int field) {
         rlimit limit{};

@@ -128,3 +128,8 @@ void shareWithPool(int count, const std::function<void(int)>& job,
     if (startFailure)
         std::rethrow_exception(startFailure);
 }
+
+int rangesFor(int n, int threads)
+{
+    return std::min(n, std::max(1, 4 * threads));
+}

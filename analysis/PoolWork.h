@@ -21,3 +21,8 @@ void shareWithPool(int count, const std::function<void(int)>& job,
 // to the task through the pool's own lock, which ThreadSanitizer cannot see
 // in an uninstrumented Qt: it is told so here.
 void startOnPool(std::function<void()> task);
+
+// The ranges that work on n items is cut into to share it with a pool of so
+// many threads: four for each, so that a thread that starts late or is held
+// up leaves its share to the others; never more than the items.
+int rangesFor(int n, int threads);

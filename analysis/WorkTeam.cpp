@@ -1,7 +1,10 @@
 #include "WorkTeam.h"
 
 #include "PoolWork.h"
+#include "SystemFiles.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QThread>
 #include <QThreadPool>
 #include <QtGlobal>
@@ -10,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -29,6 +33,8 @@ public:
 
     bool again()
     {
+        if (patience.count() == 0)
+            return false;
         if (++spins % 16 != 0) {
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause();
@@ -51,6 +57,57 @@ private:
 
 // Below this much work (multiply-adds) a step is done alone.
 constexpr double workForHelpers = 2e6;
+
+// How long a CPU quota is taken as read, and the threads running: teams
+// are made often, a quota changes seldom, and the load in a step or two of
+// the work.
+constexpr qint64 quotaReadFor = 1000; // ms
+constexpr qint64 loadReadFor = 20;    // ms
+
+// Milliseconds since the first call.
+qint64 sinceStart()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
+
+// The least CPU quota of the process's control groups, in processors; 0
+// where none has one.
+int readQuotaProcessors()
+{
+    int least = 0;
+    for (const SystemFiles::ControlGroup& group :
+         SystemFiles::controlGroupsOf("cpu", QStringLiteral("cpu.cfs_quota_us"), QStringLiteral("cpu.max"))) {
+        const QString& in = group.directory;
+        QByteArray text = SystemFiles::firstLineOf(in + (group.unified ? QStringLiteral("/cpu.max")
+                                                                       : QStringLiteral("/cpu.cfs_quota_us")));
+        if (!group.unified)
+            text += ' ' + SystemFiles::firstLineOf(in + QStringLiteral("/cpu.cfs_period_us"));
+        const int processors = WorkTeam::processorsOfQuota(text);
+        if (processors > 0)
+            least = least > 0 ? std::min(least, processors) : processors;
+    }
+    return least;
+}
+
+// The same, read again once it is older than quotaReadFor.
+int quotaProcessors()
+{
+    if (!SystemFiles::_testRoot.isEmpty())
+        return readQuotaProcessors();
+    static std::atomic<int> quota{-1};
+    static std::atomic<qint64> readAt{0};
+    const qint64 now = sinceStart();
+    if (quota.load() < 0 || now - readAt.load() >= quotaReadFor) {
+        quota.store(readQuotaProcessors());
+        readAt.store(now);
+    }
+    return quota.load();
+}
 
 } // namespace
 
@@ -84,6 +141,9 @@ struct WorkTeam::Shared
     std::atomic<int> sleepingHelpers{0};
     std::atomic<bool> leaderSleeping{false};
     std::chrono::microseconds patience{WorkTeam::briefPatience};
+    // Helpers that may spin before they sleep: as many as the processors
+    // free beside the leader's.
+    int spinners = 0;
 
     int take(unsigned number, int ranges)
     {
@@ -142,11 +202,11 @@ struct WorkTeam::Shared
 
     void help()
     {
-        inside.fetch_add(1);
+        const bool spins = inside.fetch_add(1) < spinners;
         unsigned seen = 0;
         const auto waiting = [this, &seen] { return published.load() == seen && !finished.load(); };
         while (!finished.load()) {
-            Spinner spinner(patience);
+            Spinner spinner(spins ? patience : std::chrono::microseconds(0));
             while (waiting()) {
                 if (spinner.again())
                     continue;
@@ -168,6 +228,7 @@ struct WorkTeam::Shared
 WorkTeam::WorkTeam(int helpers, std::chrono::microseconds patience) : shared(std::make_shared<Shared>())
 {
     shared->patience = patience;
+    shared->spinners = helpers > 0 ? std::min(helpers, freeProcessors() - 1) : 0;
     const std::shared_ptr<Shared> s = shared;
     for (int i = 0; i < helpers; ++i)
         startOnPool([s] { s->help(); });
@@ -230,14 +291,60 @@ int WorkTeam::helpersFor(double work)
 {
     if (work < workForHelpers)
         return 0;
-    // More threads than the processors this process may run on only take
-    // turns, each waiting for the others' time.
-    int processors = QThread::idealThreadCount();
+    // More threads than the processors given only take turns, each waiting
+    // for the others' time.
+    return std::max(0, std::min(QThreadPool::globalInstance()->maxThreadCount(), processorsGiven()) - 1);
+}
+
+int WorkTeam::processorsGiven()
+{
+    int processors = 0;
 #ifdef __linux__
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
         processors = CPU_COUNT(&allowed);
 #endif
-    return std::max(0, std::min(QThreadPool::globalInstance()->maxThreadCount(), processors) - 1);
+    if (processors <= 0)
+        processors = QThread::idealThreadCount();
+    const int quota = quotaProcessors();
+    return std::max(1, quota > 0 ? std::min(processors, quota) : processors);
+}
+
+int WorkTeam::processorsOfQuota(const QByteArray& text)
+{
+    const QList<QByteArray> fields = text.simplified().split(' ');
+    if (fields.size() != 2)
+        return 0;
+    bool quotaRead = false, periodRead = false;
+    const qint64 quota = fields[0].toLongLong(&quotaRead), period = fields[1].toLongLong(&periodRead);
+    if (!quotaRead || !periodRead || quota <= 0 || period <= 0)
+        return 0;
+    return int(std::min<qint64>((quota + period - 1) / period, std::numeric_limits<int>::max()));
+}
+
+int WorkTeam::freeProcessors()
+{
+    // The fourth field of the load, "running/all", counts the calling
+    // thread; 0 where there is none to read.
+    const auto runningNow = [] {
+        const QList<QByteArray> load =
+            SystemFiles::firstLineOf(SystemFiles::pathOf(QStringLiteral("/proc/loadavg"))).split(' ');
+        return load.size() >= 4 ? std::max(0, load[3].split('/').value(0).toInt()) : 0;
+    };
+    int running = 0;
+    if (!SystemFiles::_testRoot.isEmpty()) {
+        running = runningNow();
+    } else {
+        static std::atomic<int> seen{0};
+        static std::atomic<qint64> seenAt{-loadReadFor};
+        const qint64 now = sinceStart();
+        if (now - seenAt.load() >= loadReadFor) {
+            seen.store(runningNow());
+            seenAt.store(now);
+        }
+        running = seen.load();
+    }
+    const int given = processorsGiven();
+    return running > 0 ? std::max(1, given - (running - 1)) : given;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -11,7 +13,9 @@
 // the pool starts late takes what is left, or finds the team gone and
 // leaves, so the pool may be busy or small. A thread that waits, for a step
 // or for ranges, spins for the team's patience and then sleeps until it is
-// woken.
+// woken; helpers past the processors that other threads leave free when
+// the team is made sleep at once, so that a busy machine, or a process held
+// to a share of it, is not spun through.
 class WorkTeam
 {
 public:
@@ -39,9 +43,22 @@ public:
     void wait();
 
     // Helpers worth starting for work of this size: the pool's threads, as
-    // many as the processors this process may run on, less the calling one;
+    // many as the processors this process is given, less the calling one;
     // none when threads would cost more than they save.
     static int helpersFor(double work);
+
+    // The processors this process is given: those it may run on, and no
+    // more than its control groups' least CPU quota lets it use.
+    static int processorsGiven();
+    // The processors a CPU quota gives, from the text of a control group's
+    // cpu.max, "quota period" ("max period" without one), or of a v1
+    // group's quota and period in microseconds side by side: the quota
+    // over the period, a processor begun counting whole; 0 where the text
+    // gives no quota.
+    static int processorsOfQuota(const QByteArray& text);
+    // Of the processors given, those that the threads running now besides
+    // the calling one leave free; the calling thread's own at least.
+    static int freeProcessors();
 
 private:
     struct Shared;

@@ -432,21 +432,27 @@ void TestBanded::abandonedWhileThreadsWork()
 
 void TestBanded::aReusedSystemSolvesAsAFreshOne_data()
 {
-    // Each system {n, H, pattern, seed} in turn on one BandedSystem; the
-    // first fills its memory with factors.
+    // Each system {n, H, pattern, seed} in turn on one BandedSystem; those
+    // before the last fill its memory with factors. The first block is the
+    // size its system asks for, a block grown holds room to spare: a larger
+    // system fits in the room of one grown before it.
     QTest::addColumn<QVector<QVector<int>>>("systems");
     QTest::addColumn<int>("allocations");
 
     QTest::newRow("smaller") << QVector<QVector<int>>{{300, 60, Whole, 0}, {200, 40, Ragged, 5}} << 1;
-    QTest::newRow("larger, within its room") << QVector<QVector<int>>{{200, 50, Whole, 0}, {280, 50, Ragged, 11}} << 1;
-    QTest::newRow("fewer rows, wider band") << QVector<QVector<int>>{{300, 30, Whole, 0}, {120, 100, Ragged, 3}} << 1;
+    QTest::newRow("larger, within its room")
+        << QVector<QVector<int>>{{100, 50, Whole, 0}, {200, 50, Whole, 0}, {280, 50, Ragged, 11}} << 2;
+    QTest::newRow("fewer rows, wider band")
+        << QVector<QVector<int>>{{100, 30, Whole, 0}, {300, 30, Whole, 0}, {120, 100, Ragged, 3}} << 2;
     QTest::newRow("more rows, narrower band")
-        << QVector<QVector<int>>{{120, 100, Whole, 0}, {400, 40, Ragged, 0}} << 1;
+        << QVector<QVector<int>>{{60, 100, Whole, 0}, {120, 100, Whole, 0}, {400, 40, Ragged, 0}} << 2;
     QTest::newRow("ragged, another ragged, whole")
         << QVector<QVector<int>>{{300, 60, Whole, 0}, {250, 48, Ragged, 7}, {300, 60, Ragged, 29}, {300, 60, Whole, 0}}
         << 1;
-    QTest::newRow("spiky") << QVector<QVector<int>>{{300, 150, Whole, 0}, {400, 150, Spiky, 40}} << 1;
+    QTest::newRow("spiky")
+        << QVector<QVector<int>>{{150, 150, Whole, 0}, {300, 150, Whole, 0}, {400, 150, Spiky, 40}} << 2;
     QTest::newRow("past its room") << QVector<QVector<int>>{{100, 20, Whole, 0}, {300, 60, Ragged, 2}} << 2;
+    QTest::newRow("first, then one past it") << QVector<QVector<int>>{{200, 50, Whole, 0}, {201, 50, Ragged, 4}} << 2;
 }
 
 // Reset after other systems, each zeroed only as far as its assembly and

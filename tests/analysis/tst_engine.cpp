@@ -2,6 +2,7 @@
 #include "CloseTesting.h"
 #include "CpuTimeTesting.h"
 #include "DisposalTesting.h"
+#include "HeapCounting.h"
 #include "AnalysisDisposal.h"
 #include "AnalysisDocument.h"
 #include "AnalysisFaults.h"
@@ -33,6 +34,7 @@
 #include "Polynomial.h"
 #include "SectionType.h"
 #include "StopChecks.h"
+#include "SystemFiles.h"
 #include "StructureModel.h"
 #include "SwayCase.h"
 #include "Support.h"
@@ -369,6 +371,8 @@ private slots:
     void faults();
     void aModelTooLargeForTheMachineIsAFault_data();
     void aModelTooLargeForTheMachineIsAFault();
+    void theWeighingHoldsWhatTheAnalysisTakes_data();
+    void theWeighingHoldsWhatTheAnalysisTakes();
     void anExpansionPastItsLimitIsRefusedBeforeAnyCopy_data();
     void anExpansionPastItsLimitIsRefusedBeforeAnyCopy();
     void aChainOfCombinationsPastTheLimitIsAFault();
@@ -525,14 +529,14 @@ void tst_Engine::aDocumentGoesWhileItsAnalysisExpands()
     const QPointer<AnalysisModel> analysis =
         qobject_cast<AnalysisModel*>(model.document.model->analysisModel().data());
     model.document.model->lowerBusyCount();
-    // After the stiffness, the analysis reads the document for the loads
-    // alone; it holds the lock for long stretches then, which a look that
-    // waits for nothing finds.
+    // After the topology, the analysis reads the document for the geometry
+    // of one member and then for the loads alone; it holds the lock for long
+    // stretches then, which a look that waits for nothing finds.
     const auto readingTheLoads = [&] {
         TrackedReadWriteLock* lock = model.document.model->documentLock();
-        const int stiffnessRuns = analysis->phaseTimes().stiffnessRuns;
-        if (stiffnessRuns != 1 || !lock->tryLockForWrite())
-            return stiffnessRuns == 1;
+        const int topologyRuns = analysis->phaseTimes().topologyRuns;
+        if (topologyRuns != 1 || !lock->tryLockForWrite())
+            return topologyRuns == 1;
         lock->unlock();
         return false;
     };
@@ -2557,9 +2561,12 @@ void tst_Engine::aModelTooLargeForTheMachineIsAFault_data()
 
 // A hub whose band, or whose solution, passes what the machine can give now
 // is a fault of the model, which names what it needs and what there is: an
-// eighth of what the machine has stays for the rest. The analysis goes on,
-// and the model left once all spokes but the loaded one have gone is a
-// cantilever: its tip moves PL³/3EI under the load.
+// eighth of what the machine has stays for the rest. The whole is weighed
+// before any of it is built: a refused analysis never takes the band's
+// memory, even where the band alone would fit. A change of the loads alone
+// is weighed again. The analysis goes on, and the model left once all
+// spokes but the loaded one have gone is a cantilever: its tip moves
+// PL³/3EI under the load.
 void tst_Engine::aModelTooLargeForTheMachineIsAFault()
 {
     QFETCH(QString, shortOf);
@@ -2570,8 +2577,12 @@ void tst_Engine::aModelTooLargeForTheMachineIsAFault()
                            : shortOf == "solution" ? having(hubBandBytes, 1.0)
                                                    : 0.0;
     MachineMemory::_testAvailableBytes = machine;
-    const auto restored = qScopeGuard([] { MachineMemory::_testAvailableBytes = 0.0; });
+    const auto restored = qScopeGuard([] {
+        MachineMemory::_testAvailableBytes = 0.0;
+        HeapCounting::stop();
+    });
 
+    letClosedModelsGo();
     TestDocument document;
     const NodeRef hub = document.node(Vector3(0, 0, 0), 63);
     QList<VaroObjectRef> others;
@@ -2589,6 +2600,7 @@ void tst_Engine::aModelTooLargeForTheMachineIsAFault()
         }
     }
     const LoadRef load = document.load<PointLoad>(loaded, Vector3(0, 1, 0), {{1.0, -1000.0}});
+    HeapCounting::start();
     Run run(document);
     const auto analysedNow = [&] {
         const AnalysisModel::Published now = run.model->published();
@@ -2603,27 +2615,23 @@ void tst_Engine::aModelTooLargeForTheMachineIsAFault()
     };
     // Every figure here lies below ten megabytes.
     const auto megabytes = [](double bytes) { return QLocale().toString(bytes / (1 << 20), 'f', 1) + " MB"; };
-    const auto refused = [&](double needs, double there) {
+    const auto refused = [&](double there) {
+        QTRY_VERIFY_WITH_TIMEOUT(hasSettled(*run.model), 20000);
+        const double needs = run.model->weighedBytes();
+        QVERIFY2(needs > hubBandBytes, qPrintable(QString::number(needs)));
         const QString message = QStringLiteral("The model needs %1 to analyse, more than this machine can give it now (%2).")
                                     .arg(megabytes(needs), megabytes(there * 7.0 / 8.0));
-        QTRY_COMPARE_WITH_TIMEOUT(document.model->analysisStatusMessage(), message, 20000);
+        QCOMPARE(document.model->analysisStatusMessage(), message);
         QVERIFY(!document.model->analysisOutput());
         QCOMPARE(document.model->analysisOperatingState(), AnalysisModel::NoResults);
     };
-    // Beside the band, each case keeps its load, its solution and three
-    // vectors of the refinement, of all 6N + 6 rows.
-    const double vectors = 5.0 * (6.0 * spokes + 6.0) * 8.0;
-    if (shortOf == "far" || shortOf == "band") {
-        refused(hubBandBytes, machine);
-    } else if (shortOf == "solution") {
-        QTRY_VERIFY_WITH_TIMEOUT(run.model->weighedBytes() > 0.0, 20000);
-        const double needs = run.model->weighedBytes();
-        QVERIFY2(needs >= hubBandBytes + vectors, qPrintable(QString::number(needs)));
-        refused(needs, machine);
+    if (!shortOf.isEmpty()) {
+        refused(machine);
+        // Nothing of the band was asked for: what the analysis took stays below it.
+        QVERIFY2(HeapCounting::peak() < hubBandBytes, qPrintable(QString::number(HeapCounting::peak())));
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(analysedNow(), 20000);
         const double needs = run.model->weighedBytes();
-        QVERIFY2(needs >= hubBandBytes + vectors && needs < hubBandBytes + (1 << 20), qPrintable(QString::number(needs)));
         // The next loading pass weighs again.
         const auto edited = [&](double force) {
             DocumentWriteGuard writing(document.model.data());
@@ -2631,13 +2639,15 @@ void tst_Engine::aModelTooLargeForTheMachineIsAFault()
         };
         MachineMemory::_testAvailableBytes = having(needs, -1.0);
         edited(-1100.0);
-        refused(needs, having(needs, -1.0));
+        QTRY_VERIFY_WITH_TIMEOUT(!document.model->analysisOutput(), 20000);
+        refused(having(needs, -1.0));
         if (QTest::currentTestFailed())
             return;
         MachineMemory::_testAvailableBytes = having(needs, 1.0);
         edited(-1000.0);
         QTRY_VERIFY_WITH_TIMEOUT(analysedNow(), 20000);
     }
+    HeapCounting::stop();
     if (QTest::currentTestFailed())
         return;
     {
@@ -2646,6 +2656,115 @@ void tst_Engine::aModelTooLargeForTheMachineIsAFault()
     }
     QTRY_VERIFY_WITH_TIMEOUT(analysedNow(), 20000);
     tipMovesAsACantilever();
+}
+
+void tst_Engine::theWeighingHoldsWhatTheAnalysisTakes_data()
+{
+    QTest::addColumn<int>("bays");    // of the frame each way, or of the grid
+    QTest::addColumn<int>("storeys"); // of the frame; none for a grid
+    QTest::addColumn<int>("cases");   // loadings, each of one load on every beam
+    QTest::newRow("a frame") << 5 << 6 << 2;
+    QTest::newRow("a grid") << 28 << 0 << 1;
+    QTest::newRow("many cases") << 2 << 2 << 120;
+}
+
+// What the analysis of a model takes from the heap once it has weighed it,
+// counted block by block at its peak, is no more than it weighed: a frame,
+// whose band holds the most; a grid, wide and flat, most of its nodes
+// unsupported; a small frame of many cases, whose vectors and records
+// outweigh the band. Nor is it less by more than a third. The weighing
+// counts what it cannot know to be spared, each allowance short of a third
+// of what it stands beside: the allocator's 16 bytes for each block, which
+// a count of the bytes asked for leaves out, on blocks of 56 bytes and more
+// (a map's entry); for each case a next correction, which only a second
+// pass makes, one of a case's eight vectors; a room and the work of a case
+// for each thread that may compile one at once; and, with the rest, the
+// elimination's work, given back before the solution is made, a few rows
+// of the band.
+void tst_Engine::theWeighingHoldsWhatTheAnalysisTakes()
+{
+    QFETCH(int, bays);
+    QFETCH(int, storeys);
+    QFETCH(int, cases);
+    letClosedModelsGo();
+    // The count is told every block: a vector of a million doubles is eight megabytes in it.
+    HeapCounting::start();
+    {
+        const QVector<double> block(1 << 20, 1.0);
+        QVERIFY2(HeapCounting::gained() >= 8 << 20, qPrintable(QString::number(HeapCounting::gained())));
+    }
+    QVERIFY2(HeapCounting::gained() < 1 << 20, qPrintable(QString::number(HeapCounting::gained())));
+    HeapCounting::stop();
+
+    struct Measure
+    {
+        QThread* thread = nullptr;
+        std::atomic<bool> weighed{false};
+        std::atomic<qint64> before{0};
+    };
+    const auto measure = std::make_shared<Measure>();
+    AnalysisModel::_afterWeighing = [measure] {
+        if (QThread::currentThread() != measure->thread || measure->weighed)
+            return;
+        measure->before = HeapCounting::gained();
+        HeapCounting::markPeak();
+        measure->weighed = true;
+    };
+    const auto unhooked = qScopeGuard([] {
+        HeapCounting::stop();
+        AnalysisModel::_afterWeighing = nullptr;
+    });
+    QSharedPointer<AnalysisModel> analysis;
+    double taken = 0.0, weighed = 0.0;
+    {
+        TestDocument document;
+        QList<LoadCaseRef> loadings{document.loadingCase};
+        for (int i = 1; i < cases; ++i) {
+            loadings << VaroObject::make<Loading>(QStringLiteral("Loading %1").arg(i + 1));
+            document.addLoadCase(loadings.last());
+        }
+        QVector<NodeRef> nodes;
+        for (int k = 0; k <= storeys; ++k)
+            for (int j = 0; j <= bays; ++j)
+                for (int i = 0; i <= bays; ++i) {
+                    // A grid lies at ground level, held at its edges; a frame stands on its ground floor.
+                    const bool held = storeys > 0 ? k == 0 : (i == 0 || j == 0 || i == bays || j == bays);
+                    nodes << document.node(Vector3(i * L, k * L, j * L), held ? 63 : 0);
+                }
+        const auto at = [&](int i, int j, int k) { return nodes[(k * (bays + 1) + j) * (bays + 1) + i]; };
+        const auto beam = [&](const NodeRef& a, const NodeRef& b) {
+            const MemberRef m = document.member(a, b);
+            for (const LoadCaseRef& loading : loadings)
+                document.load<PointLoad>(m, Vector3(0, 1, 0), {{0.5, -1000.0}}, loading);
+        };
+        for (int k = 0; k < std::max(1, storeys); ++k)
+            for (int j = 0; j <= bays; ++j)
+                for (int i = 0; i <= bays; ++i) {
+                    const int floor = storeys > 0 ? k + 1 : 0;
+                    if (storeys > 0)
+                        document.member(at(i, j, k), at(i, j, k + 1));
+                    if (i < bays)
+                        beam(at(i, j, floor), at(i + 1, j, floor));
+                    if (j < bays)
+                        beam(at(i, j, floor), at(i, j + 1, floor));
+                }
+        analysis = qSharedPointerObjectCast<AnalysisModel>(document.model->analysisModel());
+        measure->thread = analysis.data();
+        HeapCounting::start();
+        Run run(document);
+        QTRY_VERIFY_WITH_TIMEOUT(run.settled(), 60000);
+        QVERIFY(run.results(loadings.last()));
+        HeapCounting::stop();
+        QVERIFY(measure->weighed);
+        taken = double(HeapCounting::peak() - measure->before);
+        weighed = analysis->weighedBytes();
+    }
+    // What it freed as it ended is not counted in the next row.
+    QTRY_VERIFY_WITH_TIMEOUT(analysis->isFinished(), 20000);
+    letClosedModelsGo();
+    const QString figures = QStringLiteral("%1 taken, %2 weighed").arg(taken).arg(weighed);
+    QVERIFY2(taken <= weighed, qPrintable(figures));
+    QVERIFY2(weighed <= taken * 4.0 / 3.0, qPrintable(figures));
 }
 
 void tst_Engine::anExpansionPastItsLimitIsRefusedBeforeAnyCopy_data()
@@ -2830,7 +2949,9 @@ void tst_Engine::memoryRunningOutIsAFault()
 // span balance the loads.
 // The system's available memory is written with its unit after it, a
 // control group's statistics without: both are read, or the memory that the
-// page cache would give up is taken for none.
+// page cache would give up is taken for none. What a control group's limit
+// leaves bounds what the machine can give, the least of the process's
+// groups and those above them, in either kind of hierarchy.
 void tst_Engine::theMachinesMemoryFiguresAreRead()
 {
     QTemporaryDir folder;
@@ -2843,6 +2964,33 @@ void tst_Engine::theMachinesMemoryFiguresAreRead()
     QCOMPARE(MachineMemory::statistic(meminfo.fileName(), "MemAvailable:"), 20480000.0);
     QCOMPARE(MachineMemory::statistic(stat.fileName(), "inactive_file"), 409600.0);
     QCOMPARE(MachineMemory::statistic(stat.fileName(), "shmem"), 0.0);
+
+    // A control group of 64 MB that uses 40, 8 of them file pages not in
+    // use, leaves 32 MB, below what any machine that runs this has free;
+    // a group of 48 MB above it, that uses 40 and gives back none, 8; a
+    // group of the first kind of 42 MB that uses 40, 2.
+    const auto written = [&folder](const QString& path, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(folder.path() + path).path());
+        QFile file(folder.path() + path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    const double MB = 1 << 20;
+    const auto group = [&](const QString& directory, bool unified, double limit, double used, double inactive) {
+        return written(directory + (unified ? "/memory.max" : "/memory.limit_in_bytes"), QByteArray::number(qint64(limit * MB)))
+               && written(directory + (unified ? "/memory.current" : "/memory.usage_in_bytes"), QByteArray::number(qint64(used * MB)))
+               && written(directory + "/memory.stat", (unified ? "inactive_file " : "total_inactive_file ")
+                                                          + QByteArray::number(qint64(inactive * MB)) + "\n");
+    };
+    QVERIFY(written("/proc/self/cgroup", "4:memory:/app\n0::/job/step\n"));
+    QVERIFY(group("/sys/fs/cgroup/job/step", true, 64, 40, 8));
+    QVERIFY(group("/sys/fs/cgroup/memory/app", false, 1024, 40, 8));
+    SystemFiles::_testRoot = folder.path();
+    const auto rootless = qScopeGuard([] { SystemFiles::_testRoot.clear(); });
+    QCOMPARE(MachineMemory::availableBytes(), 32 * MB);
+    QVERIFY(group("/sys/fs/cgroup/job", true, 48, 40, 0));
+    QCOMPARE(MachineMemory::availableBytes(), 8 * MB);
+    QVERIFY(group("/sys/fs/cgroup/memory/app", false, 42, 40, 0));
+    QCOMPARE(MachineMemory::availableBytes(), 2 * MB);
 }
 
 void tst_Engine::pointLoadsAlongAMemberCostTheirLogarithm()

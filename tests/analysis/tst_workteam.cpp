@@ -1,9 +1,13 @@
+#include "SystemFiles.h"
 #include "TestMain.h"
 #include "WorkTeam.h"
 
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
+#include <cmath>
 #include <ctime>
 #include <vector>
 
@@ -21,6 +25,72 @@ double processorSeconds(clockid_t clock)
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
+// The processors this process may run on.
+int affinityProcessors()
+{
+#ifdef __linux__
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return CPU_COUNT(&allowed);
+#endif
+    return QThread::idealThreadCount();
+}
+
+// The processor time, in seconds, that the calling thread and the others
+// take while the team's step waits for a helper that sleeps so many
+// milliseconds in its range; a helper takes the long range, the calling
+// thread the short one. Not a number where no helper came.
+struct Waiting
+{
+    double calling, others;
+};
+Waiting whileAHelperSleeps(WorkTeam* team, unsigned long ms)
+{
+    std::atomic<bool> begun{false};
+    team->post(2, [&begun, ms](int i) {
+        if (i == 0) {
+            begun.store(true);
+            QThread::msleep(ms);
+        }
+    });
+    const QDeadlineTimer deadline(20000);
+    while (!begun.load() && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    if (!begun.load()) {
+        team->wait();
+        return {std::nan(""), std::nan("")};
+    }
+    const double process = processorSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double thread = processorSeconds(CLOCK_THREAD_CPUTIME_ID);
+    team->wait();
+    const double calling = processorSeconds(CLOCK_THREAD_CPUTIME_ID) - thread;
+    return {calling, processorSeconds(CLOCK_PROCESS_CPUTIME_ID) - process - calling};
+}
+
+// Files of the system by their paths, each with its text.
+using SystemTexts = QMap<QString, QByteArray>;
+
+// A root of the system's files that the team reads while it stands.
+class SystemRoot
+{
+public:
+    explicit SystemRoot(const SystemTexts& files)
+    {
+        for (auto file = files.cbegin(); file != files.cend(); ++file) {
+            const QString path = folder.path() + file.key();
+            QDir().mkpath(QFileInfo(path).path());
+            QFile written(path);
+            if (!written.open(QIODevice::WriteOnly) || written.write(file.value()) != file.value().size())
+                QTest::qFail("a file of the system root was not written", __FILE__, __LINE__);
+        }
+        SystemFiles::_testRoot = folder.path();
+    }
+    ~SystemRoot() { SystemFiles::_testRoot.clear(); }
+
+private:
+    QTemporaryDir folder;
+};
+
 } // namespace
 
 // The threads that share the elimination's steps.
@@ -34,6 +104,9 @@ private slots:
     void manyShortStepsWithLateHelpers();
     void waitingThreadsSleep();
     void helpersAreNoMoreThanTheProcessors();
+    void theTeamIsNoMoreThanTheQuota_data();
+    void theTeamIsNoMoreThanTheQuota();
+    void helpersPastTheFreeProcessorsSleepAtOnce();
 };
 
 void TestWorkTeam::waitsForTheRangesThatExist_data()
@@ -93,24 +166,10 @@ void TestWorkTeam::manyShortStepsWithLateHelpers()
 // machine lets them).
 void TestWorkTeam::waitingThreadsSleep()
 {
-    const int helpers = 3;
-    WorkTeam team(helpers);
-    std::atomic<bool> begun{false};
-    team.post(2, [&begun](int i) {
-        if (i == 0) {
-            begun.store(true);
-            QThread::msleep(300);
-        }
-    });
-    // A helper takes the long range, the calling thread the short one.
-    QTRY_VERIFY(begun.load());
-    const double process = processorSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    const double thread = processorSeconds(CLOCK_THREAD_CPUTIME_ID);
-    team.wait();
-    QVERIFY2(processorSeconds(CLOCK_THREAD_CPUTIME_ID) - thread < 0.03,
-             qPrintable(QString::number(processorSeconds(CLOCK_THREAD_CPUTIME_ID) - thread)));
-    QVERIFY2(processorSeconds(CLOCK_PROCESS_CPUTIME_ID) - process < 0.1,
-             qPrintable(QString::number(processorSeconds(CLOCK_PROCESS_CPUTIME_ID) - process)));
+    WorkTeam team(3);
+    const Waiting waiting = whileAHelperSleeps(&team, 300);
+    QVERIFY2(waiting.calling < 0.03, qPrintable(QString::number(waiting.calling)));
+    QVERIFY2(waiting.calling + waiting.others < 0.1, qPrintable(QString::number(waiting.calling + waiting.others)));
 }
 
 // A process that may run on one processor alone (pinned, or a container's
@@ -134,6 +193,82 @@ void TestWorkTeam::helpersAreNoMoreThanTheProcessors()
 #else
     QSKIP("processor affinity is read on Linux only");
 #endif
+}
+
+void TestWorkTeam::theTeamIsNoMoreThanTheQuota_data()
+{
+    QTest::addColumn<SystemTexts>("files");
+    QTest::addColumn<int>("quota"); // processors; 0 for none
+    const QString v1 = QStringLiteral("/sys/fs/cgroup/cpu,cpuacct/app/cpu.cfs_");
+    QTest::newRow("a quota of two processors")
+        << SystemTexts{{"/proc/self/cgroup", "0::/app\n"}, {"/sys/fs/cgroup/app/cpu.max", "200000 100000\n"}}
+        << 2;
+    QTest::newRow("a quota of a processor and a half above the group")
+        << SystemTexts{{"/proc/self/cgroup", "0::/app/job\n"},
+                                     {"/sys/fs/cgroup/app/job/cpu.max", "max 100000\n"},
+                                     {"/sys/fs/cgroup/app/cpu.max", "150000 100000\n"}}
+        << 2;
+    QTest::newRow("the least of a group's and the one above it")
+        << SystemTexts{{"/proc/self/cgroup", "0::/app/job\n"},
+                                     {"/sys/fs/cgroup/app/job/cpu.max", "100000 100000\n"},
+                                     {"/sys/fs/cgroup/app/cpu.max", "400000 100000\n"}}
+        << 1;
+    QTest::newRow("seen from inside a container, the root's quota")
+        << SystemTexts{{"/proc/self/cgroup", "0::/elsewhere/job\n"},
+                                     {"/sys/fs/cgroup/cpu.max", "200000 100000\n"}}
+        << 2;
+    QTest::newRow("no quota")
+        << SystemTexts{{"/proc/self/cgroup", "0::/app\n"}, {"/sys/fs/cgroup/app/cpu.max", "max 100000\n"}}
+        << 0;
+    QTest::newRow("a quota that is not a number")
+        << SystemTexts{{"/proc/self/cgroup", "0::/app\n"}, {"/sys/fs/cgroup/app/cpu.max", "2e5 100000\n"}}
+        << 0;
+    QTest::newRow("a quota without its period")
+        << SystemTexts{{"/proc/self/cgroup", "0::/app\n"}, {"/sys/fs/cgroup/app/cpu.max", "200000\n"}}
+        << 0;
+    QTest::newRow("a period of none")
+        << SystemTexts{{"/proc/self/cgroup", "0::/app\n"}, {"/sys/fs/cgroup/app/cpu.max", "200000 0\n"}}
+        << 0;
+    QTest::newRow("a quota of three processors, control groups of the first kind")
+        << SystemTexts{{"/proc/self/cgroup", "5:memory:/\n3:cpu,cpuacct:/app\n0::/\n"},
+                                     {v1 + "quota_us", "300000\n"},
+                                     {v1 + "period_us", "100000\n"}}
+        << 3;
+    QTest::newRow("no quota, control groups of the first kind")
+        << SystemTexts{{"/proc/self/cgroup", "3:cpu,cpuacct:/app\n"},
+                                     {v1 + "quota_us", "-1\n"},
+                                     {v1 + "period_us", "100000\n"}}
+        << 0;
+}
+
+// A process held to a CPU quota is given as many processors as the quota
+// over its period, a processor begun counting whole, and its team is no
+// larger: helpers past it would only take turns. A quota that says "max",
+// or that is not one, leaves the team as many as the processors the
+// process may run on.
+void TestWorkTeam::theTeamIsNoMoreThanTheQuota()
+{
+    QFETCH(SystemTexts, files);
+    QFETCH(int, quota);
+    const SystemRoot root(files);
+    const int processors = quota > 0 ? std::min(quota, affinityProcessors()) : affinityProcessors();
+    QCOMPARE(WorkTeam::processorsGiven(), processors);
+    QCOMPARE(1 + WorkTeam::helpersFor(1e12), std::min(processors, QThreadPool::globalInstance()->maxThreadCount()));
+}
+
+// On a machine whose processors other threads keep busy, the helpers that
+// wait sleep at once, however long their patience: while one helper sleeps
+// 800 ms in its range, the four idle ones take a small part of that time.
+// With the processors free, each would spin through it, as far as the
+// machine lets it.
+void TestWorkTeam::helpersPastTheFreeProcessorsSleepAtOnce()
+{
+    const SystemRoot root({{"/proc/loadavg", "63.80 60.10 58.00 64/900 4242\n"}});
+    QCOMPARE(WorkTeam::freeProcessors(), 1);
+    WorkTeam team(5, std::chrono::seconds(10));
+    // The calling thread may spin: its own processor is free.
+    const Waiting waiting = whileAHelperSleeps(&team, 800);
+    QVERIFY2(waiting.others < 0.03, qPrintable(QString::number(waiting.others)));
 }
 
 VARO_APPLESS_TEST_MAIN(TestWorkTeam)

@@ -1,0 +1,65 @@
+#include "SystemFiles.h"
+
+#include <QFile>
+#include <QList>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace SystemFiles {
+
+QString pathOf(const QString& path)
+{
+    return _testRoot.isEmpty() ? path : _testRoot + path;
+}
+
+QByteArray firstLineOf(const QString& path)
+{
+    // Read as the system gives it, without a QFile's own work: a team of
+    // the elimination reads the load each time it is made.
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return {};
+    char text[256];
+    const ssize_t read = ::read(file, text, sizeof text);
+    ::close(file);
+    if (read <= 0)
+        return {};
+    const QByteArray all = QByteArray::fromRawData(text, int(read));
+    const int end = all.indexOf('\n');
+    return QByteArray(text, end < 0 ? int(read) : end).trimmed();
+}
+
+QVector<ControlGroup> controlGroupsOf(const QByteArray& controller, const QString& v1File, const QString& v2File)
+{
+    QVector<ControlGroup> groups;
+    QFile listed(pathOf(QStringLiteral("/proc/self/cgroup")));
+    if (!listed.open(QIODevice::ReadOnly))
+        return groups;
+    for (QByteArray line = listed.readLine(4096); !line.isEmpty(); line = listed.readLine(4096)) {
+        const QList<QByteArray> fields = line.trimmed().split(':');
+        if (fields.size() != 3)
+            continue;
+        const bool unified = fields[0] == "0" && fields[1].isEmpty();
+        if (!unified && !fields[1].split(',').contains(controller))
+            continue;
+        // A hierarchy of its own is mounted by the names of its controllers.
+        const QString root = pathOf(QStringLiteral("/sys/fs/cgroup"))
+                             + (unified ? QString() : QLatin1Char('/') + QString::fromUtf8(fields[1]));
+        const QString file = QLatin1Char('/') + (unified ? v2File : v1File);
+        QString path = QString::fromUtf8(fields[2]);
+        if (!QFile::exists(root + path + file))
+            path.clear();
+        for (;;) {
+            groups.append({root + path, unified});
+            if (path.isEmpty() || path == QLatin1String("/"))
+                break;
+            path.truncate(std::max(0, int(path.lastIndexOf(QLatin1Char('/')))));
+        }
+    }
+    return groups;
+}
+
+} // namespace SystemFiles

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+// The files the system tells the program's share of the machine by: its
+// control groups and the processors' load, read under a root that a test
+// may set in place of "/".
+namespace SystemFiles {
+
+// For tests: when not empty, the directory that the system's files are read
+// under; set only while nothing reads them.
+inline QString _testRoot;
+
+// The path of a file of the system, under the test root when one is set.
+QString pathOf(const QString& path);
+// The first line of a small file, trimmed; empty where it is not there.
+QByteArray firstLineOf(const QString& path);
+
+// A control group's directory, and whether it is of the unified hierarchy.
+struct ControlGroup
+{
+    QString directory;
+    bool unified = false;
+};
+// The control groups a controller ("memory", "cpu") holds this process in:
+// in each hierarchy that has it, and in the unified one, the process's own
+// group and each above it, its own first. A group of the controller holds
+// the file named for its hierarchy: where the process's own group has none,
+// as seen from inside a container, it is the hierarchy's root.
+QVector<ControlGroup> controlGroupsOf(const QByteArray& controller, const QString& v1File, const QString& v2File);
+
+} // namespace SystemFiles
