@@ -43,6 +43,7 @@ class SupportPicker;
 class ToolMenu;
 class UtilityWindow;
 class ViewSelector;
+class WorkProgress;
 
 // One window on one document, seen through the window's own current state
 // and view point. The document is replaced only once a new one has been read
@@ -78,6 +79,14 @@ public:
     QString previousFileName() const;
     // The chosen path; empty when cancelled or when it names no regular file.
     QString getFileName(const QString& startPath, const QStringList& filters, bool open);
+
+    // Saving a model of at least this many objects in its structure, or
+    // opening a model file of at least this many bytes, is shown as work: a
+    // fifth of a second's work or so. While it runs the window serves its
+    // events and takes no input, nor any other file command, nor a close.
+    // Smaller work is done at once, as one step. Tests set them smaller.
+    static int _savingShownFrom;
+    static qint64 _openingShownFrom;
 
     // Empty, with the message shown, when the file is refused; else
     // *compressedSize is the size of the stream the text came from.
@@ -337,6 +346,9 @@ private:
     QToolButton* actionSplitMembers = nullptr;
     QToolButton* actionNodeSupports = nullptr;
     QToolButton* tabResults = nullptr;
+
+    // The progress of the file work shown, while there is one.
+    WorkProgress* fileWork = nullptr;
 
     Calculator* calculator = nullptr;
     // Closes the calculator should its receiver go while it waits.

@@ -13,6 +13,7 @@
 #include "SelectionModel.h"
 #include "TextExcerpt.h"
 #include "UserDialogs.h"
+#include "WorkProgress.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -218,13 +219,18 @@ void MainWindow::openAbout()
 
 // ---- The document's messages and state
 
+// A message ends the file work shown: its box goes before the message comes.
 void MainWindow::displayWarningMessage(const QString& message)
 {
+    if (fileWork)
+        fileWork->hide();
     UserDialogs::warning(this, message);
 }
 
 void MainWindow::displayInformationMessage(const QString& message)
 {
+    if (fileWork)
+        fileWork->hide();
     UserDialogs::information(this, message);
 }
 

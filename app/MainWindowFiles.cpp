@@ -7,15 +7,20 @@
 #include "FileUtilities.h"
 #include "NativeContainer.h"
 #include "TextExcerpt.h"
+#include "StructureModel.h"
 #include "TransferReader.h"
 #include "UnitSystem.h"
 #include "UserDialogs.h"
 #include "ViewPoint.h"
+#include "WorkProgress.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QUndoStack>
 
+#include <memory>
 #include <new>
 
 namespace {
@@ -54,7 +59,20 @@ QString notWritableMessage(const QString& path)
                       describeFileError(cause, path));
 }
 
+// The progress of file work shown in the window, made only for work of the
+// size given at least, and the window's note of it for as long as it lives.
+std::unique_ptr<WorkProgress> showWork(QWidget* window, WorkProgress** note, qint64 size, qint64 shownFrom,
+                                       const QString& label, int maximum)
+{
+    std::unique_ptr<WorkProgress> progress(size < shownFrom ? nullptr : new WorkProgress(window, label, maximum));
+    *note = progress.get();
+    return progress;
+}
+
 } // namespace
+
+int MainWindow::_savingShownFrom = 16384;
+qint64 MainWindow::_openingShownFrom = qint64(1) << 17;
 
 // ---- File names and dialogs
 
@@ -99,6 +117,8 @@ QString MainWindow::getFileName(const QString& startPath, const QStringList& fil
 
 bool MainWindow::openFile(QString path, bool untitled)
 {
+    if (fileWork)
+        return false;
     if (path.isEmpty()) {
         path = getFileName(previousFileName(), _importFileFilters, true);
         if (path.isEmpty())
@@ -140,6 +160,11 @@ bool MainWindow::openFile(QString path, bool untitled)
     QSharedPointer<ViewPoint> newViewPoint(new ViewPoint);
     QSharedPointer<CurrentState> newCurrentState(new CurrentState);
     if (_nativeFileSuffixes.contains(suffix, Qt::CaseInsensitive)) {
+        // A large file is read beside the window, which serves its events,
+        // and its model built between them; what asks questions comes after.
+        const std::unique_ptr<WorkProgress> progress =
+            showWork(this, &fileWork, info.size(), _openingShownFrom, tr("Opening the model..."), 0);
+        const auto shown = qScopeGuard([this] { fileWork = nullptr; });
         qint64 compressedSize = -1;
         const QByteArray text = readNativeFile(path, &stamp, &compressedSize);
         if (text.isEmpty())
@@ -215,7 +240,12 @@ QByteArray MainWindow::readNativeFile(const QString& path, FileStamp* read, qint
 {
     QByteArray text;
     QString reason;
-    const NativeContainer::Status status = NativeContainer::readFile(path, &text, &reason, read, compressedSize);
+    NativeContainer::Status status = NativeContainer::Status::CannotLoad;
+    const auto readFile = [&] { status = NativeContainer::readFile(path, &text, &reason, read, compressedSize); };
+    if (fileWork)
+        fileWork->runBeside(readFile);
+    else
+        readFile();
     if (status != NativeContainer::Status::Ok) {
         // Too large, the reason is the whole message: what is too large, and by how much.
         displayInformationMessage(status == NativeContainer::Status::TooLarge && !reason.isEmpty()
@@ -233,9 +263,19 @@ bool MainWindow::readXMLDocumentFile(const QByteArray& text, QSharedPointer<Docu
 {
     QString error;
     bool over = false;
+    // Shown as work, the objects are built a piece of the text at a time,
+    // the window's events served between the pieces.
+    DocumentXml::Pace pace;
+    if (fileWork) {
+        fileWork->setMaximum(100);
+        pace = [this, &text](qint64 read) {
+            fileWork->setValue(int(read * 100 / qMax(1, text.size())));
+            fileWork->serveEvents();
+        };
+    }
     // With the defaults that opening gives a model, held to the save's limits with them.
     const bool read = DocumentXml::openContent(text, document.data(), viewPoint.data(), currentState.data(), &error,
-                                               outOfMemory, &over, compressedSize);
+                                               outOfMemory, &over, compressedSize, pace);
     if (over && tooLarge)
         *tooLarge = error;
     if (whyNot)
@@ -266,6 +306,8 @@ bool MainWindow::saveFile()
 
 bool MainWindow::saveFileAs(QString name)
 {
+    if (fileWork)
+        return false;
     applyEditorPages();
     if (!document)
         return false;
@@ -280,11 +322,24 @@ bool MainWindow::saveFileAs(QString name)
     if (suffixAdded)
         name += (name.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + _nativeFileSuffix;
     FileStamp written;
-    if (!mayWriteTo(name, chosen || suffixAdded) || !writeNativeFile(name, &written))
+    if (!mayWriteTo(name, chosen || suffixAdded))
+        return false;
+    // An edit made meanwhile in another window on the model is not in the
+    // file: the model stays modified.
+    bool edited = false;
+    const auto noteEdit = [&edited] { edited = true; };
+    const QMetaObject::Connection edits[] = {
+        connect(document->structureUndoStack().data(), &QUndoStack::indexChanged, this, noteEdit),
+        connect(document->reportUndoStack().data(), &QUndoStack::indexChanged, this, noteEdit)};
+    const bool saved = writeNativeFile(name, &written);
+    for (const QMetaObject::Connection& connection : edits)
+        disconnect(connection);
+    if (!saved)
         return false;
     setFileName(name);
     document->setFileStamp(written);
-    document->clearModifiedState();
+    if (!edited)
+        document->clearModifiedState();
     return true;
 }
 
@@ -349,8 +404,37 @@ bool MainWindow::writeNativeFile(const QString& path, FileStamp* stamp)
     bool written = false;
     QString reason;
     try {
-        const QByteArray text = writeXMLDocumentFile(&reason);
-        written = !text.isEmpty() && NativeContainer::writeFile(path, text, &reason, stamp);
+        // The window's own, copied: the window may move its view while a
+        // large model is saved. Made and let go of here.
+        const QScopedPointer<const ViewPoint> shownView(view ? new ViewPoint(*view) : nullptr);
+        const QScopedPointer<const CurrentState> shownState(state ? new CurrentState(*state, nullptr) : nullptr);
+        const QSharedPointer<StructureModel> structure = document ? document->structureModel() : nullptr;
+        const qint64 objects =
+            structure ? structure->nodes().size() + structure->members().size() + structure->loads().size() : 0;
+        // The structure's objects as the text is made, then the check, the
+        // compression and the file.
+        const std::unique_ptr<WorkProgress> progress =
+            showWork(this, &fileWork, objects, _savingShownFrom, tr("Saving the model..."), int(objects) + 3);
+        const auto shown = qScopeGuard([this] { fileWork = nullptr; });
+        // The text is taken under the model's read lock, as one state, and
+        // let go of by the thread that made it.
+        const QSharedPointer<const DocumentModel> model = document;
+        const auto save = [&] {
+            int done = 0;
+            const auto advance = [&](qint64 objectsWritten) {
+                if (progress)
+                    progress->advanceTo(int(objectsWritten));
+            };
+            const QByteArray text =
+                DocumentXml::writeContent(model.data(), shownView.data(), shownState.data(), &reason, advance);
+            const auto stepDone = [&] { advance(objects + ++done); };
+            stepDone();
+            written = !text.isEmpty() && NativeContainer::writeFile(path, text, &reason, stamp, stepDone);
+        };
+        if (progress)
+            progress->runBeside(save);
+        else
+            save();
     } catch (const std::bad_alloc&) {
         written = false;
         reason = describeFileError(ENOMEM, path);

@@ -104,8 +104,9 @@ void MainWindow::closeTopLevelChildren()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // The report's export paints with this window's children; it ends, or
-    // is cancelled, before the window goes.
-    if (reportView->isPrinting() || !clearCurrentDocumentModel(false)) {
+    // is cancelled, before the window goes. A file read or written goes on
+    // to its end, and the window stays.
+    if (reportView->isPrinting() || fileWork || !clearCurrentDocumentModel(false)) {
         event->ignore();
         return;
     }

@@ -151,7 +151,7 @@ private:
 
 // The device tells whether the text became longer than a model file may hold.
 void writeContentTo(QIODevice* device, const DocumentModel& document, const ViewPoint* viewPoint,
-                    const CurrentState* currentState)
+                    const CurrentState* currentState, const Pace& pace = Pace())
 {
     QXmlStreamWriter writer(device);
     writer.setAutoFormatting(true);
@@ -160,7 +160,7 @@ void writeContentTo(QIODevice* device, const DocumentModel& document, const View
     writer.writeStartDocument(QStringLiteral("1.0"));
     writer.writeComment(QStringLiteral(" VARO Ulmar model. The numbers in \"ref\" only link the objects of this file. "));
     writer.writeStartElement(QStringLiteral("Content"));
-    writeDocument(writer, document);
+    writeDocument(writer, document, pace);
     if (viewPoint)
         viewPoint->writeXML(writer);
     if (currentState)
@@ -276,13 +276,13 @@ QString whyNotSavable(const DocumentModel& document, const ViewPoint* viewPoint,
 }
 
 QByteArray writeContent(const DocumentModel* document, const ViewPoint* viewPoint, const CurrentState* currentState,
-                        QString* whyNotWritten)
+                        QString* whyNotWritten, const Pace& pace)
 {
     if (!document)
         return QByteArray();
     QByteArray text;
     BoundedText device(&text);
-    writeContentTo(&device, *document, viewPoint, currentState);
+    writeContentTo(&device, *document, viewPoint, currentState, pace);
     if (device.isOverflowed()) {
         if (whyNotWritten)
             *whyNotWritten =
@@ -297,8 +297,39 @@ QByteArray writeContent(const DocumentModel* document, const ViewPoint* viewPoin
 
 namespace {
 
+// The text handed to the reader a piece at a time, the pace told as each
+// piece is taken.
+class PacedText : public QBuffer
+{
+public:
+    PacedText(const QByteArray& text, const Pace& pace) : pace(pace)
+    {
+        setData(text);
+        open(QIODevice::ReadOnly);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        const qint64 read = QBuffer::readData(data, size);
+        if (read > 0)
+            taken += read;
+        if (pace && taken >= next) {
+            next = taken + pacePiece;
+            pace(taken);
+        }
+        return read;
+    }
+
+private:
+    const Pace& pace;
+    qint64 taken = 0;
+    qint64 next = pacePiece;
+};
+
 QString readContentParts(const QByteArray& text, DocumentModel* document, ViewPoint* viewPoint,
-                         CurrentState* currentState, bool withDefaults, bool* tooLarge, qint64 compressedSize)
+                         CurrentState* currentState, bool withDefaults, bool* tooLarge, qint64 compressedSize,
+                         const Pace& pace)
 {
     // Before anything is built: a text that asks for more than any model
     // holds, or that is not UTF-8, in which the budget reads it and in which
@@ -315,9 +346,7 @@ QString readContentParts(const QByteArray& text, DocumentModel* document, ViewPo
     IdMap idMap;
     // Read from a device, the text is decoded a piece at a time rather than
     // held a second time, twice as large, while the model is built.
-    QBuffer device;
-    device.setData(text);
-    device.open(QIODevice::ReadOnly);
+    PacedText device(text, pace);
     QXmlStreamReader reader(&device);
     bool documentRead = false;
     // The root's name does not matter; the parts are honoured at any depth.
@@ -382,7 +411,8 @@ QString readContentParts(const QByteArray& text, DocumentModel* document, ViewPo
 namespace {
 
 bool readContentOf(const QByteArray& text, DocumentModel* document, ViewPoint* viewPoint, CurrentState* currentState,
-                   bool withDefaults, QString* errorText, bool* outOfMemory, bool* tooLarge, qint64 compressedSize)
+                   bool withDefaults, QString* errorText, bool* outOfMemory, bool* tooLarge, qint64 compressedSize,
+                   const Pace& pace)
 {
     QString error;
     bool memoryRanOut = false;
@@ -390,7 +420,7 @@ bool readContentOf(const QByteArray& text, DocumentModel* document, ViewPoint* v
     try {
         if (AllocationTesting::failsNow(AllocationTesting::Stage::DocumentRead))
             throw std::bad_alloc();
-        error = readContentParts(text, document, viewPoint, currentState, withDefaults, &over, compressedSize);
+        error = readContentParts(text, document, viewPoint, currentState, withDefaults, &over, compressedSize, pace);
     } catch (const std::bad_alloc&) {
         error = QStringLiteral("There is not enough memory to read the text.");
         memoryRanOut = true;
@@ -409,17 +439,18 @@ bool readContentOf(const QByteArray& text, DocumentModel* document, ViewPoint* v
 bool readContent(const QByteArray& text, DocumentModel* document, ViewPoint* viewPoint, CurrentState* currentState,
                  QString* errorText, bool* outOfMemory, bool* tooLarge)
 {
-    return readContentOf(text, document, viewPoint, currentState, false, errorText, outOfMemory, tooLarge, -1);
+    return readContentOf(text, document, viewPoint, currentState, false, errorText, outOfMemory, tooLarge, -1,
+                         Pace());
 }
 
 bool openContent(const QByteArray& text, DocumentModel* document, ViewPoint* viewPoint, CurrentState* currentState,
-                 QString* errorText, bool* outOfMemory, bool* tooLarge, qint64 compressedSize)
+                 QString* errorText, bool* outOfMemory, bool* tooLarge, qint64 compressedSize, const Pace& pace)
 {
     return readContentOf(text, document, viewPoint, currentState, true, errorText, outOfMemory, tooLarge,
-                         compressedSize);
+                         compressedSize, pace);
 }
 
-void writeDocument(QXmlStreamWriter& writer, const DocumentModel& document)
+void writeDocument(QXmlStreamWriter& writer, const DocumentModel& document, const Pace& pace)
 {
     TrackedReadLocker locker(document.documentLock());
     writer.writeStartElement(QStringLiteral("Document"));
@@ -435,7 +466,7 @@ void writeDocument(QXmlStreamWriter& writer, const DocumentModel& document)
             loadCase->writeRecursiveXML(writer, &written);
 
     writeViewPointMemory(writer, *document.viewPointMemory());
-    writeStructure(writer, *document.structureModel(), &written);
+    writeStructure(writer, *document.structureModel(), &written, pace);
     // Where a long text has grown most, with the document still locked.
     if (AllocationTesting::failsNow(AllocationTesting::Stage::DocumentText))
         throw std::bad_alloc();
@@ -521,13 +552,19 @@ QList<VaroObjectRef> detachedNodes(const StructureModel& structure)
 
 } // namespace
 
-void writeStructure(QXmlStreamWriter& writer, const StructureModel& structure, QSet<QString>* written)
+void writeStructure(QXmlStreamWriter& writer, const StructureModel& structure, QSet<QString>* written,
+                    const Pace& pace)
 {
     writer.writeStartElement(QStringLiteral("Structure"));
     const QList<VaroObjectRef> everything = structure.everything();
+    const auto write = [&](int i) {
+        everything.at(i)->writeRecursiveXML(writer, written);
+        if (pace && (i + 1) % paceObjects == 0)
+            pace(i + 1);
+    };
     const int nodeCount = structure.nodes().size();
     for (int i = 0; i < nodeCount; ++i)
-        everything.at(i)->writeRecursiveXML(writer, written);
+        write(i);
     // Written apart before the objects that point at them, so that they
     // never join the structure when it is read.
     QList<VaroObjectRef> detached;
@@ -541,7 +578,7 @@ void writeStructure(QXmlStreamWriter& writer, const StructureModel& structure, Q
         writer.writeEndElement();
     }
     for (int i = nodeCount; i < everything.size(); ++i)
-        everything.at(i)->writeRecursiveXML(writer, written);
+        write(i);
     writer.writeEndElement();
 }
 

@@ -58,11 +58,22 @@ void walkElement(QXmlStreamReader& reader, const std::function<void(const QStrin
 // unknown element or a reading error.
 VaroObjectRef readObject(QXmlStreamReader& reader, IdMap* idMap);
 
+// Told how far a long piece of work has gone: bytes of a text read, or
+// objects of a structure written.
+typedef std::function<void(qint64 done)> Pace;
+// The bytes of text read between two calls of an opening's pace, and the
+// objects of the structure written between two of a save's: some tens of
+// milliseconds of work.
+constexpr qint64 pacePiece = qint64(1) << 18;
+constexpr int paceObjects = 4096;
+
 // Empty without a document; the view point and current state are left out
 // when null. Empty too, and *whyNotWritten says so, when the text would be
-// longer than a model file may hold. Running out of memory throws std::bad_alloc.
+// longer than a model file may hold. Running out of memory throws
+// std::bad_alloc. Given `pace`, it is told the structure's objects written
+// (Pace).
 QByteArray writeContent(const DocumentModel* document, const ViewPoint* viewPoint, const CurrentState* currentState,
-                        QString* whyNotWritten = nullptr);
+                        QString* whyNotWritten = nullptr, const Pace& pace = Pace());
 // Fills the three objects, which the caller made new; true when the text had
 // no error and, given a document, held a "Document" element. What was read
 // before an error stays, for the caller to discard. Running out of memory
@@ -76,9 +87,11 @@ bool readContent(const QByteArray& text, DocumentModel* document, ViewPoint* vie
 // Given the size of the compressed stream the text came from, what it is
 // written again to be checked is held to what that size allows, as the
 // reading was (FileLimits::textFor): a model too costly so is refused as such.
+// Given `pace`, it is told, each time the objects are built from another
+// piece of the text, how many of the text's bytes have been read (Pace).
 bool openContent(const QByteArray& text, DocumentModel* document, ViewPoint* viewPoint, CurrentState* currentState,
                  QString* errorText = nullptr, bool* outOfMemory = nullptr, bool* tooLarge = nullptr,
-                 qint64 compressedSize = -1);
+                 qint64 compressedSize = -1, const Pace& pace = Pace());
 // The most that the text of a model just read can be, cost and nest as when
 // it is saved, given the budget that followed its text, told to bound it: a
 // model that opens is written and counted only where one of these passes a
@@ -111,10 +124,11 @@ QString whyNotSavable(const DocumentModel& document, const ViewPoint* viewPoint,
                       bool onlyLength, bool* tooLarge = nullptr, qint64 compressedSize = -1,
                       bool* tooCostly = nullptr);
 
-void writeDocument(QXmlStreamWriter& writer, const DocumentModel& document);
+void writeDocument(QXmlStreamWriter& writer, const DocumentModel& document, const Pace& pace = Pace());
 void readDocument(QXmlStreamReader& reader, DocumentModel& document, IdMap* idMap);
 
-void writeStructure(QXmlStreamWriter& writer, const StructureModel& structure, QSet<QString>* written);
+void writeStructure(QXmlStreamWriter& writer, const StructureModel& structure, QSet<QString>* written,
+                    const Pace& pace = Pace());
 // Returns the geometry groups met here, for the caller to add to the group
 // library, so that a node's group that the library lacked still comes back.
 QList<GroupRef> readStructure(QXmlStreamReader& reader, StructureModel& structure, IdMap* idMap);

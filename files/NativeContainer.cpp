@@ -593,8 +593,13 @@ QString whyUnreadable(const QByteArray& xmlText, qint64 compressedSize)
     return why.isEmpty() && compressedSize >= 0 ? whyTooCostly(xmlText.size(), cost, compressedSize) : why;
 }
 
-bool writeFile(const QString& path, const QByteArray& xmlText, QString* reason, FileStamp* written)
+bool writeFile(const QString& path, const QByteArray& xmlText, QString* reason, FileStamp* written,
+               const std::function<void()>& stepDone)
 {
+    const auto step = [&stepDone] {
+        if (stepDone)
+            stepDone();
+    };
     // What the reader would refuse is not saved: the file on disk stays a
     // model that opens. Whether it costs more than its file allows is known
     // only once it is compressed, which a text refused before is not.
@@ -602,6 +607,7 @@ bool writeFile(const QString& path, const QByteArray& xmlText, QString* reason, 
     QString unreadable = whyNotReadable(xmlText, &cost);
     QByteArray compressed;
     if (unreadable.isEmpty()) {
+        step();
         compressed = compress(xmlText);
         // Within what no file's size holds to, the stream need not be read again.
         const qint64 least = leastGivingBytes(xmlText.size(), cost);
@@ -622,6 +628,7 @@ bool writeFile(const QString& path, const QByteArray& xmlText, QString* reason, 
             *reason = unreadable;
         return false;
     }
+    step();
     return writeQByteArrayToFileAtomically(packCompressed(compressed), path, reason, written);
 }
 

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // The native model file: a 16-bit reserved value, then the scrambled,
 // compressed XML text and a checksum over the compressed bytes, each as a
 // 32-bit big-endian length followed by its bytes.
@@ -78,8 +80,9 @@ QString whyUnreadable(const QByteArray& xmlText, qint64 compressedSize = -1);
 // compress further than its cost allows (FileLimits::costFor) is stored in
 // part as it is, so that its file opens. *reason says why a write failed,
 // and `written` stamps the file written. Running out of memory while packing
-// throws std::bad_alloc.
+// throws std::bad_alloc. `stepDone` is told as each step but the last ends:
+// the check of the text, then its compression.
 bool writeFile(const QString& path, const QByteArray& xmlText, QString* reason = nullptr,
-               FileStamp* written = nullptr);
+               FileStamp* written = nullptr, const std::function<void()>& stepDone = {});
 
 } // namespace NativeContainer

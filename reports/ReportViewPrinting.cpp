@@ -8,6 +8,7 @@
 #include "ReportPainter.h"
 #include "ReportPreview.h"
 #include "UserDialogs.h"
+#include "WorkProgress.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QToolButton>
 
@@ -185,18 +185,13 @@ bool ReportView::print(QPrinter* target, ReportLayoutRef layout)
     });
 
     const int asked = target->toPage() > 0 ? target->toPage() : std::numeric_limits<int>::max();
-    QProgressDialog progress(printingLabel(qMax(1, target->fromPage()), layout->pages.size()), tr("Cancel"), 0,
-                             layout->pages.size(), this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setMinimumDuration(0);
-    progress.show();
+    WorkProgress progress(this, printingLabel(qMax(1, target->fromPage()), layout->pages.size()),
+                          layout->pages.size(), tr("Cancel"));
     // Pages not laid out yet are laid out first, a slice between events, the
     // count known so far shown: the last page, and so the order, is known
     // only at the report's end.
     while (!layout->isComplete() && layout->pages.size() < asked) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        progress.serveEvents();
         if (progress.wasCanceled())
             return false;
         layout->layoutMore(asked, layoutStepsPerSlice);
@@ -227,7 +222,7 @@ bool ReportView::print(QPrinter* target, ReportLayoutRef layout)
         progress.setValue(i);
         if (progress.wasCanceled())
             break;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        progress.serveEvents();
         reportPainter.paintPage(p, &painter, page);
         if (lastFirst ? p <= first : p >= last)
             break;
@@ -238,14 +233,14 @@ bool ReportView::print(QPrinter* target, ReportLayoutRef layout)
 
     if (progress.wasCanceled()) {
         progress.setLabelText(tr("Cancelling..."));
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        progress.serveEvents();
         target->abort();
         return false;
     }
     progress.setLabelText(tr("Finished"));
     progress.setCancelButtonText(QString());
     progress.setValue(progress.maximum());
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    progress.serveEvents();
     Application::msleep(500);
     return true;
 }

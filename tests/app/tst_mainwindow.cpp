@@ -21,6 +21,7 @@
 #include "Report.h"
 #include "ReportCommands.h"
 #include "ReportModel.h"
+#include "SelectionModel.h"
 #include "Support.h"
 #include "Titles.h"
 #include "TransferReader.h"
@@ -33,8 +34,10 @@
 #include <QClipboard>
 #include <QDirIterator>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QWindow>
@@ -178,6 +181,102 @@ void fillRandomModel(MainWindow& window, quint32 seed)
     document->lowerBusyCount();
 }
 
+// n x n nodes 3 m apart in the plane y = 0, beams both ways, the edge
+// pinned, a load on each row's first beam, and every node selected.
+void fillGridModel(MainWindow& window, int n)
+{
+    QSharedPointer<DocumentModel> document(new DocumentModel(window.unitSystem()));
+    const LoadingRef loading = VaroObject::make<Loading>(QStringLiteral("Imposed"));
+    document->libraries()->loadCaseLibrary()->append(loading);
+    const SupportRef pinned = VaroObject::make<Support>(QStringLiteral("Pinned"), Dof(7));
+    QList<VaroObjectRef> objects;
+    QList<VaroObjectRef> nodes;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const NodeRef node(VaroObject::make<Node>());
+            node->setPosition(Vector3(3.0 * i, 0.0, 3.0 * j));
+            if (i == 0 || j == 0 || i == n - 1 || j == n - 1)
+                node->setSupport(pinned);
+            nodes << node;
+        }
+    objects = nodes;
+    const auto member = [&](int a, int b) {
+        const MemberRef beam(VaroObject::make<Member>());
+        beam->setNodeA(qSharedPointerObjectCast<Node>(nodes[a]));
+        beam->setNodeB(qSharedPointerObjectCast<Node>(nodes[b]));
+        objects << beam;
+        return beam;
+    };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const MemberRef beam = member(j * n + i, j * n + i + 1);
+            if (i == 0) {
+                const LoadRef load(PointLoad::makeDefault(loading));
+                load->setMember(beam);
+                objects << load;
+            }
+            member(i * n + j, (i + 1) * n + j);
+        }
+    document->structureModel()->appendObjects(objects);
+    document->selectionModel()->selectObjects(nodes, QMap<VaroObjectRef, int>());
+    // As opening gives it, so that it opens again as it was.
+    document->incorporateDefaults();
+    QVERIFY(window.clearCurrentDocumentModel(true));
+    window.setDocumentModel(document);
+    document->lowerBusyCount();
+}
+
+// Each save and each opening as the window shows large ones, for as long as it lives.
+struct AllFileWorkShown
+{
+    AllFileWorkShown() : saving(MainWindow::_savingShownFrom), opening(MainWindow::_openingShownFrom)
+    {
+        MainWindow::_savingShownFrom = 0;
+        MainWindow::_openingShownFrom = 0;
+    }
+    ~AllFileWorkShown()
+    {
+        MainWindow::_savingShownFrom = saving;
+        MainWindow::_openingShownFrom = opening;
+    }
+    const int saving;
+    const qint64 opening;
+};
+
+// What a window did with an event posted as a command on a large model
+// began: whether it was served before the command ended, with the work shown,
+// and what the window took of the keys and commands given meanwhile.
+struct ServedDuringWork
+{
+    bool served = false;
+    bool shown = false;
+    bool closeRefused = false;
+    bool commandsRefused = false;
+    bool boxKept = false;
+    QSharedPointer<DocumentModel> document;
+    bool fileThere = false;
+
+    // Posted to the window now; `path` is the file the command writes or reads.
+    void postTo(MainWindow* window, const QString& path)
+    {
+        QTimer::singleShot(0, window, [this, window, path] {
+            served = true;
+            auto* progress = window->findChild<QProgressDialog*>();
+            if (!progress)
+                return;
+            shown = progress->isVisible() && progress->windowModality() == Qt::WindowModal;
+            document = window->documentModel();
+            fileThere = QFileInfo::exists(path);
+            // A user's key, at the window and at its box; the first would clear the selection.
+            QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+            QTest::keyClick(progress, Qt::Key_Escape);
+            boxKept = progress->isVisible();
+            closeRefused = !window->close();
+            commandsRefused = !window->saveFile() && !window->openFile(path) && !window->newFile();
+        });
+    }
+};
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -213,6 +312,10 @@ private slots:
     void saveAsksWhenAnotherProgramChangedTheFile();
     void saveAsksOnlyWhenTheBytesChanged();
     void saveAsChecksTheChosenNameBeforeAsking();
+    void largeModelIsSavedWhileItsWindowServesEvents_data();
+    void largeModelIsSavedWhileItsWindowServesEvents();
+    void largeModelOpensWhileItsWindowServesEvents_data();
+    void largeModelOpensWhileItsWindowServesEvents();
 
 private:
     // Opens the template and notes what a refused open must leave alone.
@@ -714,16 +817,22 @@ void TestMainWindow::failedSaveKeepsTheOldFile()
     QVERIFY(window->isWindowModified());
     const QString title = window->windowTitle();
 
-    for (const QString& target : {path, folder->filePath(QStringLiteral("other.varou"))}) {
-        dialogs.boxes.clear();
-        AtomicWriteTesting::failNextWriteAfter(16);
-        QVERIFY(!window->saveFileAs(target));
-        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("The model could not be saved.\nThe disk is full: ") + target});
-        QCOMPARE(dialogs.boxes.first().icon, QMessageBox::Warning);
-        QCOMPARE(fileBytes(path), original);
-        QCOMPARE(window->documentModel()->path(), path);
-        QCOMPARE(window->windowTitle(), title);
-        QVERIFY(window->isWindowModified());
+    // Done at once, and shown as work beside the window.
+    for (const bool shown : {false, true}) {
+        const QScopedPointer<AllFileWorkShown> allShown(shown ? new AllFileWorkShown : nullptr);
+        for (const QString& target : {path, folder->filePath(QStringLiteral("other.varou"))}) {
+            dialogs.boxes.clear();
+            AtomicWriteTesting::failNextWriteAfter(16);
+            QVERIFY(!window->saveFileAs(target));
+            QCOMPARE(dialogs.texts(),
+                     QStringList{QStringLiteral("The model could not be saved.\nThe disk is full: ") + target});
+            QCOMPARE(dialogs.boxes.first().icon, QMessageBox::Warning);
+            QCOMPARE(fileBytes(path), original);
+            QCOMPARE(window->documentModel()->path(), path);
+            QCOMPARE(window->windowTitle(), title);
+            QVERIFY(window->isWindowModified());
+            QVERIFY(!window->findChild<QProgressDialog*>());
+        }
     }
     QVERIFY(!QFileInfo::exists(folder->filePath(QStringLiteral("other.varou"))));
     QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.varou")});
@@ -732,9 +841,14 @@ void TestMainWindow::failedSaveKeepsTheOldFile()
 void TestMainWindow::saveOutOfMemoryKeepsModelAndFile_data()
 {
     QTest::addColumn<AllocationTesting::Stage>("stage");
-    QTest::newRow("document text") << AllocationTesting::Stage::DocumentText;
-    QTest::newRow("compression") << AllocationTesting::Stage::Compression;
-    QTest::newRow("file") << AllocationTesting::Stage::FileWrite;
+    // Done at once, or shown as work beside the window.
+    QTest::addColumn<bool>("shown");
+    for (const bool shown : {false, true}) {
+        const char* const way = shown ? ", shown as work" : "";
+        QTest::addRow("document text%s", way) << AllocationTesting::Stage::DocumentText << shown;
+        QTest::addRow("compression%s", way) << AllocationTesting::Stage::Compression << shown;
+        QTest::addRow("file%s", way) << AllocationTesting::Stage::FileWrite << shown;
+    }
 }
 
 // Memory running out anywhere in a save is a failed save: the program, the
@@ -742,6 +856,8 @@ void TestMainWindow::saveOutOfMemoryKeepsModelAndFile_data()
 void TestMainWindow::saveOutOfMemoryKeepsModelAndFile()
 {
     QFETCH(AllocationTesting::Stage, stage);
+    QFETCH(bool, shown);
+    const QScopedPointer<AllFileWorkShown> allShown(shown ? new AllFileWorkShown : nullptr);
     const QString path = folder->filePath(QStringLiteral("kept.varou"));
     QVERIFY(window->saveFileAs(path));
     const QByteArray original = fileBytes(path);
@@ -848,19 +964,27 @@ void TestMainWindow::failedOpenSaysWhy_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason"); // after "The file cannot be loaded.", with %1 for the path
-    QTest::newRow("not readable") << "unreadable" << "Permission denied: %1";
-    // Memory running out is no sign of a damaged file.
-    QTest::newRow("memory runs out unpacking") << "unpacking" << "There is not enough memory: %1";
-    QTest::newRow("memory runs out reading the model") << "reading" << "There is not enough memory: %1";
+    // Done at once, or shown as work beside the window.
+    QTest::addColumn<bool>("shown");
+    for (const bool shown : {false, true}) {
+        const char* const way = shown ? ", shown as work" : "";
+        QTest::addRow("not readable%s", way) << "unreadable" << "Permission denied: %1" << shown;
+        // Memory running out is no sign of a damaged file.
+        QTest::addRow("memory runs out unpacking%s", way) << "unpacking" << "There is not enough memory: %1" << shown;
+        QTest::addRow("memory runs out reading the model%s", way)
+            << "reading" << "There is not enough memory: %1" << shown;
+    }
 }
 
 void TestMainWindow::failedOpenSaysWhy()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
+    QFETCH(bool, shown);
     const QString path = folder->filePath(QStringLiteral("plan.varou"));
     QVERIFY(window->saveFileAs(path));
     QVERIFY(window->newFile());
+    const QScopedPointer<AllFileWorkShown> allShown(shown ? new AllFileWorkShown : nullptr);
     if (kind == "unreadable")
         FileReadTesting::refuseNextOpen();
     else
@@ -1024,6 +1148,118 @@ void TestMainWindow::saveAsChecksTheChosenNameBeforeAsking()
     QVERIFY(!window->saveFileAs(QString()));
     QCOMPARE(dialogs.texts(), QStringList({"The model could not be saved.\nIt is a folder: " + path,
                                            "The file '" + path + "' already exists.\nDo you want to replace it?"}));
+}
+
+void TestMainWindow::largeModelIsSavedWhileItsWindowServesEvents_data()
+{
+    // How many objects the model has below the size from which a save is shown.
+    QTest::addColumn<int>("below");
+    QTest::newRow("at the size shown") << 0;
+    QTest::newRow("one object below") << 1;
+}
+
+// A save shown as work: the window serves its events as the model is
+// written, takes no key, command or close meanwhile, and the file holds the
+// model as it was.
+void TestMainWindow::largeModelIsSavedWhileItsWindowServesEvents()
+{
+    QFETCH(int, below);
+    fillGridModel(*window, 12);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    const QSharedPointer<DocumentModel> document = window->documentModel();
+    document->structureUndoStack()->push(new QUndoCommand(QStringLiteral("edit")));
+    const int selected = document->selectionModel()->selection().size();
+    const int size = document->structureModel()->everything().size();
+    const auto restore = qScopeGuard([saving = MainWindow::_savingShownFrom] { MainWindow::_savingShownFrom = saving; });
+    MainWindow::_savingShownFrom = size + below;
+    const QByteArray text = window->writeXMLDocumentFile();
+    const QString path = folder->filePath(QStringLiteral("large.varou"));
+
+    ServedDuringWork during;
+    during.postTo(window.data(), path);
+    QVERIFY(window->saveFileAs(path));
+    QCOMPARE(during.served, below == 0);
+    if (below == 0) {
+        QVERIFY(during.shown);
+        QVERIFY(!during.fileThere);
+        QVERIFY(during.boxKept);
+        QVERIFY(during.closeRefused);
+        QVERIFY(during.commandsRefused);
+    }
+    QVERIFY(!window->findChild<QProgressDialog*>());
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->documentModel(), document);
+    QCOMPARE(document->selectionModel()->selection().size(), selected);
+    QVERIFY(!window->isWindowModified());
+    QVERIFY(dialogs.boxes.isEmpty());
+    QByteArray saved;
+    QCOMPARE(NativeContainer::readFile(path, &saved), NativeContainer::Status::Ok);
+    QCOMPARE(withNumberedIds(QString::fromUtf8(saved)), withNumberedIds(QString::fromUtf8(text)));
+    // Once the save is over, the same key reaches the model.
+    QTRY_VERIFY(during.served);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    QVERIFY(document->selectionModel()->selection().isEmpty());
+}
+
+void TestMainWindow::largeModelOpensWhileItsWindowServesEvents_data()
+{
+    // How many bytes the file has below the size from which an opening is shown.
+    QTest::addColumn<int>("below");
+    QTest::newRow("at the size shown") << 0;
+    QTest::newRow("one byte below") << 1;
+}
+
+// An opening shown as work: the file is read, and the model built a piece of
+// its text at a time, while the window serves its events, its progress shown,
+// and takes no command or close meanwhile; the model opens whole.
+void TestMainWindow::largeModelOpensWhileItsWindowServesEvents()
+{
+    QFETCH(int, below);
+    // Its text several times the piece built between two passes of the events.
+    fillGridModel(*window, 40);
+    const QByteArray text = window->writeXMLDocumentFile();
+    QVERIFY2(text.size() > 2 * DocumentXml::pacePiece, qPrintable(QString::number(text.size())));
+    const QString path = folder->filePath(QStringLiteral("large.varou"));
+    QVERIFY(window->saveFileAs(path));
+    QVERIFY(window->newFile());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    const QSharedPointer<DocumentModel> before = window->documentModel();
+    const auto restore =
+        qScopeGuard([opening = MainWindow::_openingShownFrom] { MainWindow::_openingShownFrom = opening; });
+    MainWindow::_openingShownFrom = QFileInfo(path).size() + below;
+
+    ServedDuringWork during;
+    during.postTo(window.data(), path);
+    // The values the box shows whenever the events are served.
+    QList<int> values;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, window.data(), [&] {
+        if (auto* progress = window->findChild<QProgressDialog*>())
+            values << progress->value();
+    });
+    watch.start(0);
+    QVERIFY(window->openFile(path));
+    watch.stop();
+    QCOMPARE(during.served, below == 0);
+    if (below == 0) {
+        QVERIFY(during.shown);
+        QCOMPARE(during.document, before);
+        QVERIFY(during.closeRefused);
+        QVERIFY(during.commandsRefused);
+        // Served while the model was being built, part way through its text.
+        QVERIFY(std::any_of(values.begin(), values.end(), [](int value) { return value > 0 && value < 100; }));
+    } else {
+        QVERIFY(values.isEmpty());
+    }
+    QVERIFY(!window->findChild<QProgressDialog*>());
+    QVERIFY(window->documentModel() != before);
+    QCOMPARE(window->documentModel()->busyCount(), 0);
+    QVERIFY(!window->isWindowModified());
+    QVERIFY(dialogs.boxes.isEmpty());
+    QCOMPARE(withNumberedIds(QString::fromUtf8(window->writeXMLDocumentFile())),
+             withNumberedIds(QString::fromUtf8(text)));
 }
 
 VARO_TEST_MAIN(TestMainWindow)

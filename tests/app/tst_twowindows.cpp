@@ -30,6 +30,7 @@
 #include <QGridLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QUndoStack>
@@ -80,6 +81,7 @@ private slots:
     void pickerOpensBesideItsOwnWindow();
     void editsOfBothWindowsAreSaved_data();
     void editsOfBothWindowsAreSaved();
+    void editDuringASaveLeavesTheModelModified();
     void pagesLetGoOfAnEntryThatLeaves_data();
     void pagesLetGoOfAnEntryThatLeaves();
     void factorsOfACaseThatLeavesAreNotHandedOn_data();
@@ -402,6 +404,31 @@ void TestTwoWindows::editsOfBothWindowsAreSaved()
     QCOMPARE(document->structureUndoStack()->count(), steps + 2);
     QCOMPARE(readCopy(saved, edits), expected);
     QCOMPARE(pageField(mine)->text(), QStringLiteral("Mine"));
+}
+
+// A save shown as work keeps its own window from edits, not another on the
+// model: what that one edits meanwhile may miss the file, so the model stays
+// modified until a save that nothing interrupted.
+void TestTwoWindows::editDuringASaveLeavesTheModelModified()
+{
+    const GuiWatchdog watchdog("an edit in another window during a save");
+    const auto restore =
+        qScopeGuard([saving = MainWindow::_savingShownFrom] { MainWindow::_savingShownFrom = saving; });
+    MainWindow::_savingShownFrom = 0;
+    const QSharedPointer<DocumentModel> document = window->documentModel();
+    select({"n0"});
+    bool cleared = false;
+    QTimer::singleShot(0, other, [&] {
+        emit other->ActionClearSelection();
+        cleared = document->selectionModel()->selection().isEmpty();
+    });
+    QVERIFY(window->saveFileAs(folder->filePath("edited.varou")));
+    QVERIFY(cleared);
+    QVERIFY(window->isWindowModified());
+    QVERIFY(other->isWindowModified());
+    QVERIFY(window->saveFile());
+    QVERIFY(!window->isWindowModified());
+    QVERIFY(!other->isWindowModified());
 }
 
 QVariant TestTwoWindows::addEntry(MainWindow* in, const QString& kind)
