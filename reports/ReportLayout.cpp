@@ -33,6 +33,7 @@ const double nodePlateWidth = 0.2, nodePlateHeight = 0.142;
 const double memberResultsWidth = 1.0, memberResultsHeight = 0.333;
 const double nodeResultsWidth = 0.25, nodeResultsHeight = 0.2;
 const double overviewSize = 0.5;
+const double refusalPlateWidth = 1.0, refusalPlateHeight = 0.1;
 
 // Where an object stands for the report's order; objects without a place
 // (a member without two distinct nodes, a load without a member) come last
@@ -206,13 +207,13 @@ void ReportLayout::initialise()
         QWriteLocker locker(&growing);
         pages.clear();
         loadsByLoadCase.clear();
+        refusalsByLoadCase.clear();
     }
     currentPage.clear();
     lineCursor = QRectF();
     pictures.reset(new ReportPictures);
     complete = false;
     steps = 0;
-    loadingsExpanded = false;
     covers.clear();
 
     analysisOutput = documentModel->analysisOutput();
@@ -267,6 +268,8 @@ void ReportLayout::layoutPages()
 void ReportLayout::beginLayout()
 {
     initialise();
+    chooseLoadCaseAndGroup();
+    takeLoadCases();
     chooseObjects();
     measureSpheres();
     walk.reset(new Walk);
@@ -279,9 +282,7 @@ void ReportLayout::beginLayout()
     emit PagesCleared();
 }
 
-// The report's load case and group are the window's where the document uses
-// them; each object list falls back on all objects when none is selected.
-void ReportLayout::chooseObjects()
+void ReportLayout::chooseLoadCaseAndGroup()
 {
     loadCase = currentState ? currentState->loadCase() : LoadCaseRef();
     if (!usedLoadCaseSet.contains(loadCase.data()))
@@ -291,7 +292,79 @@ void ReportLayout::chooseObjects()
                                        [&](const GeometryGroupRef& used) { return used.data() == group.data(); });
     if (!groupUsed)
         group.clear();
+}
 
+// A chapter lists or counts the loads of its block's load cases, and at the
+// report's top level those of the report's load case. Together, so that the
+// loads of the cases the report shows are bounded as one expansion, and a
+// case summed for several is summed once.
+void ReportLayout::takeLoadCases()
+{
+    QList<LoadCaseRef> asked;
+    QSet<const LoadCase*> met;
+    const auto ask = [&](const LoadCaseRef& used) {
+        if (usedLoadCaseSet.contains(used.data()) && !met.contains(used.data())) {
+            met.insert(used.data());
+            asked.append(used);
+        }
+    };
+    if (report) {
+        // Every block once, with its own stack: a block's cases are its own at any depth.
+        std::vector<std::pair<QList<Report::ReportItemRef>, QList<LoadCaseRef>>> blocks;
+        blocks.emplace_back(report->rootBlock()->items(), QList<LoadCaseRef>{loadCase});
+        while (!blocks.empty()) {
+            const auto block = blocks.back();
+            blocks.pop_back();
+            bool showsLoads = false;
+            for (const Report::ReportItemRef& item : block.first) {
+                if (item->block)
+                    blocks.emplace_back(item->block->items(), item->block->loadCases());
+                else if (item->chapter == Report::ChapterLoadCaseCover || item->chapter == Report::ChapterLoadInput)
+                    showsLoads = true;
+            }
+            if (showsLoads)
+                for (const LoadCaseRef& shown : block.second)
+                    ask(shown);
+        }
+    }
+    if (selectedLoads.isEmpty())
+        for (const LoadCaseRef& used : qAsConst(usedLoadCases))
+            if (qobject_cast<GravityCase*>(used.data())) {
+                ask(used);
+                break;
+            }
+
+    QList<QList<LoadRef>> expanded;
+    QStringList refusals;
+    {
+        TrackedReadLocker locker(documentModel->documentLock());
+        const QSharedPointer<StructureModel> structure = documentModel->structureModel();
+        expandLoadCases(asked, structure->members(), structure->loads(), &expanded, {}, nullptr, nullptr, &refusals);
+        // Painting only reads caches; loads made for the layout are nowhere else.
+        for (const QList<LoadRef>& list : qAsConst(expanded))
+            for (const LoadRef& load : list) {
+                if (load->member())
+                    load->member()->bringCacheUpToDate();
+                load->bringCacheUpToDate();
+            }
+    }
+    QMap<LoadCaseRef, QList<LoadRef>> taken;
+    QMap<LoadCaseRef, QString> refused;
+    for (int i = 0; i < asked.size(); ++i) {
+        const QList<LoadRef> list = expanded.value(i);
+        taken.insert(asked.at(i), sorted(list));
+        steps += list.size();
+        if (!refusals.value(i).isEmpty())
+            refused.insert(asked.at(i), refusals.at(i));
+    }
+    QWriteLocker locker(&growing);
+    loadsByLoadCase = taken;
+    refusalsByLoadCase = refused;
+}
+
+// Each object list falls back on all objects when none is selected.
+void ReportLayout::chooseObjects()
+{
     chosenMembers = selectedMembers.isEmpty() ? members : selectedMembers;
     chosenNodes = selectedNodes.isEmpty() ? nodes : selectedNodes;
 
@@ -361,46 +434,9 @@ QSharedPointer<AnalysisResultCase> ReportLayout::resultCaseFor(const LoadCaseRef
     return analysisOutput ? analysisOutput->resultCases.value(loadCase) : QSharedPointer<AnalysisResultCase>();
 }
 
-QList<LoadRef> ReportLayout::loadsOf(const LoadCaseRef& loadCase)
+// Only the GUI thread writes the lists, and only it calls this.
+QList<LoadRef> ReportLayout::loadsOf(const LoadCaseRef& loadCase) const
 {
-    if (!usedLoadCaseSet.contains(loadCase.data()))
-        return {};
-    const auto found = loadsByLoadCase.constFind(loadCase);
-    if (found != loadsByLoadCase.constEnd())
-        return found.value();
-    // Every used loading at once: their loads are found in one pass over all
-    // loads, which expanding one loading at a time would make again for each.
-    QList<LoadCaseRef> asked{loadCase};
-    if (qobject_cast<Loading*>(loadCase.data())) {
-        if (loadingsExpanded)
-            return {};
-        loadingsExpanded = true;
-        asked.clear();
-        for (const LoadCaseRef& used : qAsConst(usedLoadCases))
-            if (qobject_cast<Loading*>(used.data()))
-                asked.append(used);
-    }
-    QList<QList<LoadRef>> expanded;
-    {
-        TrackedReadLocker locker(documentModel->documentLock());
-        const QSharedPointer<StructureModel> structure = documentModel->structureModel();
-        expandLoadCases(asked, structure->members(), structure->loads(), &expanded);
-        // Painting only reads caches; loads made for the layout are nowhere else.
-        for (const QList<LoadRef>& list : qAsConst(expanded))
-            for (const LoadRef& load : list) {
-                if (load->member())
-                    load->member()->bringCacheUpToDate();
-                load->bringCacheUpToDate();
-            }
-    }
-    QList<QList<LoadRef>> lists;
-    for (const QList<LoadRef>& list : qAsConst(expanded)) {
-        lists.append(sorted(list));
-        steps += list.size();
-    }
-    QWriteLocker locker(&growing);
-    for (int i = 0; i < asked.size(); ++i)
-        loadsByLoadCase.insert(asked.at(i), lists.value(i));
     return loadsByLoadCase.value(loadCase);
 }
 
@@ -463,6 +499,12 @@ QList<LoadRef> ReportLayout::loadsOfLoadCase(const LoadCaseRef& loadCase) const
     return loadsByLoadCase.value(loadCase);
 }
 
+QString ReportLayout::refusalOfLoadCase(const LoadCaseRef& loadCase) const
+{
+    QReadLocker locker(&growing);
+    return refusalsByLoadCase.value(loadCase);
+}
+
 bool ReportLayout::stepWalk()
 {
     Walk& w = *walk;
@@ -518,8 +560,6 @@ void ReportLayout::beginChapter(const QString& code, const LoadCaseRef& blockCas
         return;
     }
     if (code == Report::ChapterLoadCaseCover) {
-        // The cover tells of all the load case's loads, whichever are selected.
-        loadsOf(blockCase);
         layoutLoadCaseCover(blockCase, group, chosenLoadsOf(blockCase));
         return;
     }
@@ -536,8 +576,12 @@ void ReportLayout::beginChapter(const QString& code, const LoadCaseRef& blockCas
     w.chapter = code;
     w.loadCase = blockCase;
     w.next = 0;
-    if (code == Report::ChapterLoadInput)
+    if (code == Report::ChapterLoadInput) {
         w.loads = chosenLoadsOf(blockCase);
+        // What the expansion said of a case it refused stands before any loads.
+        if (refusalsByLoadCase.contains(blockCase))
+            layoutRefusal(blockCase, group);
+    }
     else if (code == Report::ChapterMemberInput || code == Report::ChapterMemberGraphicalResults)
         w.members = chosenMembers;
     else
@@ -703,6 +747,11 @@ void ReportLayout::layoutLoadInput(const LoadRef& load, const LoadCaseRef& loadC
     Plate& plate = addPlate(Report::ChapterLoadInput, loadPlateWidth, loadPlateHeight, group);
     plate.object = load;
     plate.loadCase = loadCase;
+}
+
+void ReportLayout::layoutRefusal(const LoadCaseRef& loadCase, const GroupRef& group)
+{
+    addPlate(Report::ChapterLoadInput, refusalPlateWidth, refusalPlateHeight, group).loadCase = loadCase;
 }
 
 void ReportLayout::layoutMemberInput(const MemberRef& member, const GroupRef& group)

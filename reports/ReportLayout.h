@@ -32,13 +32,16 @@ class ViewPoint;
 // object lists, report numbers and the analysis output that the painters
 // read, so that all pages show one state of the model.
 //
-// Pages are laid out as they are asked for: beginLayout() takes the lists
-// and numbers that every page shares, and layoutMore() goes on through the
-// report from where it stopped, so that the first pages of a long report
-// cost what they show. A load case's loads are expanded when a page first
-// shows them. Laid-out pages never change; the GUI thread alone lays out,
-// and painters on other threads read the pages and the loads of the load
-// cases through pageAt() and loadsOfLoadCase(), the rest directly.
+// Pages are laid out as they are asked for: beginLayout() takes the lists,
+// numbers and loads that every page shares, and layoutMore() goes on
+// through the report from where it stopped, so that the first pages of a
+// long report cost what they show. The loads of every load case the report
+// shows are taken in one expansion as the layout begins, from the model as
+// it is then, so that an edit between two slices of pages reaches none of
+// them; a case the expansion refuses keeps what it said. Laid-out pages never
+// change; the GUI thread alone lays out, and painters on other threads read
+// the pages and the load cases' loads and refusals through pageAt(),
+// loadsOfLoadCase() and refusalOfLoadCase(), the rest directly.
 class ReportLayout : public QObject
 {
     Q_OBJECT
@@ -88,9 +91,11 @@ public:
     // from 1; a page outside the laid-out ones is empty.
     int pageCount() const;
     Page pageAt(int n) const;
-    // The loads the layout holds for a load case, sorted; empty until a page
-    // shows them.
+    // The loads the layout holds for a load case the report shows, sorted.
     QList<LoadRef> loadsOfLoadCase(const LoadCaseRef& loadCase) const;
+    // What the expansion said of a load case the report shows where it
+    // refused it; empty where it did not.
+    QString refusalOfLoadCase(const LoadCaseRef& loadCase) const;
 
     static bool isLoadLessThan(const LoadRef& a, const LoadRef& b);
     static bool isMemberLessThan(const MemberRef& a, const MemberRef& b);
@@ -103,8 +108,10 @@ public:
     QRectF lineCursor;
     QSharedPointer<CurrentState> currentState;
     QSharedPointer<DocumentModel> documentModel;
-    // Written only under the lock below: read it elsewhere through loadsOfLoadCase.
+    // Written only under the lock below: read them elsewhere through
+    // loadsOfLoadCase and refusalOfLoadCase.
     QMap<LoadCaseRef, QList<LoadRef>> loadsByLoadCase;
+    QMap<LoadCaseRef, QString> refusalsByLoadCase;
     QSet<NodeRef> reportedNodes;
     QMap<MemberRef, int> memberNumbers;
     QMap<NodeRef, int> nodeNumbers;
@@ -145,16 +152,22 @@ private:
     };
 
     void initialise();
+    // The window's load case and group, where the document uses them.
+    void chooseLoadCaseAndGroup();
+    // The used load cases whose loads a chapter of the report lists or
+    // counts, and the first used gravity case where loadedMembers() asks
+    // for its loads, expanded together under one read lock.
+    void takeLoadCases();
     void chooseObjects();
     void measureSpheres();
-    // The loads of every used load case, expanded only for the kinds of case
-    // whose loads are the structure's own or made per member.
+    // The members loaded in every used load case, found from the loads of
+    // the kinds of case whose loads are the structure's own or made per member.
     QSet<const Member*> loadedMembers();
     // Painting only reads the model's caches, so they are made valid here,
     // in the GUI thread under the document's read lock.
     void refreshCaches();
-    // The loads of a used load case, sorted; expanded when first asked for.
-    QList<LoadRef> loadsOf(const LoadCaseRef& loadCase);
+    // The loads the layout took for a load case, sorted.
+    QList<LoadRef> loadsOf(const LoadCaseRef& loadCase) const;
     // The loads a chapter of the load case lists: the selected ones, else all.
     QList<LoadRef> chosenLoadsOf(const LoadCaseRef& loadCase);
     // One step of the walk: an entry of a block, or an object of a chapter;
@@ -174,6 +187,8 @@ private:
     void layoutGroupCover(const GroupRef& group);
     void layoutLoadCaseCover(const LoadCaseRef& loadCase, const GroupRef& group, const QList<LoadRef>& loads);
     void layoutLoadInput(const LoadRef& load, const LoadCaseRef& loadCase, const GroupRef& group);
+    // A load-input plate without a load: the refusal of its load case.
+    void layoutRefusal(const LoadCaseRef& loadCase, const GroupRef& group);
     void layoutMemberInput(const MemberRef& member, const GroupRef& group);
     void layoutNodeInput(const NodeRef& node, const GroupRef& group);
     void layoutMemberGraphicalResults(const MemberRef& member, const QSharedPointer<AnalysisResultCase>& resultCase,
@@ -204,8 +219,6 @@ private:
     QList<NodeRef> chosenNodes;
     QSet<const LoadCase*> usedLoadCaseSet;
     QHash<const LoadCase*, QList<LoadRef>> selectedLoadsByLoadCase;
-    // Whether the loads of every used loading are expanded: all at once, in one pass over the loads.
-    bool loadingsExpanded = false;
     QHash<const Group*, Cover> covers;
 };
 

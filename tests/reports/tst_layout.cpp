@@ -24,6 +24,7 @@ private slots:
     void layoutRefreshesCaches();
     void deviceFrameRoundsHalfUp();
     void slicesLayOutAlike();
+    void anEditBetweenSlicesReachesNoLaterPage();
     void costFollowsPages();
 };
 
@@ -229,9 +230,43 @@ void tst_Layout::slicesLayOutAlike()
     }
 }
 
-// Pages cost what they show: the first pages expand the loads of the load
-// cases they show and no others, and a whole report costs in proportion to
-// its pages, not to their square.
+// A layout takes the loads of its load cases as it begins: an edit of the
+// model after its first page, adding a load and changing a combination's
+// factor, reaches none of the pages after it.
+void tst_Layout::anEditBetweenSlicesReachesNoLaterPage()
+{
+    ReportDocument d;
+    const QList<MemberRef> members = d.beam(2);
+    d.load<PointLoad>(members[0], {{0.5, -1000.0}});
+    const CombinationRef both(VaroObject::make<Combination>("Both"));
+    both->setFactors({{d.loading, 1.5}});
+    d.document->libraries()->loadCaseLibrary()->append(both);
+    const ReportLayoutRef layout = d.layoutReport(
+        ReportDocument::reportFor({d.loading, both}, {Report::ChapterLoadCaseCover, Report::ChapterLoadInput}),
+        false);
+    QVERIFY(layout->layoutThrough(1));
+    QVERIFY(!layout->isComplete());
+    d.load<PointLoad>(members[1], {{0.5, -2000.0}});
+    both->setFactors({{d.loading, 3.0}});
+    layout->layoutMore(std::numeric_limits<int>::max());
+    QVERIFY(layout->isComplete());
+    // Each case's cover, then its page of loads.
+    QCOMPARE(pageSizes(*layout), (QList<int>{1, 1, 1, 1}));
+    for (int page : {0, 2})
+        QCOMPARE(layout->pages[page][0].loads.size(), 1);
+    const LoadRef dead = layout->pages[1][0].object.objectCast<Load>();
+    const LoadRef combined = layout->pages[3][0].object.objectCast<Load>();
+    QVERIFY(dead && combined);
+    QCOMPARE(dead->member(), members[0]);
+    QCOMPARE(combined->loadCase(), LoadCaseRef(both));
+    QCOMPARE(combined->member(), members[0]);
+    QCOMPARE(combined->positionedForces().value(0).second, -1500.0);
+    QCOMPARE(layout->loadsOfLoadCase(both), QList<LoadRef>{combined});
+}
+
+// Pages cost what they show: the first pages lay out the load cases they
+// show and no others, and a whole report costs in proportion to its pages,
+// not to their square.
 void tst_Layout::costFollowsPages()
 {
     {
@@ -246,7 +281,8 @@ void tst_Layout::costFollowsPages()
         QVERIFY(!layout->isComplete());
         QCOMPARE(layout->pages[4].first().chapter, Report::ChapterLoadCaseCover);
         QCOMPARE(layout->pages[5].first().loadCase, cases[2]);
-        QVERIFY(layout->loadsOfLoadCase(cases.last()).isEmpty());
+        // The loads of every case the report shows are taken as it begins.
+        QCOMPARE(layout->loadsOfLoadCase(cases.last()).size(), 100);
         QVERIFY(!layout->layoutThrough(std::numeric_limits<int>::max()));
         QCOMPARE(layout->loadsOfLoadCase(cases.last()).size(), 100);
         QCOMPARE(layout->pages.size(), 2 * 100 + 1 + 5);
