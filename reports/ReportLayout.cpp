@@ -214,8 +214,10 @@ void ReportLayout::initialise()
     pictures.reset(new ReportPictures);
     complete = false;
     steps = 0;
+    loadingsExpanded = false;
     covers.clear();
 
+    sumsAtBegin = modelSums();
     analysisOutput = documentModel->analysisOutput();
     usedLoadCases = documentModel->usedLoadCases();
     usedGroups = documentModel->usedGroups();
@@ -268,8 +270,6 @@ void ReportLayout::layoutPages()
 void ReportLayout::beginLayout()
 {
     initialise();
-    chooseLoadCaseAndGroup();
-    takeLoadCases();
     chooseObjects();
     measureSpheres();
     walk.reset(new Walk);
@@ -282,7 +282,9 @@ void ReportLayout::beginLayout()
     emit PagesCleared();
 }
 
-void ReportLayout::chooseLoadCaseAndGroup()
+// The report's load case and group are the window's where the document uses
+// them; each object list falls back on all objects when none is selected.
+void ReportLayout::chooseObjects()
 {
     loadCase = currentState ? currentState->loadCase() : LoadCaseRef();
     if (!usedLoadCaseSet.contains(loadCase.data()))
@@ -292,79 +294,7 @@ void ReportLayout::chooseLoadCaseAndGroup()
                                        [&](const GeometryGroupRef& used) { return used.data() == group.data(); });
     if (!groupUsed)
         group.clear();
-}
 
-// A chapter lists or counts the loads of its block's load cases, and at the
-// report's top level those of the report's load case. Together, so that the
-// loads of the cases the report shows are bounded as one expansion, and a
-// case summed for several is summed once.
-void ReportLayout::takeLoadCases()
-{
-    QList<LoadCaseRef> asked;
-    QSet<const LoadCase*> met;
-    const auto ask = [&](const LoadCaseRef& used) {
-        if (usedLoadCaseSet.contains(used.data()) && !met.contains(used.data())) {
-            met.insert(used.data());
-            asked.append(used);
-        }
-    };
-    if (report) {
-        // Every block once, with its own stack: a block's cases are its own at any depth.
-        std::vector<std::pair<QList<Report::ReportItemRef>, QList<LoadCaseRef>>> blocks;
-        blocks.emplace_back(report->rootBlock()->items(), QList<LoadCaseRef>{loadCase});
-        while (!blocks.empty()) {
-            const auto block = blocks.back();
-            blocks.pop_back();
-            bool showsLoads = false;
-            for (const Report::ReportItemRef& item : block.first) {
-                if (item->block)
-                    blocks.emplace_back(item->block->items(), item->block->loadCases());
-                else if (item->chapter == Report::ChapterLoadCaseCover || item->chapter == Report::ChapterLoadInput)
-                    showsLoads = true;
-            }
-            if (showsLoads)
-                for (const LoadCaseRef& shown : block.second)
-                    ask(shown);
-        }
-    }
-    if (selectedLoads.isEmpty())
-        for (const LoadCaseRef& used : qAsConst(usedLoadCases))
-            if (qobject_cast<GravityCase*>(used.data())) {
-                ask(used);
-                break;
-            }
-
-    QList<QList<LoadRef>> expanded;
-    QStringList refusals;
-    {
-        TrackedReadLocker locker(documentModel->documentLock());
-        const QSharedPointer<StructureModel> structure = documentModel->structureModel();
-        expandLoadCases(asked, structure->members(), structure->loads(), &expanded, {}, nullptr, nullptr, &refusals);
-        // Painting only reads caches; loads made for the layout are nowhere else.
-        for (const QList<LoadRef>& list : qAsConst(expanded))
-            for (const LoadRef& load : list) {
-                if (load->member())
-                    load->member()->bringCacheUpToDate();
-                load->bringCacheUpToDate();
-            }
-    }
-    QMap<LoadCaseRef, QList<LoadRef>> taken;
-    QMap<LoadCaseRef, QString> refused;
-    for (int i = 0; i < asked.size(); ++i) {
-        const QList<LoadRef> list = expanded.value(i);
-        taken.insert(asked.at(i), sorted(list));
-        steps += list.size();
-        if (!refusals.value(i).isEmpty())
-            refused.insert(asked.at(i), refusals.at(i));
-    }
-    QWriteLocker locker(&growing);
-    loadsByLoadCase = taken;
-    refusalsByLoadCase = refused;
-}
-
-// Each object list falls back on all objects when none is selected.
-void ReportLayout::chooseObjects()
-{
     chosenMembers = selectedMembers.isEmpty() ? members : selectedMembers;
     chosenNodes = selectedNodes.isEmpty() ? nodes : selectedNodes;
 
@@ -434,9 +364,57 @@ QSharedPointer<AnalysisResultCase> ReportLayout::resultCaseFor(const LoadCaseRef
     return analysisOutput ? analysisOutput->resultCases.value(loadCase) : QSharedPointer<AnalysisResultCase>();
 }
 
-// Only the GUI thread writes the lists, and only it calls this.
-QList<LoadRef> ReportLayout::loadsOf(const LoadCaseRef& loadCase) const
+// The sums count every change that an expansion could see, as the analysis
+// counts on them to keep what it expanded.
+std::array<int, 3> ReportLayout::modelSums() const
 {
+    return {{documentModel->topologySum(), documentModel->stiffnessSum(), documentModel->loadingSum()}};
+}
+
+QList<LoadRef> ReportLayout::loadsOf(const LoadCaseRef& loadCase)
+{
+    if (!usedLoadCaseSet.contains(loadCase.data()))
+        return {};
+    const auto found = loadsByLoadCase.constFind(loadCase);
+    if (found != loadsByLoadCase.constEnd())
+        return found.value();
+    // Every used loading at once: their loads are found in one pass over all
+    // loads, which expanding one loading at a time would make again for each.
+    QList<LoadCaseRef> asked{loadCase};
+    if (qobject_cast<Loading*>(loadCase.data())) {
+        if (loadingsExpanded)
+            return {};
+        loadingsExpanded = true;
+        asked.clear();
+        for (const LoadCaseRef& used : qAsConst(usedLoadCases))
+            if (qobject_cast<Loading*>(used.data()))
+                asked.append(used);
+    }
+    QList<QList<LoadRef>> expanded;
+    QStringList refusals;
+    {
+        TrackedReadLocker locker(documentModel->documentLock());
+        const QSharedPointer<StructureModel> structure = documentModel->structureModel();
+        expandLoadCases(asked, structure->members(), structure->loads(), &expanded, {}, nullptr, nullptr, &refusals);
+        // Painting only reads caches; loads made for the layout are nowhere else.
+        for (const QList<LoadRef>& list : qAsConst(expanded))
+            for (const LoadRef& load : list) {
+                if (load->member())
+                    load->member()->bringCacheUpToDate();
+                load->bringCacheUpToDate();
+            }
+    }
+    QList<QList<LoadRef>> lists;
+    for (const QList<LoadRef>& list : qAsConst(expanded)) {
+        lists.append(sorted(list));
+        steps += list.size();
+    }
+    QWriteLocker locker(&growing);
+    for (int i = 0; i < asked.size(); ++i) {
+        loadsByLoadCase.insert(asked.at(i), lists.value(i));
+        if (!refusals.value(i).isEmpty())
+            refusalsByLoadCase.insert(asked.at(i), refusals.at(i));
+    }
     return loadsByLoadCase.value(loadCase);
 }
 
@@ -451,6 +429,9 @@ void ReportLayout::layoutMore(int count, qint64 budget)
 {
     if (!walk || complete)
         return;
+    // The pages so far show a model that is no more.
+    if (modelSums() != sumsAtBegin)
+        beginLayout();
     const int before = pages.size();
     const qint64 start = steps;
     while (pages.size() < count && steps - start < budget) {
@@ -560,6 +541,8 @@ void ReportLayout::beginChapter(const QString& code, const LoadCaseRef& blockCas
         return;
     }
     if (code == Report::ChapterLoadCaseCover) {
+        // The cover tells of all the load case's loads, whichever are selected.
+        loadsOf(blockCase);
         layoutLoadCaseCover(blockCase, group, chosenLoadsOf(blockCase));
         return;
     }
@@ -579,13 +562,14 @@ void ReportLayout::beginChapter(const QString& code, const LoadCaseRef& blockCas
     if (code == Report::ChapterLoadInput) {
         w.loads = chosenLoadsOf(blockCase);
         // What the expansion said of a case it refused stands before any loads.
-        if (refusalsByLoadCase.contains(blockCase))
+        loadsOf(blockCase);
+        if (!refusalOfLoadCase(blockCase).isEmpty())
             layoutRefusal(blockCase, group);
-    }
-    else if (code == Report::ChapterMemberInput || code == Report::ChapterMemberGraphicalResults)
+    } else if (code == Report::ChapterMemberInput || code == Report::ChapterMemberGraphicalResults) {
         w.members = chosenMembers;
-    else
+    } else {
         w.nodes = chosenNodes;
+    }
 }
 
 // The loads of a chapter are those of its load case; members and nodes those

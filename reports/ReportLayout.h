@@ -16,6 +16,7 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <array>
 #include <limits>
 #include <memory>
 
@@ -32,16 +33,18 @@ class ViewPoint;
 // object lists, report numbers and the analysis output that the painters
 // read, so that all pages show one state of the model.
 //
-// Pages are laid out as they are asked for: beginLayout() takes the lists,
-// numbers and loads that every page shares, and layoutMore() goes on
-// through the report from where it stopped, so that the first pages of a
-// long report cost what they show. The loads of every load case the report
-// shows are taken in one expansion as the layout begins, from the model as
-// it is then, so that an edit between two slices of pages reaches none of
-// them; a case the expansion refuses keeps what it said. Laid-out pages never
-// change; the GUI thread alone lays out, and painters on other threads read
-// the pages and the load cases' loads and refusals through pageAt(),
-// loadsOfLoadCase() and refusalOfLoadCase(), the rest directly.
+// Pages are laid out as they are asked for: beginLayout() takes the lists
+// and numbers that every page shares, and layoutMore() goes on through the
+// report from where it stopped, so that the first pages of a long report
+// cost what they show. A load case's loads are expanded when a page first
+// shows them, each case once, from the model as it was when the layout
+// began: a slice that finds the model changed since lays the report out
+// again from its start, so that no page shows the model of before beside
+// the model of after. Laid-out pages change only so, all of them, announced
+// by PagesCleared(); the GUI thread alone lays out, and painters on other
+// threads read the pages and the loads of the load cases and what the
+// expansion said of a case it refused through pageAt(), loadsOfLoadCase()
+// and refusalOfLoadCase(), the rest directly.
 class ReportLayout : public QObject
 {
     Q_OBJECT
@@ -78,7 +81,8 @@ public:
     void beginLayout();
     // Goes on until `count` pages are closed, the report ends, or `steps`
     // more steps are taken (an object or entry of the report considered, a
-    // load of a load case expanded); emits PagesAdded() when pages were
+    // load of a load case expanded), first beginning again where the model
+    // has changed since the layout began; emits PagesAdded() when pages were
     // closed and PagesLaidOut() when the report has ended. GUI thread.
     void layoutMore(int count, qint64 steps = std::numeric_limits<qint64>::max());
     // Lays out through the given page (from 1); true when the report has it.
@@ -91,10 +95,11 @@ public:
     // from 1; a page outside the laid-out ones is empty.
     int pageCount() const;
     Page pageAt(int n) const;
-    // The loads the layout holds for a load case the report shows, sorted.
+    // The loads the layout holds for a load case, sorted; empty until a page
+    // shows them.
     QList<LoadRef> loadsOfLoadCase(const LoadCaseRef& loadCase) const;
-    // What the expansion said of a load case the report shows where it
-    // refused it; empty where it did not.
+    // What the expansion said of a load case it refused; empty where it has
+    // not refused it, or not been asked yet.
     QString refusalOfLoadCase(const LoadCaseRef& loadCase) const;
 
     static bool isLoadLessThan(const LoadRef& a, const LoadRef& b);
@@ -152,22 +157,16 @@ private:
     };
 
     void initialise();
-    // The window's load case and group, where the document uses them.
-    void chooseLoadCaseAndGroup();
-    // The used load cases whose loads a chapter of the report lists or
-    // counts, and the first used gravity case where loadedMembers() asks
-    // for its loads, expanded together under one read lock.
-    void takeLoadCases();
     void chooseObjects();
     void measureSpheres();
-    // The members loaded in every used load case, found from the loads of
-    // the kinds of case whose loads are the structure's own or made per member.
+    // The loads of every used load case, expanded only for the kinds of case
+    // whose loads are the structure's own or made per member.
     QSet<const Member*> loadedMembers();
     // Painting only reads the model's caches, so they are made valid here,
     // in the GUI thread under the document's read lock.
     void refreshCaches();
-    // The loads the layout took for a load case, sorted.
-    QList<LoadRef> loadsOf(const LoadCaseRef& loadCase) const;
+    // The loads of a used load case, sorted; expanded when first asked for.
+    QList<LoadRef> loadsOf(const LoadCaseRef& loadCase);
     // The loads a chapter of the load case lists: the selected ones, else all.
     QList<LoadRef> chosenLoadsOf(const LoadCaseRef& loadCase);
     // One step of the walk: an entry of a block, or an object of a chapter;
@@ -187,7 +186,7 @@ private:
     void layoutGroupCover(const GroupRef& group);
     void layoutLoadCaseCover(const LoadCaseRef& loadCase, const GroupRef& group, const QList<LoadRef>& loads);
     void layoutLoadInput(const LoadRef& load, const LoadCaseRef& loadCase, const GroupRef& group);
-    // A load-input plate without a load: the refusal of its load case.
+    // A load-input plate without a load: what the expansion said of its load case.
     void layoutRefusal(const LoadCaseRef& loadCase, const GroupRef& group);
     void layoutMemberInput(const MemberRef& member, const GroupRef& group);
     void layoutNodeInput(const NodeRef& node, const GroupRef& group);
@@ -207,7 +206,10 @@ private:
                           const GroupRef& group);
     QSharedPointer<AnalysisResultCase> resultCaseFor(const LoadCaseRef& loadCase) const;
 
-    // Guards pages and loadsByLoadCase while the GUI thread adds to them.
+    // The document's change sums as the layout began: the model it shows.
+    std::array<int, 3> modelSums() const;
+    std::array<int, 3> sumsAtBegin{{0, 0, 0}};
+    // Guards pages, loadsByLoadCase and refusalsByLoadCase while the GUI thread adds to them.
     mutable QReadWriteLock growing;
     std::unique_ptr<Walk> walk;
     bool complete = false;
@@ -219,6 +221,8 @@ private:
     QList<NodeRef> chosenNodes;
     QSet<const LoadCase*> usedLoadCaseSet;
     QHash<const LoadCase*, QList<LoadRef>> selectedLoadsByLoadCase;
+    // Whether the loads of every used loading are expanded: all at once, in one pass over the loads.
+    bool loadingsExpanded = false;
     QHash<const Group*, Cover> covers;
 };
 

@@ -202,7 +202,7 @@ void tst_Covers::refusedCasePrintsItsRefusal()
     // Each page's text in reading order, less the marks that set a text's direction.
     QCOMPARE(layout->pages.size(), 2);
     QStringList pages;
-    for (const QString page : {QStringLiteral("1"), QStringLiteral("2")}) {
+    for (const QString& page : {QStringLiteral("1"), QStringLiteral("2")}) {
         QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-f"), page,
                                                         QStringLiteral("-l"), page, path, QStringLiteral("-")});
         text.remove(QRegularExpression(QStringLiteral("\\p{Cf}")));
