@@ -9,7 +9,6 @@
 #include "LoadCaseLevels.h"
 #include "Combination.h"
 #include "CrossSection.h"
-#include "FileLimits.h"
 #include "GeometryGroup.h"
 #include "Load.h"
 #include "Material.h"
@@ -24,7 +23,6 @@
 #include "TrapezoidLoad.h"
 
 #include <QHash>
-#include <QLocale>
 #include <QMap>
 #include <QReadLocker>
 #include <QScopeGuard>
@@ -268,21 +266,11 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
     if (!document->gatherLoadCases(&loadCases, carryOn)
         || !document->loadsInLoadCases(loadCases, &expanded, carryOn, &beyondRange, &pastLimit)) {
         if (pastLimit.loadCase)
-            throw ExceptionAnalysisFault(QStringLiteral("The load cases of this model would make at least %1 loads, "
-                                                        "more than the %2 that one analysis can make.")
-                                             .arg(QLocale().toString(pastLimit.counted),
-                                                  QLocale().toString(ExpansionLimit::current())),
-                                         pastLimit.loadCase);
+            throw ExceptionAnalysisFault(pastLimit.refusal(), pastLimit.loadCase);
         return false;
     }
-    if (beyondRange) {
-        const QString kind = qobject_cast<Combination*>(beyondRange.data()) ? QStringLiteral("combination")
-                                                                           : QStringLiteral("load case");
-        throw ExceptionAnalysisFault(QStringLiteral("The %1 %2 cannot be analysed: its factors pass the largest "
-                                                    "number this program can hold.")
-                                         .arg(kind, quotedForMessage(beyondRange->name())),
-                                     beyondRange);
-    }
+    if (beyondRange)
+        throw ExceptionAnalysisFault(refusalBeyondRange(beyondRange), beyondRange);
     // Counted first, so that the joined list is made at once rather than
     // copied whole as it grows.
     int total = 0;

@@ -24,10 +24,28 @@
 
 // Rebuilding the display records and drawing one 1280 × 800 frame of the
 // 12 × 12 × 12 building frame (2,197 nodes, 5,772 members), in line and
-// solid-member mode, with and without results. Run under Xvfb with Mesa's
+// solid-member mode, with and without results; and the first frame of a
+// 224 × 224 field of supported nodes (50,176). Run under Xvfb with Mesa's
 // software renderer (LIBGL_ALWAYS_SOFTWARE=1, QT_QPA_PLATFORM=xcb).
 
 namespace {
+
+// A 1280 × 800 view of the whole model from above and aside, shown.
+StructureView* showWholeModel(const UnitSystemRef& units, const CurrentStateRef& state, const DocumentModelRef& doc,
+                              const ViewPointRef& viewPoint)
+{
+    auto* view = new StructureView(units, state, nullptr);
+    view->setDocumentModel(doc);
+    view->setViewPoint(viewPoint);
+    const Vector4 centre = doc->centroidOfNodes();
+    viewPoint->setFocalPoint(centre.xyz());
+    viewPoint->setAzimuth(0.6);
+    viewPoint->setElevation(0.4);
+    viewPoint->setDistance(3.0 * centre.w());
+    view->resize(1280, 800);
+    view->show();
+    return view;
+}
 
 struct Scene
 {
@@ -43,17 +61,8 @@ struct Scene
         doc->incorporateDefaults();
         build(12, 12, 12);
         doc->lowerBusyCount();
-        view = new StructureView(units, state, nullptr);
-        view->setDocumentModel(doc);
-        view->setViewPoint(viewPoint);
-        const Vector4 centre = doc->centroidOfNodes();
-        viewPoint->setFocalPoint(centre.xyz());
-        viewPoint->setAzimuth(0.6);
-        viewPoint->setElevation(0.4);
-        viewPoint->setDistance(3.0 * centre.w());
         state->setLoadCase(doc->loadCases().value(0));
-        view->resize(1280, 800);
-        view->show();
+        view = showWholeModel(units, state, doc, viewPoint);
         QElapsedTimer waited;
         waited.start();
         while (!doc->analysisOutput() && waited.elapsed() < 600000)
@@ -147,6 +156,52 @@ void BM_RecordsAndFrame(benchmark::State& state)
     setCounters(state);
 }
 
+// A 224 × 224 field of nodes 1 m apart, each with a support: fixed, pinned
+// and rollers in turn. Its analysis is held off, so that it takes no
+// processor from the frames measured.
+struct SupportScene
+{
+    UnitSystemRef units{new UnitSystem};
+    DocumentModelRef doc{new DocumentModel(units)};
+    ViewPointRef viewPoint{new ViewPoint};
+    CurrentStateRef state{new CurrentState};
+    QScopedPointer<StructureView> view;
+
+    SupportScene()
+    {
+        doc->incorporateDefaults();
+        const int n = 224;
+        const SupportRef kinds[] = {VaroObject::make<Support>(QStringLiteral("Fixed"), Dof(Dof::All)),
+                                    VaroObject::make<Support>(QStringLiteral("Pinned"), Dof(Dof::X | Dof::Y | Dof::Z)),
+                                    VaroObject::make<Support>(QStringLiteral("Roller"), Dof(Dof::Y))};
+        QList<VaroObjectRef> nodes;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const NodeRef node(VaroObject::make<Node>());
+                node->setPosition(Vector3(i, 0.0, j));
+                node->setSupport(kinds[(i + j) % 3]);
+                nodes << node;
+            }
+        doc->structureModel()->appendObjects(nodes);
+        view.reset(showWholeModel(units, state, doc, viewPoint));
+        QCoreApplication::processEvents();
+        view->repaint();
+    }
+};
+
+// The first frame after the model is opened: the structure's records made
+// anew, then drawn.
+void BM_FirstFrameOfSupports(benchmark::State& state)
+{
+    SupportScene supports;
+    for (auto _ : state) {
+        supports.view->scheduleRegenerateGeometry();
+        supports.view->repaint();
+        glFinish();
+    }
+    state.counters["supports"] = supports.doc->structureModel()->nodes().size();
+}
+
 void modes(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"solid", "results"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
@@ -157,6 +212,7 @@ void modes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_Frame)->Apply(modes);
 BENCHMARK(BM_RecordsAndFrame)->Apply(modes);
+BENCHMARK(BM_FirstFrameOfSupports)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

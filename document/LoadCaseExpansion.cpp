@@ -3,6 +3,7 @@
 #include "AnalysisDisposal.h"
 #include "Combination.h"
 #include "CrossSection.h"
+#include "FileLimits.h"
 #include "GeometryGroup.h"
 #include "GravityCase.h"
 #include "Load.h"
@@ -16,6 +17,7 @@
 #include "TrapezoidLoad.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -501,10 +503,35 @@ QList<LoadRef> expandLoadCase(const LoadCaseRef& loadCase, const QList<MemberRef
     return expansion.expand(loadCase);
 }
 
+QString ExpansionLimit::refusal() const
+{
+    return QStringLiteral("The load cases of this model would make at least %1 loads, more than the %2 that one "
+                          "analysis can make.")
+        .arg(QLocale().toString(counted), QLocale().toString(current()));
+}
+
+QString refusalBeyondRange(const LoadCaseRef& loadCase)
+{
+    const QString kind =
+        qobject_cast<Combination*>(loadCase.data()) ? QStringLiteral("combination") : QStringLiteral("load case");
+    return QStringLiteral("The %1 %2 cannot be analysed: its factors pass the largest number this program can hold.")
+        .arg(kind, quotedForMessage(loadCase->name()));
+}
+
 bool expandLoadCases(const QList<LoadCaseRef>& loadCases, const QList<MemberRef>& members,
                      const QList<LoadRef>& loads, QList<QList<LoadRef>>* expanded,
-                     const std::function<bool()>& carryOn, LoadCaseRef* beyondRange, ExpansionLimit* pastLimit)
+                     const std::function<bool()>& carryOn, LoadCaseRef* beyondRange, ExpansionLimit* pastLimit,
+                     QStringList* refusals)
 {
+    // Every case is said the same of, or nothing.
+    const auto sayOfAll = [&](const QString& text) {
+        if (!refusals)
+            return;
+        refusals->clear();
+        for (int i = 0; i < loadCases.size(); ++i)
+            refusals->append(text);
+    };
+    sayOfAll(QString());
     Expansion expansion(members, loads, true, carryOn);
     expansion.reserve(loadCases.size());
     // Every case counted before any load is copied.
@@ -513,6 +540,8 @@ bool expandLoadCases(const QList<LoadCaseRef>& loadCases, const QList<MemberRef>
         if (expansion.isAbandoned()) {
             if (pastLimit)
                 *pastLimit = expansion.limit();
+            if (expansion.limit().loadCase)
+                sayOfAll(expansion.limit().refusal());
             expansion.letGo({});
             return false;
         }
@@ -521,10 +550,15 @@ bool expandLoadCases(const QList<LoadCaseRef>& loadCases, const QList<MemberRef>
     lists.reserve(loadCases.size());
     for (const LoadCaseRef& loadCase : loadCases) {
         lists.append(expansion.expand(loadCase));
-        if (beyondRange && !*beyondRange && expansion.isBeyondRange(loadCase))
-            *beyondRange = loadCase;
+        if (expansion.isBeyondRange(loadCase)) {
+            if (beyondRange && !*beyondRange)
+                *beyondRange = loadCase;
+            if (refusals)
+                (*refusals)[lists.size() - 1] = refusalBeyondRange(loadCase);
+        }
         if (expansion.isAbandoned()) {
             expansion.letGo(std::move(lists));
+            sayOfAll(QString());
             return false;
         }
     }

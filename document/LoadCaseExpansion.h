@@ -3,6 +3,8 @@
 #include "ModelRefs.h"
 
 #include <QList>
+#include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -44,7 +46,14 @@ struct ExpansionLimit
     // lower bound on what all the cases hold.
     LoadCaseRef loadCase;
     qint64 counted = 0;
+
+    // What the expansion says when the count passed the limit.
+    QString refusal() const;
 };
+
+// What the expansion says of a case whose factors, or a force times them,
+// pass the range of a double.
+QString refusalBeyondRange(const LoadCaseRef& loadCase);
 
 // The loads of each of the load cases, in their order, each as
 // expandLoadCase gives it, but every case expanded once however many others
@@ -54,8 +63,11 @@ struct ExpansionLimit
 // `expanded` is left incomplete and the result is false. beyondRange, when
 // given and null, is set to the first case that yields nothing for factors
 // past the range of a double. Past the limit of loads the result is false
-// too, and pastLimit, when given, tells where the count stopped.
+// too, and pastLimit, when given, tells where the count stopped. refusals,
+// when given, holds for each case what the expansion says of it where it
+// refused it, past the limit (then every case) or past the range, and is
+// empty where it made its loads or was stopped.
 bool expandLoadCases(const QList<LoadCaseRef>& loadCases, const QList<MemberRef>& members,
                      const QList<LoadRef>& loads, QList<QList<LoadRef>>* expanded,
                      const std::function<bool()>& carryOn = {}, LoadCaseRef* beyondRange = nullptr,
-                     ExpansionLimit* pastLimit = nullptr);
+                     ExpansionLimit* pastLimit = nullptr, QStringList* refusals = nullptr);

@@ -33,6 +33,7 @@ const double nodePlateWidth = 0.2, nodePlateHeight = 0.142;
 const double memberResultsWidth = 1.0, memberResultsHeight = 0.333;
 const double nodeResultsWidth = 0.25, nodeResultsHeight = 0.2;
 const double overviewSize = 0.5;
+const double refusalPlateWidth = 1.0, refusalPlateHeight = 0.1;
 
 // Where an object stands for the report's order; objects without a place
 // (a member without two distinct nodes, a load without a member) come last
@@ -206,6 +207,7 @@ void ReportLayout::initialise()
         QWriteLocker locker(&growing);
         pages.clear();
         loadsByLoadCase.clear();
+        refusalsByLoadCase.clear();
     }
     currentPage.clear();
     lineCursor = QRectF();
@@ -215,6 +217,7 @@ void ReportLayout::initialise()
     loadingsExpanded = false;
     covers.clear();
 
+    sumsAtBegin = modelSums();
     analysisOutput = documentModel->analysisOutput();
     usedLoadCases = documentModel->usedLoadCases();
     usedGroups = documentModel->usedGroups();
@@ -361,6 +364,13 @@ QSharedPointer<AnalysisResultCase> ReportLayout::resultCaseFor(const LoadCaseRef
     return analysisOutput ? analysisOutput->resultCases.value(loadCase) : QSharedPointer<AnalysisResultCase>();
 }
 
+// The sums count every change that an expansion could see, as the analysis
+// counts on them to keep what it expanded.
+std::array<int, 3> ReportLayout::modelSums() const
+{
+    return {{documentModel->topologySum(), documentModel->stiffnessSum(), documentModel->loadingSum()}};
+}
+
 QList<LoadRef> ReportLayout::loadsOf(const LoadCaseRef& loadCase)
 {
     if (!usedLoadCaseSet.contains(loadCase.data()))
@@ -381,10 +391,11 @@ QList<LoadRef> ReportLayout::loadsOf(const LoadCaseRef& loadCase)
                 asked.append(used);
     }
     QList<QList<LoadRef>> expanded;
+    QStringList refusals;
     {
         TrackedReadLocker locker(documentModel->documentLock());
         const QSharedPointer<StructureModel> structure = documentModel->structureModel();
-        expandLoadCases(asked, structure->members(), structure->loads(), &expanded);
+        expandLoadCases(asked, structure->members(), structure->loads(), &expanded, {}, nullptr, nullptr, &refusals);
         // Painting only reads caches; loads made for the layout are nowhere else.
         for (const QList<LoadRef>& list : qAsConst(expanded))
             for (const LoadRef& load : list) {
@@ -399,8 +410,11 @@ QList<LoadRef> ReportLayout::loadsOf(const LoadCaseRef& loadCase)
         steps += list.size();
     }
     QWriteLocker locker(&growing);
-    for (int i = 0; i < asked.size(); ++i)
+    for (int i = 0; i < asked.size(); ++i) {
         loadsByLoadCase.insert(asked.at(i), lists.value(i));
+        if (!refusals.value(i).isEmpty())
+            refusalsByLoadCase.insert(asked.at(i), refusals.at(i));
+    }
     return loadsByLoadCase.value(loadCase);
 }
 
@@ -415,6 +429,9 @@ void ReportLayout::layoutMore(int count, qint64 budget)
 {
     if (!walk || complete)
         return;
+    // The pages so far show a model that is no more.
+    if (modelSums() != sumsAtBegin)
+        beginLayout();
     const int before = pages.size();
     const qint64 start = steps;
     while (pages.size() < count && steps - start < budget) {
@@ -461,6 +478,12 @@ QList<LoadRef> ReportLayout::loadsOfLoadCase(const LoadCaseRef& loadCase) const
 {
     QReadLocker locker(&growing);
     return loadsByLoadCase.value(loadCase);
+}
+
+QString ReportLayout::refusalOfLoadCase(const LoadCaseRef& loadCase) const
+{
+    QReadLocker locker(&growing);
+    return refusalsByLoadCase.value(loadCase);
 }
 
 bool ReportLayout::stepWalk()
@@ -536,12 +559,17 @@ void ReportLayout::beginChapter(const QString& code, const LoadCaseRef& blockCas
     w.chapter = code;
     w.loadCase = blockCase;
     w.next = 0;
-    if (code == Report::ChapterLoadInput)
+    if (code == Report::ChapterLoadInput) {
         w.loads = chosenLoadsOf(blockCase);
-    else if (code == Report::ChapterMemberInput || code == Report::ChapterMemberGraphicalResults)
+        // What the expansion said of a case it refused stands before any loads.
+        loadsOf(blockCase);
+        if (!refusalOfLoadCase(blockCase).isEmpty())
+            layoutRefusal(blockCase, group);
+    } else if (code == Report::ChapterMemberInput || code == Report::ChapterMemberGraphicalResults) {
         w.members = chosenMembers;
-    else
+    } else {
         w.nodes = chosenNodes;
+    }
 }
 
 // The loads of a chapter are those of its load case; members and nodes those
@@ -703,6 +731,11 @@ void ReportLayout::layoutLoadInput(const LoadRef& load, const LoadCaseRef& loadC
     Plate& plate = addPlate(Report::ChapterLoadInput, loadPlateWidth, loadPlateHeight, group);
     plate.object = load;
     plate.loadCase = loadCase;
+}
+
+void ReportLayout::layoutRefusal(const LoadCaseRef& loadCase, const GroupRef& group)
+{
+    addPlate(Report::ChapterLoadInput, refusalPlateWidth, refusalPlateHeight, group).loadCase = loadCase;
 }
 
 void ReportLayout::layoutMemberInput(const MemberRef& member, const GroupRef& group)

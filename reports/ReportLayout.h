@@ -16,6 +16,7 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <array>
 #include <limits>
 #include <memory>
 
@@ -36,9 +37,14 @@ class ViewPoint;
 // and numbers that every page shares, and layoutMore() goes on through the
 // report from where it stopped, so that the first pages of a long report
 // cost what they show. A load case's loads are expanded when a page first
-// shows them. Laid-out pages never change; the GUI thread alone lays out,
-// and painters on other threads read the pages and the loads of the load
-// cases through pageAt() and loadsOfLoadCase(), the rest directly.
+// shows them, each case once, from the model as it was when the layout
+// began: a slice that finds the model changed since lays the report out
+// again from its start, so that no page shows the model of before beside
+// the model of after. Laid-out pages change only so, all of them, announced
+// by PagesCleared(); the GUI thread alone lays out, and painters on other
+// threads read the pages and the loads of the load cases and what the
+// expansion said of a case it refused through pageAt(), loadsOfLoadCase()
+// and refusalOfLoadCase(), the rest directly.
 class ReportLayout : public QObject
 {
     Q_OBJECT
@@ -75,7 +81,8 @@ public:
     void beginLayout();
     // Goes on until `count` pages are closed, the report ends, or `steps`
     // more steps are taken (an object or entry of the report considered, a
-    // load of a load case expanded); emits PagesAdded() when pages were
+    // load of a load case expanded), first beginning again where the model
+    // has changed since the layout began; emits PagesAdded() when pages were
     // closed and PagesLaidOut() when the report has ended. GUI thread.
     void layoutMore(int count, qint64 steps = std::numeric_limits<qint64>::max());
     // Lays out through the given page (from 1); true when the report has it.
@@ -91,6 +98,9 @@ public:
     // The loads the layout holds for a load case, sorted; empty until a page
     // shows them.
     QList<LoadRef> loadsOfLoadCase(const LoadCaseRef& loadCase) const;
+    // What the expansion said of a load case it refused; empty where it has
+    // not refused it, or not been asked yet.
+    QString refusalOfLoadCase(const LoadCaseRef& loadCase) const;
 
     static bool isLoadLessThan(const LoadRef& a, const LoadRef& b);
     static bool isMemberLessThan(const MemberRef& a, const MemberRef& b);
@@ -103,8 +113,10 @@ public:
     QRectF lineCursor;
     QSharedPointer<CurrentState> currentState;
     QSharedPointer<DocumentModel> documentModel;
-    // Written only under the lock below: read it elsewhere through loadsOfLoadCase.
+    // Written only under the lock below: read them elsewhere through
+    // loadsOfLoadCase and refusalOfLoadCase.
     QMap<LoadCaseRef, QList<LoadRef>> loadsByLoadCase;
+    QMap<LoadCaseRef, QString> refusalsByLoadCase;
     QSet<NodeRef> reportedNodes;
     QMap<MemberRef, int> memberNumbers;
     QMap<NodeRef, int> nodeNumbers;
@@ -174,6 +186,8 @@ private:
     void layoutGroupCover(const GroupRef& group);
     void layoutLoadCaseCover(const LoadCaseRef& loadCase, const GroupRef& group, const QList<LoadRef>& loads);
     void layoutLoadInput(const LoadRef& load, const LoadCaseRef& loadCase, const GroupRef& group);
+    // A load-input plate without a load: what the expansion said of its load case.
+    void layoutRefusal(const LoadCaseRef& loadCase, const GroupRef& group);
     void layoutMemberInput(const MemberRef& member, const GroupRef& group);
     void layoutNodeInput(const NodeRef& node, const GroupRef& group);
     void layoutMemberGraphicalResults(const MemberRef& member, const QSharedPointer<AnalysisResultCase>& resultCase,
@@ -192,7 +206,10 @@ private:
                           const GroupRef& group);
     QSharedPointer<AnalysisResultCase> resultCaseFor(const LoadCaseRef& loadCase) const;
 
-    // Guards pages and loadsByLoadCase while the GUI thread adds to them.
+    // The document's change sums as the layout began: the model it shows.
+    std::array<int, 3> modelSums() const;
+    std::array<int, 3> sumsAtBegin{{0, 0, 0}};
+    // Guards pages, loadsByLoadCase and refusalsByLoadCase while the GUI thread adds to them.
     mutable QReadWriteLock growing;
     std::unique_ptr<Walk> walk;
     bool complete = false;

@@ -262,6 +262,10 @@ void ReportPainter::paintPlate(const ReportLayout::Plate& plate, const QRect& re
                 QPointF(rect.right(), rect.bottom()), Qt::AlignRight | Qt::AlignBottom, loadPositionInputTable(load)));
             painter->setClipRegion(QRegion(rect).subtracted(forces).subtracted(positions));
             paintLoadPlate(load, centre, rect);
+        } else if (plate.loadCase) {
+            addHeader(HeaderLoadingData, QStringLiteral("Loading data"));
+            addPlateHeaders(true);
+            paintRefusalPlate(plate.loadCase, rect);
         }
     } else if (code == Report::ChapterMemberGraphicalResults) {
         if (member && plate.resultCase) {

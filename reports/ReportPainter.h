@@ -127,7 +127,10 @@ public:
     void paintLoadCaseCoverPlate(const ReportLayout::Plate& plate, const QRect& rect) const;
     void paintLoadCaseCoverInformation(const LoadCaseRef& loadCase, const GroupRef& group,
                                        const QList<LoadRef>& loads, const QRect& rect) const;
-    // The rich text of the two information blocks.
+    // What the expansion said of a load case it refused, in place of its loads.
+    void paintRefusalPlate(const LoadCaseRef& loadCase, const QRect& rect) const;
+    // The rich text of the two information blocks; the load case's tells
+    // what the expansion said where it refused the case.
     QString groupCoverInformation(const GroupRef& group, const QList<NodeRef>& nodes,
                                   const QList<MemberRef>& members) const;
     QString loadCaseCoverInformation(const LoadCaseRef& loadCase, const GroupRef& group,

@@ -35,6 +35,8 @@ const QString coverStyleSheet = QStringLiteral(
     "th,td { padding:0 8px 0 8px; } td.headingL { font-size:12pt; font-weight:bold; text-align:right; } "
     "td.headingR { font-size:12pt; font-weight:bold; text-align:left; }");
 const QString ruleRow = QStringLiteral("<tr><td colspan=\"2\"><hr></td></tr>");
+// In the warning colour, as the view shows a fault.
+const QString refusalRow = QStringLiteral("<tr><td colspan=\"2\"><font color=\"%1\">%2</font></td></tr>");
 
 // A node or member counts as analysed without a group or in a group with
 // the analysis purpose.
@@ -246,6 +248,15 @@ void ReportPainter::paintLoadCaseCoverPlate(const ReportLayout::Plate& plate, co
     painter->restore();
 }
 
+void ReportPainter::paintRefusalPlate(const LoadCaseRef& loadCase, const QRect& rect) const
+{
+    const QString refusal = layout->refusalOfLoadCase(loadCase);
+    if (!refusal.isEmpty())
+        paintCoverBlock(QStringLiteral("<table>") + refusalRow.arg(Colours::warning.name(), refusal.toHtmlEscaped())
+                            + QStringLiteral("</table>"),
+                        rect);
+}
+
 void ReportPainter::paintLoadCaseCoverInformation(const LoadCaseRef& loadCase, const GroupRef& group,
                                                   const QList<LoadRef>& loads, const QRect& rect) const
 {
@@ -265,6 +276,9 @@ QString ReportPainter::loadCaseCoverInformation(const LoadCaseRef& loadCase, con
         else if (qobject_cast<SwayCase*>(loadCase.data()))
             kind = QStringLiteral("Swaycase");
         html += headingRow.arg(kind, excerpt(loadCase->name()).toHtmlEscaped());
+        const QString refusal = layout->refusalOfLoadCase(loadCase);
+        if (!refusal.isEmpty())
+            html += refusalRow.arg(Colours::warning.name(), refusal.toHtmlEscaped());
     }
     html += ruleRow;
 

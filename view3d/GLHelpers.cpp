@@ -20,7 +20,7 @@ void IndexArray::draw(GLenum mode, int first, int count)
     if (count <= 0)
         return;
     enabled = true;
-    glDrawElements(mode, count, GL_UNSIGNED_INT, indices.constData() + first);
+    drawElements(mode, count, indices.constData() + first);
     enabled = false;
 }
 
@@ -166,11 +166,24 @@ void multiDrawElements(GLenum mode, const QVector<GLsizei>& counts, const QVecto
     const QOpenGLContext* context = QOpenGLContext::currentContext();
     const MultiDraw multiDraw = context ? MultiDraw(context->getProcAddress("glMultiDrawElements")) : nullptr;
     if (multiDraw) {
+        ++DrawCalls::_made;
         multiDraw(mode, counts.constData(), GL_UNSIGNED_INT, starts.constData(), counts.size());
         return;
     }
     for (int i = 0; i < counts.size(); ++i)
-        glDrawElements(mode, counts[i], GL_UNSIGNED_INT, starts[i]);
+        drawElements(mode, counts[i], static_cast<const GLuint*>(starts[i]));
+}
+
+void drawElements(GLenum mode, GLsizei count, const GLuint* indices)
+{
+    ++DrawCalls::_made;
+    glDrawElements(mode, count, GL_UNSIGNED_INT, indices);
+}
+
+void drawArrays(GLenum mode, GLint first, GLsizei count)
+{
+    ++DrawCalls::_made;
+    glDrawArrays(mode, first, count);
 }
 
 float depthScale(const GLfloat* modelView, double k)

@@ -101,6 +101,18 @@ public:
 // one call per run where the context lacks it.
 void multiDrawElements(GLenum mode, const QVector<GLsizei>& counts, const QVector<const void*>& starts);
 
+// Every draw of the view goes through these two and multiDrawElements, which
+// count their calls: a frame's cost in calls grows with the kinds of thing it
+// draws, and a count shows where it grows with their number.
+void drawElements(GLenum mode, GLsizei count, const GLuint* indices);
+void drawArrays(GLenum mode, GLint first, GLsizei count);
+struct DrawCalls
+{
+    // Calls made so far, in the GUI thread, which alone draws; a frame's are
+    // the difference across it.
+    static inline quint64 _made = 0;
+};
+
 // Scales the model-view matrix by k times the eye depth of the current
 // origin, so that a glyph keeps its size on screen; returns the factor that
 // converts lengths back (1 when the origin lies in the eye's plane).

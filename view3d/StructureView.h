@@ -74,6 +74,8 @@ public:
         IndexArray allMembers;
         IndexArray groupNodes;
         IndexArray otherNodes;
+        // The nodes with a support, in the order of nodes: drawn in one call.
+        IndexArray supportNodes;
         IndexArray majorMembers;
         IndexArray otherMajorMembers;
         IndexArray minorMembers;

@@ -127,13 +127,13 @@ void StructureView::multiplyGLMatrixBy(const Matrix3x3& m) const
 void StructureView::drawVertexPoints(const QVector<QVector3D>& points)
 {
     glVertexPointer(3, GL_FLOAT, 12, points.constData());
-    glDrawArrays(GL_POINTS, 0, points.size());
+    iGL::drawArrays(GL_POINTS, 0, points.size());
 }
 
 void StructureView::drawVertexLines(const QVector<QVector3D>& points)
 {
     glVertexPointer(3, GL_FLOAT, 12, points.constData());
-    glDrawArrays(GL_LINES, 0, points.size());
+    iGL::drawArrays(GL_LINES, 0, points.size());
 }
 
 void StructureView::drawOnePoint(const Vector3& p)
@@ -302,13 +302,13 @@ void StructureView::renderLoad(const LoadRef& load, double scale, bool thick, bo
         scratchPoints << QVector3D(0, 0, 0) << QVector3D(0, 0, float(lA)) << QVector3D(1, 0, float(lB))
                       << QVector3D(1, 0, 0) << QVector3D(t, 0, 0);
         glVertexPointer(3, GL_FLOAT, 12, scratchPoints.constData());
-        glDrawArrays(GL_LINE_STRIP, 0, 5);
+        iGL::drawArrays(GL_LINE_STRIP, 0, 5);
         static const GLuint crossingFill[] = {0, 4, 1, 0, 1, 4, 3, 4, 2, 3, 2, 4};
         static const GLuint quadrilateralFill[] = {0, 3, 1, 1, 3, 2, 0, 1, 3, 3, 1, 2};
         GLfloat colour[4];
         glGetFloatv(GL_CURRENT_COLOR, colour);
         glColor4f(colour[0], colour[1], colour[2], colour[3] / 2.0f);
-        glDrawElements(GL_TRIANGLES, 12, GL_UNSIGNED_INT, crossing ? crossingFill : quadrilateralFill);
+        iGL::drawElements(GL_TRIANGLES, 12, crossing ? crossingFill : quadrilateralFill);
         glColor4fv(colour);
     }
     glPopMatrix();

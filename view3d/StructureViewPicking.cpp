@@ -228,7 +228,7 @@ QMap<int, VaroObjectRef> StructureView::renderColourEncodedNodes(const QSet<Node
             if (!nodes.contains(node))
                 continue;
             setGLColourForIndex(index);
-            glDrawElements(GL_POINTS, 1, GL_UNSIGNED_INT, g.allNodes.indices.constData() + i);
+            iGL::drawElements(GL_POINTS, 1, g.allNodes.indices.constData() + i);
             map.insert(index++, node);
         }
     });
@@ -255,8 +255,8 @@ QMap<int, VaroObjectRef> StructureView::renderColourEncodedMembers(const QSet<Me
                 continue;
             const GLuint ends[2] = {*iA, *iB};
             setGLColourForIndex(index);
-            glDrawElements(GL_LINES, 2, GL_UNSIGNED_INT, ends);
-            glDrawElements(GL_POINTS, 1, GL_UNSIGNED_INT, ends);
+            iGL::drawElements(GL_LINES, 2, ends);
+            iGL::drawElements(GL_POINTS, 1, ends);
             map.insert(index++, member);
         }
     });
@@ -393,13 +393,13 @@ QMap<int, VaroObjectRef> StructureView::renderColourEncodedItems(int kind, const
     glVertexPointer(3, GL_FLOAT, 0, vertices.constData());
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.constData());
     if (ends == 2) {
-        glDrawArrays(GL_LINES, 0, vertices.size());
+        iGL::drawArrays(GL_LINES, 0, vertices.size());
         // A point at the first end, so that a member seen end-on still covers a pixel.
         glVertexPointer(3, GL_FLOAT, 2 * sizeof(QVector3D), vertices.constData());
         glColorPointer(4, GL_UNSIGNED_BYTE, 2 * sizeof(quint32), colours.constData());
-        glDrawArrays(GL_POINTS, 0, vertices.size() / 2);
+        iGL::drawArrays(GL_POINTS, 0, vertices.size() / 2);
     } else {
-        glDrawArrays(GL_POINTS, 0, vertices.size());
+        iGL::drawArrays(GL_POINTS, 0, vertices.size());
     }
     glDisableClientState(GL_COLOR_ARRAY);
     shadowState->enableVertexArray(previous);

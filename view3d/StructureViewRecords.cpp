@@ -79,7 +79,7 @@ void StructureView::regenerateGeometry()
     if (!documentModel || !glReady)
         return;
     GeometryVBO& g = geometryVBO;
-    for (IndexArray* a : {&g.allNodes, &g.allMembers, &g.groupNodes, &g.otherNodes, &g.majorMembers,
+    for (IndexArray* a : {&g.allNodes, &g.allMembers, &g.groupNodes, &g.otherNodes, &g.supportNodes, &g.majorMembers,
                           &g.otherMajorMembers, &g.minorMembers, &g.otherMinorMembers, &g.ignoredMembers,
                           &g.otherIgnoredMembers, &g.invalidMembers})
         a->clear();
@@ -101,6 +101,8 @@ void StructureView::regenerateGeometry()
         g.nodeVertices.vertices << toGL(node->position());
         g.allNodes.indices << GLuint(i);
         (inGroup(node->group(), group) ? g.groupNodes : g.otherNodes).indices << GLuint(i);
+        if (node->support())
+            g.supportNodes.indices << GLuint(i);
         index.insert(node.data(), GLuint(i));
     }
 

@@ -276,14 +276,12 @@ void StructureView::renderStructureNodes()
 void StructureView::renderStructureSupports()
 {
     GeometryVBO& g = geometryVBO;
-    if (g.allNodes.isEmpty())
+    if (g.supportNodes.isEmpty())
         return;
     drawWithNodeVertices([&] {
         iGL::setColour(Colours::support);
         glPointSize(GLfloat(12.0 * clampScale(currentState->scaleGI(), 1.0, 4.0)));
-        for (int i = 0; i < g.nodes.size(); ++i)
-            if (g.nodes[i]->support())
-                g.allNodes.draw(GL_POINTS, i, 1);
+        g.supportNodes.draw(GL_POINTS);
     });
 }
 
@@ -437,15 +435,15 @@ void StructureView::renderSolidMember(const MemberRef& member)
     const bool previous = shadowState->enableNormalArray(true);
     glVertexPointer(3, GL_FLOAT, 12, mesh.vertices.constData());
     glNormalPointer(GL_FLOAT, 12, mesh.normals.constData());
-    glDrawElements(GL_TRIANGLES, sides.size(), GL_UNSIGNED_INT, sides.constData());
+    iGL::drawElements(GL_TRIANGLES, sides.size(), sides.constData());
     shadowState->enableNormalArray(previous);
     if (!faceA.isEmpty()) {
         glNormal3f(1.0f, 0.0f, 0.0f);
-        glDrawElements(GL_TRIANGLES, faceA.size(), GL_UNSIGNED_INT, faceA.constData());
+        iGL::drawElements(GL_TRIANGLES, faceA.size(), faceA.constData());
     }
     if (!faceB.isEmpty()) {
         glNormal3f(-1.0f, 0.0f, 0.0f);
-        glDrawElements(GL_TRIANGLES, faceB.size(), GL_UNSIGNED_INT, faceB.constData());
+        iGL::drawElements(GL_TRIANGLES, faceB.size(), faceB.constData());
     }
     glPopMatrix();
 }

@@ -2,12 +2,14 @@
 #include "TestMain.h"
 
 #include "DocumentXml.h"
+#include "LoadCaseExpansion.h"
 #include "ModelResources.h"
 #include "NativeContainer.h"
 
 #include <QPageLayout>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 // The two cover pages as a reader gets them in a PDF file: every word of
@@ -21,6 +23,8 @@ private slots:
     void initTestCase();
     void blockInsidePlate_data();
     void blockInsidePlate();
+    void refusedCasePrintsItsRefusal_data();
+    void refusedCasePrintsItsRefusal();
 };
 
 namespace {
@@ -146,6 +150,74 @@ void tst_Covers::blockInsidePlate()
         QVERIFY(text.contains(QStringLiteral("Two bays of 6 m, storeys of 4 m and 3.5 m:")));
     else
         QVERIFY(text.contains(QStringLiteral("RevisionSevenCheckedAndApproved")));
+}
+
+void tst_Covers::refusedCasePrintsItsRefusal_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<QString>("refusal");
+    // The combination walks the three loads of each of its two loadings.
+    QTest::newRow("one past the limit")
+        << qint64(5) << 1.0
+        << "The load cases of this model would make at least 6 loads, more than the 5 that one analysis can make.";
+    QTest::newRow("at the limit") << qint64(6) << 1.0 << QString();
+    QTest::newRow("far past the limit")
+        << qint64(1) << 1.0
+        << "The load cases of this model would make at least 6 loads, more than the 1 that one analysis can make.";
+    // 1e306 × 1,000 N passes the largest double.
+    QTest::newRow("past the range") << qint64(0) << 1e306
+                                    << "The combination \"Both\" cannot be analysed: its factors pass the largest "
+                                       "number this program can hold.";
+}
+
+// The cover and the load input of a combination the expansion refuses say
+// what it said, and one it expands counts its loads.
+void tst_Covers::refusedCasePrintsItsRefusal()
+{
+    QFETCH(qint64, limit);
+    QFETCH(double, factor);
+    QFETCH(QString, refusal);
+    ExpansionLimit::_testLoads = limit;
+    const auto restored = qScopeGuard([] { ExpansionLimit::_testLoads = 0; });
+    ReportDocument d;
+    const QList<MemberRef> members = d.beam(3);
+    const LoadingRef live(VaroObject::make<Loading>("Live"));
+    const CombinationRef both(VaroObject::make<Combination>("Both"));
+    both->setFactors({{d.loading, factor}, {live, 1.0}});
+    d.document->libraries()->loadCaseLibrary()->appendAll({live, both});
+    for (const MemberRef& member : members) {
+        d.load<PointLoad>(member, {{0.5, -1000.0}});
+        d.document->structureModel()->appendObjects(
+            {pairsLoad(LoadRef(VaroObject::make<PointLoad>(member)), {{0.25, -1000.0}}, live)});
+    }
+    const ReportLayoutRef layout =
+        d.layoutReport(ReportDocument::reportFor({both}, {Report::ChapterLoadCaseCover, Report::ChapterLoadInput}));
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("refusal.pdf"));
+    QPrinter printer(QPrinter::ScreenResolution);
+    setUpPdfPrinter(&printer, path, 300);
+    printPages(&printer, layout, d.document->unitSystem());
+    // Each page's text in reading order, less the marks that set a text's direction.
+    QCOMPARE(layout->pages.size(), 2);
+    QStringList pages;
+    for (const QString& page : {QStringLiteral("1"), QStringLiteral("2")}) {
+        QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-f"), page,
+                                                        QStringLiteral("-l"), page, path, QStringLiteral("-")});
+        text.remove(QRegularExpression(QStringLiteral("\\p{Cf}")));
+        pages << text.simplified();
+    }
+    if (refusal.isEmpty()) {
+        QVERIFY2(pages[0].contains(QStringLiteral("Point loads: 6")), qPrintable(pages[0]));
+        for (const QString& page : pages)
+            QVERIFY2(!page.contains(QStringLiteral("cannot")) && !page.contains(QStringLiteral("would make")),
+                     qPrintable(page));
+        return;
+    }
+    QVERIFY2(pages[0].contains(refusal) && pages[0].contains(QStringLiteral("Point loads: 0")), qPrintable(pages[0]));
+    QVERIFY2(pages[1].contains(refusal), qPrintable(pages[1]));
+    QCOMPARE(layout->pages[1].size(), 1);
 }
 
 VARO_TEST_MAIN(tst_Covers)

@@ -1,6 +1,7 @@
 #include "ReportTesting.h"
 
 #include "CpuTimeTesting.h"
+#include "EditingActions.h"
 #include "StopChecks.h"
 #include "TestMain.h"
 
@@ -24,6 +25,8 @@ private slots:
     void layoutRefreshesCaches();
     void deviceFrameRoundsHalfUp();
     void slicesLayOutAlike();
+    void anEditBetweenSlicesReachesNoLaterPage_data();
+    void anEditBetweenSlicesReachesNoLaterPage();
     void costFollowsPages();
 };
 
@@ -226,6 +229,70 @@ void tst_Layout::slicesLayOutAlike()
                 QVERIFY(sameObject(b.object, a.object));
                 QCOMPARE(b.loads.size(), a.loads.size());
             }
+    }
+}
+
+void tst_Layout::anEditBetweenSlicesReachesNoLaterPage_data()
+{
+    QTest::addColumn<QString>("edit");
+    // The forces of the loads of Dead, Both (1.5 × Dead) and Twice (2 × Dead), after the edit.
+    QTest::addColumn<QList<double>>("dead");
+    QTest::addColumn<QList<double>>("both");
+    QTest::addColumn<QList<double>>("twice");
+    QTest::newRow("none") << QString() << QList<double>{-1000} << QList<double>{-1500} << QList<double>{-2000};
+    QTest::newRow("a load added") << "add" << QList<double>{-1000, -2000} << QList<double>{-1500, -3000}
+                                  << QList<double>{-2000, -4000};
+    QTest::newRow("a force changed") << "force" << QList<double>{-4000} << QList<double>{-6000}
+                                     << QList<double>{-8000};
+    QTest::newRow("a factor changed") << "factor" << QList<double>{-1000} << QList<double>{-3000}
+                                      << QList<double>{-2000};
+}
+
+// An edit of the model, as from a second window, after the first three
+// pages of a report of three load cases: every page shows the model of
+// after it, none the model of before.
+void tst_Layout::anEditBetweenSlicesReachesNoLaterPage()
+{
+    QFETCH(QString, edit);
+    QFETCH(QList<double>, dead);
+    QFETCH(QList<double>, both);
+    QFETCH(QList<double>, twice);
+    ReportDocument d;
+    const QList<MemberRef> members = d.beam(2);
+    const LoadRef first = d.load<PointLoad>(members[0], {{0.5, -1000.0}});
+    CombinationRef combined[2] = {VaroObject::make<Combination>("Both"), VaroObject::make<Combination>("Twice")};
+    combined[0]->setFactors({{d.loading, 1.5}});
+    combined[1]->setFactors({{d.loading, 2.0}});
+    d.document->libraries()->loadCaseLibrary()->appendAll({combined[0], combined[1]});
+    const ReportLayoutRef layout =
+        d.layoutReport(ReportDocument::reportFor({d.loading, combined[0], combined[1]},
+                                                 {Report::ChapterLoadCaseCover, Report::ChapterLoadInput}),
+                       false);
+    // Dead's cover and loads, and Both's cover.
+    QVERIFY(layout->layoutThrough(3));
+    QVERIFY(!layout->isComplete());
+    QSignalSpy cleared(layout.data(), &ReportLayout::PagesCleared);
+    if (edit == "add") {
+        d.load<PointLoad>(members[1], {{0.5, -2000.0}});
+    } else if (edit == "force") {
+        d.document->structureModel()->changeLoadForceAtIndex({{first, -4000.0}}, 0);
+    } else if (edit == "factor") {
+        const CombinationRef copy(VaroObject::make<Combination>("Both"));
+        copy->setFactors({{d.loading, 3.0}});
+        EditingActions::of(d.document.data())->actionApplyCombination(combined[0], copy);
+    }
+    layout->layoutMore(std::numeric_limits<int>::max());
+    QVERIFY(layout->isComplete());
+    QCOMPARE(cleared.count(), edit.isEmpty() ? 0 : 1);
+    // Each case's cover, then its page of loads, each load's force as the page shows it.
+    QCOMPARE(layout->pages.size(), 6);
+    const QList<double> expected[3] = {dead, both, twice};
+    for (int k = 0; k < 3; ++k) {
+        QCOMPARE(layout->pages[2 * k][0].loads.size(), expected[k].size());
+        QList<double> forces;
+        for (const ReportLayout::Plate& plate : qAsConst(layout->pages[2 * k + 1]))
+            forces << plate.object.objectCast<Load>()->positionedForces().value(0).second;
+        QCOMPARE(forces, expected[k]);
     }
 }
 

@@ -168,6 +168,7 @@ private slots:
     void capturedScene();
     void widgetShowsItsFrame();
     void pinSpheresAreLit();
+    void supportsAreDrawnInOneCall();
     void captureSizes_data();
     void captureSizes();
     void captureFromWorker();
@@ -309,6 +310,46 @@ void TestView::pinSpheresAreLit()
     // Radius and inset: 3 / 512 of the 10 m depth, about 5.6 pixels.
     const QRgb lit = image.pixel(pixelOf(image, -2.0, 0.0) + QPoint(5, -2));
     QVERIFY2(qRed(lit) > 120 && qGreen(lit) < 80 && qBlue(lit) < 80, qPrintable(QColor(lit).name()));
+}
+
+// Supports of every kind, a few or 50,000: the first frame draws them in
+// the same handful of calls, at the supported nodes alone.
+void TestView::supportsAreDrawnInOneCall()
+{
+    const SupportRef kinds[] = {VaroObject::make<Support>(QStringLiteral("Fixed"), Dof(Dof::All)),
+                                VaroObject::make<Support>(QStringLiteral("Pinned"), Dof(Dof::X | Dof::Y | Dof::Z)),
+                                VaroObject::make<Support>(QStringLiteral("Roller"), Dof(Dof::Y))};
+    const auto firstFrameCalls = [&](int supports, QImage* frame) {
+        ViewBench bench;
+        bench.member(bench.node(-3.0, -2.0), bench.node(3.0, -2.0));
+        QList<VaroObjectRef> nodes;
+        for (int i = 0; i < supports; ++i) {
+            const NodeRef node(VaroObject::make<Node>());
+            node->setPosition(Vector3(-2.0 + 4.0 * (i % 250) / 250.0, 2.0 * (i / 250) / 200.0, 0.0));
+            node->setSupport(kinds[i % 3]);
+            nodes << node;
+        }
+        bench.structure()->appendObjects(nodes);
+        const quint64 before = iGL::DrawCalls::_made;
+        bench.frame();
+        const quint64 calls = iGL::DrawCalls::_made - before;
+        if (frame)
+            *frame = bench.view->grabFrameBuffer();
+        return calls;
+    };
+    QImage few;
+    const quint64 callsForFew = firstFrameCalls(3, &few);
+    // The three supports at (-2, 0), (-1.984, 0) and (-1.968, 0), the free
+    // nodes at (±3, -2); at 300 / (2 · 10 · tan 15°) pixels a metre. A
+    // support's dot of 12 pixels rings its node's dot of 8.
+    const double k = pixelsPerMetre(300);
+    QVERIFY(nearColour(few.pixel(qRound(200 - 2.0 * k) - 5, 150), Colours::support));
+    const QPoint free(qRound(200 + 3.0 * k), qRound(150 + 2.0 * k));
+    QVERIFY(nearColour(few.pixel(free), Colours::nodePoint));
+    QVERIFY(nearColour(few.pixel(free + QPoint(0, -5)), Qt::white));
+    const quint64 callsForMany = firstFrameCalls(50000, nullptr);
+    QVERIFY2(callsForMany == callsForFew && callsForMany <= 8,
+             qPrintable(QStringLiteral("%1 calls for 3 supports, %2 for 50,000").arg(callsForFew).arg(callsForMany)));
 }
 
 void TestView::captureSizes_data()
@@ -584,6 +625,7 @@ void TestView::geometryRecord()
     const NodeRef n0 = bench.node(0, 0), n1 = bench.node(1, 0), n2 = bench.node(2, 0);
     n1->setGeometryGroup(red);
     n2->setGeometryGroup(grey);
+    n1->setSupport(VaroObject::make<Support>(QStringLiteral("Pinned"), Dof(Dof::X | Dof::Y | Dof::Z)));
     const MemberRef plain = bench.member(n0, n1), bare = bench.member(n0, n2), loop = bench.member(n2, n2);
     const MemberRef ignored = bench.member(n1, n2);
     bare->setSectionType(SectionTypeRef());
@@ -598,6 +640,7 @@ void TestView::geometryRecord()
     QCOMPARE(g.majorMembers.indices, QVector<GLuint>() << 0 << 1);
     QCOMPARE(g.invalidMembers.indices, QVector<GLuint>() << 0 << 2);
     QCOMPARE(g.ignoredMembers.indices, QVector<GLuint>() << 1 << 2);
+    QCOMPARE(g.supportNodes.indices, QVector<GLuint>() << 1);
 
     bench.state->setGroup(grey);
     bench.frame();
@@ -610,6 +653,7 @@ void TestView::geometryRecord()
     QCOMPARE(g.otherMajorMembers.indices, QVector<GLuint>() << 1 << 2);
     QVERIFY(g.majorMembers.isEmpty());
     QCOMPARE(g.invalidMembers.indices, QVector<GLuint>() << 1 << 0);
+    QCOMPARE(g.supportNodes.indices, QVector<GLuint>() << 2);
 }
 
 void TestView::selectionRecord()
