@@ -3236,8 +3236,9 @@ struct Placement
 };
 
 // A frame of the steel section solved again in extended precision from the
-// positions as they are stored, loaded at its nodes: each member's
-// stiffness in axes worked out from its ends, all eliminated densely.
+// positions as they are stored, or from others near them, loaded at its
+// nodes and along whole members: each member's stiffness in axes worked out
+// from its ends, all eliminated densely.
 class ExtendedFrame
 {
 public:
