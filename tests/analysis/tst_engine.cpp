@@ -165,7 +165,9 @@ struct Run
     }
 };
 
-#define ANALYSE(run) QTRY_VERIFY_WITH_TIMEOUT((run).settled(), 10000)
+// The bound only ends a run that never settles: a loaded machine and the
+// sanitizers make the largest models' analyses take many seconds.
+#define ANALYSE(run) QTRY_VERIFY_WITH_TIMEOUT((run).settled(), 120000)
 
 // Analyses the finished document, naming its loading's results.
 #define ANALYSED(document, results)                                                                                    \
