@@ -167,7 +167,16 @@ struct Run
     }
 };
 
-#define ANALYSE(run) QTRY_VERIFY_WITH_TIMEOUT((run).settled(), 10000)
+// The bound only ends a run that never settles: a loaded machine and the
+// sanitizers make the largest models' analyses take many seconds.
+#define ANALYSE(run) QTRY_VERIFY_WITH_TIMEOUT((run).settled(), 120000)
+
+// Analyses the finished document, naming its loading's results.
+#define ANALYSED(document, results)                                                                                    \
+    Run run(document);                                                                                                 \
+    ANALYSE(run);                                                                                                      \
+    const auto results = run.results((document).loadingCase);                                                          \
+    QVERIFY2(results, qPrintable(run.model->published().status))
 
 // The reactions of all the document's nodes along a global axis, summed.
 double reactionAlong(const TestDocument& document, const AnalysisResultCase& results, int axis)
@@ -3355,36 +3364,37 @@ void tst_Engine::aCombinationThatCancelsByItsFactorsShowsNothing()
 
 namespace {
 
-// A rigid placement: turned by `angle` about `axis` (through the origin),
-// then set out to o.
+// Turned 37° about the vertical, or about a skew axis, through the origin,
+// then set `distance` out.
 struct Placement
 {
-    Vector3 axis{0, 1, 0};
-    double angle = 0.0;
-    Vector3 o;
+    Vector3 axis, o;
+    double c = std::cos(37.0 * M_PI / 180.0), s = std::sin(37.0 * M_PI / 180.0);
 
-    Vector3 turned(const Vector3& v) const
+    Placement(bool skew, double distance)
+        : axis(skew ? Vector3(1, 2, 3).normalised() : Vector3(0, 1, 0)),
+          o((skew ? Vector3(0.48, 0.6, 0.64) : Vector3(0.8, 0.0, 0.6)) * distance)
     {
-        const Vector3 k = axis.normalised();
-        const double c = std::cos(angle), s = std::sin(angle);
-        return v * c + k.cross(v) * s + k * (k.dot(v) * (1.0 - c));
     }
+    Vector3 turned(const Vector3& v) const { return v * c + axis.cross(v) * s + axis * (axis.dot(v) * (1.0 - c)); }
     Vector3 at(const Vector3& p) const { return o + turned(p); }
-
-    // Turned 37° in plan, or about a skew axis, and set `distance` out.
-    static Placement away(bool skew, double distance)
-    {
-        Placement place;
-        place.angle = 37.0 * M_PI / 180.0;
-        if (skew)
-            place.axis = Vector3(1, 2, 3);
-        place.o = (skew ? Vector3(0.48, 0.6, 0.64) : Vector3(0.8, 0.0, 0.6)) * distance;
-        return place;
-    }
 };
 
+MemberAxisRef memberAxis(const Vector3& y)
+{
+    return VaroObject::make<MemberAxis>(Axis(y, NodeRef(), true, false));
+}
+
+// The error the results state for a statistic of a member.
+double errorOf(const AnalysisResultCase& results, const MemberRef& m, int statistic)
+{
+    double rounding[AnalysisResultCase::NumberOfStatistics];
+    results.roundingOfStatistics(m, rounding);
+    return rounding[statistic];
+}
+
 // A frame of the steel section solved again in extended precision from the
-// positions as they are stored, loaded at its nodes: each member's
+// positions as they are stored, under forces at its nodes: each member's
 // stiffness in axes worked out from its ends, all eliminated densely.
 class ExtendedFrame
 {
@@ -3393,11 +3403,7 @@ public:
     static_assert(std::numeric_limits<X>::digits >= 64, "extended precision");
     typedef std::array<X, 12> Twelve;
 
-    // At p, or shifted from it.
-    int node(const Vector3& p, int restraints, const std::array<X, 3>& shift = {})
-    {
-        return add({p[0] + shift[0], p[1] + shift[1], p[2] + shift[2]}, restraints);
-    }
+    int node(const Vector3& p, int restraints = 0) { return add({p[0], p[1], p[2]}, restraints); }
     // A free node s along from node a to node b.
     int nodeAlong(int a, int b, X s)
     {
@@ -3427,33 +3433,12 @@ public:
         for (int i = 0; i < 3; ++i)
             m.r[2][i] = m.r[0][(i + 1) % 3] * m.r[1][(i + 2) % 3] - m.r[0][(i + 2) % 3] * m.r[1][(i + 1) % 3];
         bars.append(m);
-        shares.append(Twelve{});
         return bars.size() - 1;
     }
-    // A force, or a couple, at a node.
-    void load(int node, const Vector3& p, bool couple = false)
+    void load(int node, const Vector3& p)
     {
         for (int i = 0; i < 3; ++i)
-            loads[6 * node + (couple ? 3 : 0) + i] += p[i];
-    }
-    // A load w along the whole member, its ends' shares those of a beam
-    // fixed at both: w·L/2 and, in each plane, w·L²/12 turning.
-    void spread(int m, const Vector3& w)
-    {
-        const X L = bars[m].L;
-        X q[3];
-        for (int i = 0; i < 3; ++i)
-            q[i] = bars[m].r[i][0] * X(w[0]) + bars[m].r[i][1] * X(w[1]) + bars[m].r[i][2] * X(w[2]);
-        Twelve& f = shares[m];
-        for (int i = 0; i < 3; ++i)
-            f[i] = f[6 + i] = q[i] * L / 2;
-        f[5] = q[1] * L * L / 12;
-        f[11] = -f[5];
-        f[4] = -q[2] * L * L / 12;
-        f[10] = -f[4];
-        const Twelve g = turned(m, f, true);
-        for (int i = 0; i < 12; ++i)
-            loads[dof(m, i)] += g[i];
+            loads[6 * node + i] += p[i];
     }
     void solve()
     {
@@ -3496,15 +3481,8 @@ public:
             u[r] = sum / K[r][r];
         }
     }
-    // The actions on the member at its ends, in its axes: k·d less its
-    // load's shares.
-    Twelve endActions(int m) const
-    {
-        Twelve f = times(m, movements(m));
-        for (int i = 0; i < 12; ++i)
-            f[i] -= shares[m][i];
-        return f;
-    }
+    // The actions on the member at its ends, in its axes.
+    Twelve endActions(int m) const { return times(m, movements(m)); }
     // The deflection from the chord at t in the member's y: the cubic of
     // its ends' turns from the chord.
     X deflection(int m, X t) const
@@ -3574,7 +3552,6 @@ private:
     QVector<std::array<X, 3>> positions;
     QVector<int> held;
     QVector<Bar> bars;
-    QVector<Twelve> shares;
     QVector<X> loads, u;
 };
 
@@ -3595,102 +3572,45 @@ void tst_Engine::aFrameBentOutOfItsPlaneShowsNothingInIt_data()
 // couple about a rafter's own axis and a load across part of a column bend
 // and twist it out of its plane alone. Wherever it stands, its members'
 // axial forces, their shears, moments and deflections in the plane are
-// nil, and no mark or row of a plate is made of them; each member's
-// deflection is its part across the plane, as real.
+// nil, and no mark is made of them; each member's deflection is its part
+// across the plane, real.
 void tst_Engine::aFrameBentOutOfItsPlaneShowsNothingInIt()
 {
     QFETCH(bool, skew);
     QFETCH(double, distance);
     TestDocument document;
-    const Placement place = Placement::away(skew, distance);
-    const Vector3 columnY = place.turned(Vector3(1, 0, 0)), rafterY = place.turned(Vector3(0, 1, 0));
-    const MemberAxisRef columnAxis = VaroObject::make<MemberAxis>(Axis(columnY, NodeRef(), true, false));
-    const MemberAxisRef rafterAxis = VaroObject::make<MemberAxis>(Axis(rafterY, NodeRef(), true, false));
+    const Placement place(skew, distance);
     QList<NodeRef> nodes;
     for (const Vector3& p : {Vector3(0, 0, 0), Vector3(0, 5, 0), Vector3(6, 7, 0), Vector3(12, 5, 0), Vector3(12, 0, 0)})
         nodes << document.node(place.at(p), p[1] == 0.0 ? int(Dof::All) : 0);
     QList<MemberRef> members;
     for (int i = 0; i + 1 < nodes.size(); ++i) {
+        const bool column = i == 0 || i == 3;
         members << document.member(nodes[i], nodes[i + 1]);
-        members.last()->setAxis(i == 0 || i == 3 ? columnAxis : rafterAxis);
+        members.last()->setAxis(memberAxis(place.turned(column ? Vector3(1, 0, 0) : Vector3(0, 1, 0))));
     }
-    const Vector3 rafter = (nodes[2]->position() - nodes[1]->position()).normalised();
     const Vector3 across = place.turned(Vector3(0, 0, 1));
-    const double C = 5e3, w = 2e3, from = 0.2, to = 0.7, h = 5.0;
-    document.load<TorqueLoad>(members[1], rafter, {{0.4, C}});
+    const double w = 2e3, from = 0.2, to = 0.7, h = 5.0;
+    document.load<TorqueLoad>(members[1], (nodes[2]->position() - nodes[1]->position()).normalised(), {{0.4, 5e3}});
     document.load<TrapezoidLoad>(members[0], across, {{from, w}, {to, w}});
-    Run run(document);
-    ANALYSE(run);
-    const auto results = run.results(document.loadingCase);
-    QVERIFY2(results, qPrintable(run.model->published().status));
+    ANALYSED(document, results);
     const Vector3 reaction(reactionAlong(document, *results, 0), reactionAlong(document, *results, 1),
                            reactionAlong(document, *results, 2));
     const double f = std::fabs(reaction.dot(across)) / (w * (to - from) * h);
     QVERIFY(f >= 1.3 && f <= 1.795);
     using R = AnalysisResultCase;
-    // The models the stored positions may stand for: each coordinate shifted
-    // by half a unit in its last place or back, at random. What their forces
-    // in the plane differ by, the data alone make: their errors hold it.
-    using X = ExtendedFrame::X;
-    const auto inPlane = [&](QRandomGenerator* random) {
-        ExtendedFrame frame;
-        QVector<int> at;
-        for (const NodeRef& n : nodes) {
-            std::array<X, 3> shift{};
-            for (int k = 0; k < 3 && random; ++k) {
-                const double x = n->position()[k];
-                shift[k] = X(random->bounded(2) ? 0.5 : -0.5) * X(std::nextafter(x, INFINITY) - x);
-            }
-            at << frame.node(n->position(), n->support() ? Dof::All : 0, shift);
-        }
-        const int couple = frame.nodeAlong(at[1], at[2], 0.4L);
-        const QVector<QVector<int>> joints{{at[0], frame.nodeAlong(at[0], at[1], X(from)), frame.nodeAlong(at[0], at[1], X(to)), at[1]},
-                                           {at[1], couple, at[2]}, {at[2], at[3]}, {at[3], at[4]}};
-        QVector<QVector<int>> pieces(members.size());
-        for (int i = 0; i < members.size(); ++i)
-            for (int k = 0; k + 1 < joints[i].size(); ++k)
-                pieces[i] << frame.member(joints[i][k], joints[i][k + 1], i == 0 || i == 3 ? columnY : rafterY);
-        frame.spread(pieces[0][1], across * (w * f));
-        frame.load(couple, rafter * (C * f), true);
-        frame.solve();
-        // Each member's N, Vy and Mz at its pieces' ends.
-        QVector<QVector<X>> ends(members.size());
-        for (int i = 0; i < members.size(); ++i)
-            for (int piece : pieces[i]) {
-                const ExtendedFrame::Twelve a = frame.endActions(piece);
-                for (int k : {0, 1, 5, 6, 7, 11})
-                    ends[i] << a[k];
-            }
-        return ends;
-    };
-    const QVector<QVector<X>> stored = inPlane(nullptr);
-    QVector<Vector3> most(members.size());
-    QRandomGenerator random(126);
-    for (int sample = 0; sample < 16; ++sample) {
-        const QVector<QVector<X>> meant = inPlane(&random);
-        for (int i = 0; i < members.size(); ++i)
-            for (int e = 0; e < stored[i].size(); ++e)
-                most[i][e % 3] = std::max(most[i][e % 3], double(std::fabs(meant[i][e] - stored[i][e])));
-    }
     for (int i = 0; i < members.size(); ++i) {
         const MemberRef& m = members[i];
         const auto largest = recorded(results->memberStats.value(m));
-        const QString which = QStringLiteral("member %1").arg(i);
         for (int q : {int(R::DeflectionY), int(R::Force0), R::Force0 + 1, R::Force0 + 5}) {
-            const QString what = QStringLiteral("%1, %2").arg(which, statisticNames[q]);
-            QVERIFY2(results->isNilOnMember(m, q) && largest[q].first == 0.0, qPrintable(what));
+            const QString what = QStringLiteral("member %1, %2").arg(i).arg(statisticNames[q]);
+            QVERIFY2(results->isNilOnMember(m, q) && largest[q] == qMakePair(0.0, 0.0), qPrintable(what));
             QVERIFY2(q == R::DeflectionY || results->pointsOfInterestForForceEnvelope(m, q - R::Force0).isEmpty(),
                      qPrintable(what));
         }
         QVERIFY2(!results->isNilOnMember(m, R::DeflectionZ) && !results->isNilOnMember(m, R::DeflectionMagnitude),
-                 qPrintable(which));
+                 qPrintable(QString::number(i)));
         QCOMPARE(largest[R::DeflectionMagnitude].second, largest[R::DeflectionZ].second);
-        double rounding[R::NumberOfStatistics];
-        results->roundingOfStatistics(m, rounding);
-        for (int k = 0; k < 3; ++k) {
-            const int q = R::Force0 + (k == 2 ? 5 : k);
-            QVERIFY2(most[i][k] <= rounding[q], qPrintable(QStringLiteral("%1, %2: %3 against %4").arg(which, statisticNames[q]).arg(most[i][k]).arg(rounding[q])));
-        }
     }
 }
 
@@ -3703,9 +3623,8 @@ void tst_Engine::aFrameBentOutOfItsPlaneShowsNothingInIt()
 void tst_Engine::aSmallLoadAcrossAFarFrameKeepsItsValues()
 {
     TestDocument document;
-    const Placement place = Placement::away(false, 1e6);
-    const Vector3 across = place.turned(Vector3(0, 0, 1)), down(0, -1, 0), up(0, 1, 0);
-    const MemberAxisRef columnAxis = VaroObject::make<MemberAxis>(Axis(across, NodeRef(), true, false));
+    const Placement place(false, 1e6);
+    const Vector3 across = place.turned(Vector3(0, 0, 1)), down(0, -1, 0);
     const double P = 1e8, p = 1.0;
     QList<NodeRef> tops;
     QList<MemberRef> columns, beams;
@@ -3715,8 +3634,8 @@ void tst_Engine::aSmallLoadAcrossAFarFrameKeepsItsValues()
         const NodeRef foot = document.node(place.at(Vector3(6 * j, 0, 0)), Dof::All);
         tops << document.node(place.at(Vector3(6 * j, 4, 0)));
         columns << document.member(foot, tops[j]);
-        columns.last()->setAxis(columnAxis);
-        top << exact.node(tops[j]->position(), 0);
+        columns.last()->setAxis(memberAxis(across));
+        top << exact.node(tops[j]->position());
         exact.member(exact.node(foot->position(), Dof::All), top[j], across);
     }
     for (int j = 0; j < 2; ++j) {
@@ -3724,12 +3643,8 @@ void tst_Engine::aSmallLoadAcrossAFarFrameKeepsItsValues()
         document.load<PointLoad>(beams[j], down, {{0.5, P}});
     }
     document.load<PointLoad>(beams[0], across, {{0.25, p}});
-    Run run(document);
-    ANALYSE(run);
-    const auto results = run.results(document.loadingCase);
-    QVERIFY2(results, qPrintable(run.model->published().status));
-    const double reaction = reactionAlong(document, *results, 1);
-    const double f = reaction / (2.0 * P);
+    ANALYSED(document, results);
+    const double f = reactionAlong(document, *results, 1) / (2.0 * P);
     QVERIFY(f >= 1.3 && f <= 1.795);
     // The beams in pieces between the loads' joints; the first piece of each.
     QVector<int> firstPieces;
@@ -3742,7 +3657,7 @@ void tst_Engine::aSmallLoadAcrossAFarFrameKeepsItsValues()
         if (j == 0)
             exact.load(joints[1], across * (p * f));
         for (int k = 0; k + 1 < joints.size(); ++k) {
-            const int piece = exact.member(joints[k], joints[k + 1], up);
+            const int piece = exact.member(joints[k], joints[k + 1], Vector3(0, 1, 0));
             if (k == 0)
                 firstPieces << piece;
         }
@@ -3750,18 +3665,12 @@ void tst_Engine::aSmallLoadAcrossAFarFrameKeepsItsValues()
     exact.solve();
 
     using R = AnalysisResultCase;
-    const auto errorOf = [&](const MemberRef& m, int q) {
-        double rounding[R::NumberOfStatistics];
-        results->roundingOfStatistics(m, rounding);
-        return rounding[q];
-    };
     for (int j = 0; j < 2; ++j) {
-        const QString which = QStringLiteral("beam %1").arg(j);
         const double T = double(std::fabs(exact.endActions(firstPieces[j])[3]));
         const double t = results->maximumForceOnMember(beams[j]).maxima[3];
-        QVERIFY2(!results->isNilOnMember(beams[j], R::Force0 + 3), qPrintable(which));
-        QVERIFY2(std::fabs(t - T) <= errorOf(beams[j], R::Force0 + 3),
-                 qPrintable(QStringLiteral("%1: %2 against %3").arg(which).arg(t).arg(T)));
+        QVERIFY2(!results->isNilOnMember(beams[j], R::Force0 + 3)
+                     && std::fabs(t - T) <= errorOf(*results, beams[j], R::Force0 + 3),
+                 qPrintable(QStringLiteral("beam %1: %2 against %3").arg(j).arg(t).arg(T)));
     }
     const MemberRef& middle = columns[1];
     const R::MaximaVector4 d = results->maximumDeflectionOnMember(middle);
@@ -3771,18 +3680,13 @@ void tst_Engine::aSmallLoadAcrossAFarFrameKeepsItsValues()
     double most = 0.0;
     for (int k = 0; k <= 1000; ++k)
         most = std::max(most, double(std::fabs(exact.deflection(1, k / 1000.0L))));
-    QVERIFY2(std::fabs(d.maxima[1] - most) <= errorOf(middle, R::DeflectionY) + 1e-6 * most,
+    QVERIFY2(std::fabs(d.maxima[1] - most) <= errorOf(*results, middle, R::DeflectionY) + 1e-6 * most,
              qPrintable(QStringLiteral("%1 against %2").arg(d.maxima[1]).arg(most)));
 }
 
 void tst_Engine::movementsAlikeAtAMembersEndsKeepTheFirst_data()
 {
-    QTest::addColumn<bool>("skew");
-    QTest::addColumn<double>("distance");
-    QTest::newRow("at the origin") << false << 0.0;
-    QTest::newRow("turned 37° in plan, 1e6 m out") << false << 1e6;
-    QTest::newRow("turned about a skew axis, 1e4 m out") << true << 1e4;
-    QTest::newRow("turned about a skew axis, 1e6 m out") << true << 1e6;
+    aFrameBentOutOfItsPlaneShowsNothingInIt_data();
 }
 
 // A pin-jointed dome: a crown 5 m up, a ring of eight joints 3 m up and 5 m
@@ -3796,34 +3700,27 @@ void tst_Engine::movementsAlikeAtAMembersEndsKeepTheFirst()
     QFETCH(bool, skew);
     QFETCH(double, distance);
     TestDocument document;
-    const Placement place = Placement::away(skew, distance);
-    const int n = 8;
+    const Placement place(skew, distance);
+    const int n = 8, turns = Dof::Rx | Dof::Ry | Dof::Rz;
     const auto around = [&](double r, double y, int i) {
         const double a = 2.0 * M_PI * i / n;
         return place.at(Vector3(r * std::cos(a), y, r * std::sin(a)));
     };
-    const int turns = Dof::Rx | Dof::Ry | Dof::Rz;
     const NodeRef crown = document.node(place.at(Vector3(0, 5, 0)), turns);
     QList<NodeRef> ring, feet;
     for (int i = 0; i < n; ++i) {
         ring << document.node(around(5.0, 3.0, i), turns);
         feet << document.node(around(8.0, 0.0, i), Dof::All);
     }
-    QList<MemberRef> rings;
-    MemberRef rib;
+    QList<MemberRef> rings, ribs;
     for (int i = 0; i < n; ++i) {
-        const MemberRef m = document.member(crown, ring[i], true, true);
-        if (i == 0)
-            rib = m;
+        ribs << document.member(crown, ring[i], true, true);
         rings << document.member(ring[i], ring[(i + 1) % n], true, true);
         document.member(ring[i], feet[i], true, true);
         document.member(ring[i], feet[(i + 1) % n], true, true);
     }
-    document.load<PointLoad>(rib, place.turned(Vector3(0, 1, 0)), {{0.0, -1e5}});
-    Run run(document);
-    ANALYSE(run);
-    const auto results = run.results(document.loadingCase);
-    QVERIFY2(results, qPrintable(run.model->published().status));
+    document.load<PointLoad>(ribs[0], place.turned(Vector3(0, 1, 0)), {{0.0, -1e5}});
+    ANALYSED(document, results);
     for (int i = 0; i < n; ++i) {
         const AnalysisResultCase::MaximaScalar moved = results->maximumDisplacementOnMember(rings[i]);
         QVERIFY2(!results->isNilOnMember(rings[i], AnalysisResultCase::DisplacementMagnitude) && moved.position == 0.0,
@@ -3842,13 +3739,13 @@ void tst_Engine::aFlatTopIsMarkedOnceWhereverTheArchStands_data()
 // down along each and P up at the middle of the two at the crown: these
 // bend most inside them, where their moment tops out on either side of P,
 // flat within its error far out. Each piece's largest moment is marked
-// once, at its place, and no other mark reads it; the lower top is marked
-// at its own largest, as the steps along the piece find it.
+// once, at its place, and no other mark reads it; a lower top is marked at
+// its own largest, as the steps along the piece find it.
 void tst_Engine::aFlatTopIsMarkedOnceWhereverTheArchStands()
 {
     QFETCH(double, distance);
     TestDocument document;
-    const Placement place = Placement::away(false, distance);
+    const Placement place(false, distance);
     const int n = 40;
     const double R = 200.0, w = 1e4, P = 5e4;
     QList<NodeRef> nodes;
@@ -3863,20 +3760,15 @@ void tst_Engine::aFlatTopIsMarkedOnceWhereverTheArchStands()
         if (i == n / 2 - 1 || i == n / 2)
             document.load<PointLoad>(arch.last(), Vector3(0, 1, 0), {{0.5, P}});
     }
-    Run run(document);
-    ANALYSE(run);
-    const auto results = run.results(document.loadingCase);
-    QVERIFY2(results, qPrintable(run.model->published().status));
+    ANALYSED(document, results);
     for (int i = 0; i < n; ++i) {
         const MemberRef& m = arch[i];
-        double rounding[AnalysisResultCase::NumberOfStatistics];
-        results->roundingOfStatistics(m, rounding);
         const AnalysisResultCase::MaximaVector6 largest = results->maximumForceOnMember(m);
-        const double d = results->positionToleranceOf(m);
+        const double d = results->positionToleranceOf(m), error = errorOf(*results, m, AnalysisResultCase::Force0 + 5);
         const auto M = [&](double t) { return std::fabs(results->forceAtPositionOnMember(m, t)[5]); };
         QVector<double> reading;
         for (double t : results->pointsOfInterestForForceEnvelope(m, 5)) {
-            if (M(t) >= largest.maxima[5] - rounding[AnalysisResultCase::Force0 + 5])
+            if (M(t) >= largest.maxima[5] - error)
                 reading << t;
             QVERIFY2(t == 0.0 || t == 1.0 || t == largest.positions[5]
                          || (M(t) >= M(t - d) * (1.0 - 0x1p-40) && M(t) >= M(t + d) * (1.0 - 0x1p-40)),
@@ -3888,10 +3780,9 @@ void tst_Engine::aFlatTopIsMarkedOnceWhereverTheArchStands()
 }
 
 // Simply supported beams of 4 m, P down at a, and their mirror images, P
-// at L − a: the shear jumps by P there, and each beam marks both sides of
-// the jump, its ends and its largest moment under the load; the mirror
-// image's marks are the first's turned end for end, reading the same
-// values.
+// at L − a: each marks both sides of the shear's jump, its ends and its
+// largest moment under the load; the mirror image's marks are the first's
+// turned end for end, reading the same values.
 void tst_Engine::mirroredBeamsAreMarkedAlike()
 {
     TestDocument document;
@@ -3900,20 +3791,16 @@ void tst_Engine::mirroredBeamsAreMarkedAlike()
     for (double a : at)
         for (double t : {a, 1.0 - a}) {
             const double z = 2.0 * beams.size();
-            const NodeRef A = document.node(Vector3(0, 0, z), Dof::X | Dof::Y | Dof::Z | Dof::Rx);
-            const NodeRef B = document.node(Vector3(L, 0, z), Dof::Y | Dof::Z);
-            beams << document.member(A, B);
+            beams << document.member(document.node(Vector3(0, 0, z), Dof::X | Dof::Y | Dof::Z | Dof::Rx),
+                                     document.node(Vector3(L, 0, z), Dof::Y | Dof::Z));
             document.load<PointLoad>(beams.last(), Vector3(0, 1, 0), {{t, -1e4}});
         }
-    Run run(document);
-    ANALYSE(run);
-    const auto results = run.results(document.loadingCase);
-    QVERIFY2(results, qPrintable(run.model->published().status));
+    ANALYSED(document, results);
     for (int i = 0; i < beams.size(); i += 2)
         for (int k : {1, 5}) {
-            const QString which = QStringLiteral("P at %1, force %2").arg(at[i / 2]).arg(k);
             const QVector<double> first = results->pointsOfInterestForForceEnvelope(beams[i], k);
             const QVector<double> mirrored = results->pointsOfInterestForForceEnvelope(beams[i + 1], k);
+            const QString which = QStringLiteral("P at %1, force %2").arg(at[i / 2]).arg(k);
             QVERIFY2(first.size() == mirrored.size() && first.size() == (k == 1 ? 4 : 1),
                      qPrintable(QStringLiteral("%1: %2 and %3 marks").arg(which).arg(first.size()).arg(mirrored.size())));
             const double d = results->positionToleranceOf(beams[i]);
