@@ -2971,8 +2971,8 @@ void tst_Engine::theMachinesMemoryFiguresAreRead()
     QVERIFY(written("/proc/self/cgroup", "4:memory:/app\n0::/job/step\n"));
     QVERIFY(group("/sys/fs/cgroup/job/step", true, 64, 40, 8));
     QVERIFY(group("/sys/fs/cgroup/memory/app", false, 1024, 40, 8));
-    SystemFiles::_testRoot = folder.path();
-    const auto rootless = qScopeGuard([] { SystemFiles::_testRoot.clear(); });
+    SystemFiles::setTestRoot(folder.path());
+    const auto rootless = qScopeGuard([] { SystemFiles::setTestRoot(QString()); });
     QCOMPARE(MachineMemory::availableBytes(), 32 * MB);
     QVERIFY(group("/sys/fs/cgroup/job", true, 48, 40, 0));
     QCOMPARE(MachineMemory::availableBytes(), 8 * MB);

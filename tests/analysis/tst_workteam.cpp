@@ -83,9 +83,9 @@ public:
             if (!written.open(QIODevice::WriteOnly) || written.write(file.value()) != file.value().size())
                 QTest::qFail("a file of the system root was not written", __FILE__, __LINE__);
         }
-        SystemFiles::_testRoot = folder.path();
+        SystemFiles::setTestRoot(folder.path());
     }
-    ~SystemRoot() { SystemFiles::_testRoot.clear(); }
+    ~SystemRoot() { SystemFiles::setTestRoot(QString()); }
 
 private:
     QTemporaryDir folder;
