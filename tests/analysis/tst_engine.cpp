@@ -2683,6 +2683,23 @@ void tst_Engine::theWeighingHoldsWhatTheAnalysisTakes()
     QVERIFY2(HeapCounting::gained() < 1 << 20, qPrintable(QString::number(HeapCounting::gained())));
     HeapCounting::stop();
 
+    // A pool of a size of its own, as the weighing allows a case's work for
+    // each of its threads, its threads started and idle before the count:
+    // what a thread keeps for itself is made once, not by an analysis.
+    const int threads = 3;
+    const PoolSetting pool(threads, 0);
+    {
+        const auto started = std::make_shared<QSemaphore>(), go = std::make_shared<QSemaphore>();
+        for (int i = 0; i < threads; ++i)
+            startOnPool([started, go] {
+                started->release();
+                go->acquire();
+            });
+        started->acquire(threads);
+        go->release(threads);
+    }
+    QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+
     struct Measure
     {
         QThread* thread = nullptr;

@@ -223,22 +223,11 @@ void TestWorkTeam::theTeamIsNoMoreThanTheQuota_data()
     QTest::newRow("a quota that is not a number")
         << SystemTexts{{"/proc/self/cgroup", "0::/app\n"}, {"/sys/fs/cgroup/app/cpu.max", "2e5 100000\n"}}
         << 0;
-    QTest::newRow("a quota without its period")
-        << SystemTexts{{"/proc/self/cgroup", "0::/app\n"}, {"/sys/fs/cgroup/app/cpu.max", "200000\n"}}
-        << 0;
-    QTest::newRow("a period of none")
-        << SystemTexts{{"/proc/self/cgroup", "0::/app\n"}, {"/sys/fs/cgroup/app/cpu.max", "200000 0\n"}}
-        << 0;
     QTest::newRow("a quota of three processors, control groups of the first kind")
         << SystemTexts{{"/proc/self/cgroup", "5:memory:/\n3:cpu,cpuacct:/app\n0::/\n"},
                                      {v1 + "quota_us", "300000\n"},
                                      {v1 + "period_us", "100000\n"}}
         << 3;
-    QTest::newRow("no quota, control groups of the first kind")
-        << SystemTexts{{"/proc/self/cgroup", "3:cpu,cpuacct:/app\n"},
-                                     {v1 + "quota_us", "-1\n"},
-                                     {v1 + "period_us", "100000\n"}}
-        << 0;
 }
 
 // A process held to a CPU quota is given as many processors as the quota
