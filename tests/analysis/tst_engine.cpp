@@ -2674,11 +2674,12 @@ void tst_Engine::theWeighingHoldsWhatTheAnalysisTakes()
     QFETCH(int, storeys);
     QFETCH(int, cases);
     letClosedModelsGo();
-    // The count is told every block: a vector of a million doubles is eight megabytes in it.
+    // The count is told every block: a vector of a million doubles is eight
+    // megabytes in it, less no more than what other threads free meanwhile.
     HeapCounting::start();
     {
         const QVector<double> block(1 << 20, 1.0);
-        QVERIFY2(HeapCounting::gained() >= 8 << 20, qPrintable(QString::number(HeapCounting::gained())));
+        QVERIFY2(HeapCounting::gained() >= 7 << 20, qPrintable(QString::number(HeapCounting::gained())));
     }
     QVERIFY2(HeapCounting::gained() < 1 << 20, qPrintable(QString::number(HeapCounting::gained())));
     HeapCounting::stop();
