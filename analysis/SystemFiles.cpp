@@ -2,17 +2,43 @@
 
 #include <QFile>
 #include <QList>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <algorithm>
+#include <atomic>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace SystemFiles {
 
+namespace {
+
+QMutex testRootMutex;
+QString testRoot;        // under the mutex
+std::atomic<bool> rooted{false};
+
+} // namespace
+
+void setTestRoot(const QString& root)
+{
+    const QMutexLocker locker(&testRootMutex);
+    testRoot = root;
+    rooted = !root.isEmpty();
+}
+
+bool isTestRooted()
+{
+    return rooted.load();
+}
+
 QString pathOf(const QString& path)
 {
-    return _testRoot.isEmpty() ? path : _testRoot + path;
+    if (!rooted.load())
+        return path;
+    const QMutexLocker locker(&testRootMutex);
+    return testRoot + path;
 }
 
 QByteArray firstLineOf(const QString& path)

@@ -9,9 +9,10 @@
 // may set in place of "/".
 namespace SystemFiles {
 
-// For tests: when not empty, the directory that the system's files are read
-// under; set only while nothing reads them.
-inline QString _testRoot;
+// For tests: the directory that the system's files are read under in place
+// of "/", or none when empty; other threads may be reading them meanwhile.
+void setTestRoot(const QString& root);
+bool isTestRooted();
 
 // The path of a file of the system, under the test root when one is set.
 QString pathOf(const QString& path);

@@ -97,7 +97,7 @@ int readQuotaProcessors()
 // The same, read again once it is older than quotaReadFor.
 int quotaProcessors()
 {
-    if (!SystemFiles::_testRoot.isEmpty())
+    if (SystemFiles::isTestRooted())
         return readQuotaProcessors();
     static std::atomic<int> quota{-1};
     static std::atomic<qint64> readAt{0};
@@ -333,7 +333,7 @@ int WorkTeam::freeProcessors()
         return load.size() >= 4 ? std::max(0, load[3].split('/').value(0).toInt()) : 0;
     };
     int running = 0;
-    if (!SystemFiles::_testRoot.isEmpty()) {
+    if (SystemFiles::isTestRooted()) {
         running = runningNow();
     } else {
         static std::atomic<int> seen{0};

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <cstdlib>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VARO_SANITIZED_HEAP 1
@@ -24,6 +23,8 @@ std::atomic<long long> peakBytes{0};
 
 void added(long long bytes)
 {
+    if (!counting.load(std::memory_order_relaxed))
+        return;
     const long long now = gainedBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
     long long peak = peakBytes.load(std::memory_order_relaxed);
     while (now > peak && !peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
@@ -32,20 +33,15 @@ void added(long long bytes)
 
 void removed(long long bytes)
 {
-    gainedBytes.fetch_sub(bytes, std::memory_order_relaxed);
-}
-
-bool isCounting()
-{
-    return counting.load(std::memory_order_relaxed);
+    if (counting.load(std::memory_order_relaxed))
+        gainedBytes.fetch_sub(bytes, std::memory_order_relaxed);
 }
 
 } // namespace
 
 #ifdef VARO_SANITIZED_HEAP
 
-// The sanitizer's allocator calls these for every block, the size of one
-// freed asked before it goes.
+// The sanitizer's allocator tells every block, a freed one's size asked before it goes.
 extern "C" {
 int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
                                               void (*free_hook)(const volatile void*));
@@ -54,21 +50,14 @@ size_t __sanitizer_get_allocated_size(const volatile void* p);
 
 namespace {
 
-void onAllocated(const volatile void*, size_t size)
-{
-    if (isCounting())
-        added((long long)size);
-}
-
-void onFreed(const volatile void* p)
-{
-    if (p && isCounting())
-        removed((long long)__sanitizer_get_allocated_size(p));
-}
-
 void install()
 {
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(onAllocated, onFreed) != 0;
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(
+        [](const volatile void*, size_t size) { added((long long)size); },
+        [](const volatile void* p) {
+            if (p && counting.load(std::memory_order_relaxed))
+                removed((long long)__sanitizer_get_allocated_size(p));
+        });
     Q_UNUSED(installed);
 }
 
@@ -76,74 +65,68 @@ void install()
 
 #else
 
-// In front of the C library's allocator: every way to a block of the heap,
-// each counted by the size the allocator gave.
+// In front of the C library's allocator, every block counted by its usable size.
 extern "C" {
 void* __libc_malloc(size_t size);
 void __libc_free(void* p);
 void* __libc_calloc(size_t count, size_t size);
 void* __libc_realloc(void* p, size_t size);
 void* __libc_memalign(size_t alignment, size_t size);
-void* __libc_valloc(size_t size);
-void* __libc_pvalloc(size_t size);
 }
 
 namespace {
 
+void install() {}
+
 void* counted(void* p)
 {
-    if (p && isCounting())
+    if (p)
         added((long long)malloc_usable_size(p));
     return p;
 }
 
 // A block aligned to more than a page is cut from a larger one whose slack
 // it never touches, which its usable size counts: it is counted by the size
-// asked for, kept here until it goes. Such blocks are few (a band of the
-// analysis); blocks aligned to less are counted as any other.
-constexpr size_t pageBytes = 4096;
+// asked for, listed here until it goes, counting or not, so that no entry
+// outlives its block and is read for another one at its address. Such
+// blocks are few (a band); any past the list count as others do.
 struct AlignedBlock
 {
     std::atomic<void*> p{nullptr};
     std::atomic<long long> bytes{0};
 };
-AlignedBlock alignedBlocks[64];
-std::atomic<int> alignedCount{0};
+AlignedBlock alignedBlocks[16];
+std::atomic<int> alignedListed{0};
 
 void* countedAligned(void* p, size_t alignment, size_t size)
 {
-    if (!p || !isCounting())
-        return p;
-    if (alignment > pageBytes)
+    if (p && alignment > 4096)
         for (AlignedBlock& block : alignedBlocks) {
             void* empty = nullptr;
             if (block.p.compare_exchange_strong(empty, p)) {
                 block.bytes.store((long long)size);
-                alignedCount.fetch_add(1);
+                alignedListed.fetch_add(1);
                 added((long long)size);
                 return p;
             }
         }
-    added((long long)malloc_usable_size(p));
-    return p;
+    return counted(p);
 }
 
-// The bytes a block going was counted by, were counting on.
+// The bytes a block going was counted by; its entry goes with it.
 long long countedBytes(void* p)
 {
-    if (alignedCount.load() > 0)
+    if (alignedListed.load() > 0)
         for (AlignedBlock& block : alignedBlocks) {
             void* listed = p;
             const long long bytes = block.bytes.load();
             if (block.p.load() == p && block.p.compare_exchange_strong(listed, nullptr)) {
-                alignedCount.fetch_sub(1);
+                alignedListed.fetch_sub(1);
                 return bytes;
             }
         }
     return (long long)malloc_usable_size(p);
 }
-
-void install() {}
 
 } // namespace
 
@@ -156,7 +139,7 @@ void* malloc(size_t size) noexcept
 
 void free(void* p) noexcept
 {
-    if (p && isCounting())
+    if (p && (counting.load(std::memory_order_relaxed) || alignedListed.load() > 0))
         removed(countedBytes(p));
     __libc_free(p);
 }
@@ -168,13 +151,13 @@ void* calloc(size_t count, size_t size) noexcept
 
 void* realloc(void* p, size_t size) noexcept
 {
-    // A block aligned past a page is never grown: any other counts by its usable size.
-    const long long before = p && isCounting() ? (long long)malloc_usable_size(p) : 0;
+    // Never asked of a block aligned past a page.
+    const long long before = p ? (long long)malloc_usable_size(p) : 0;
     void* q = __libc_realloc(p, size);
     // Failing, it leaves the block as it was; asked for nothing, it frees it.
-    if ((q || size == 0) && isCounting())
+    if (q || size == 0)
         removed(before);
-    return q ? counted(q) : q;
+    return counted(q);
 }
 
 void* memalign(size_t alignment, size_t size) noexcept
@@ -196,16 +179,6 @@ int posix_memalign(void** to, size_t alignment, size_t size) noexcept
         return 12; // ENOMEM
     *to = countedAligned(p, alignment, size);
     return 0;
-}
-
-void* valloc(size_t size) noexcept
-{
-    return counted(__libc_valloc(size));
-}
-
-void* pvalloc(size_t size) noexcept
-{
-    return counted(__libc_pvalloc(size));
 }
 
 } // extern "C"

@@ -2696,14 +2696,32 @@ void tst_Engine::theWeighingHoldsWhatTheAnalysisTakes()
     QFETCH(int, storeys);
     QFETCH(int, cases);
     letClosedModelsGo();
-    // The count is told every block: a vector of a million doubles is eight megabytes in it.
+    // The count is told every block: a vector of a million doubles is eight
+    // megabytes in it, less no more than what other threads free meanwhile.
     HeapCounting::start();
     {
         const QVector<double> block(1 << 20, 1.0);
-        QVERIFY2(HeapCounting::gained() >= 8 << 20, qPrintable(QString::number(HeapCounting::gained())));
+        QVERIFY2(HeapCounting::gained() >= 7 << 20, qPrintable(QString::number(HeapCounting::gained())));
     }
     QVERIFY2(HeapCounting::gained() < 1 << 20, qPrintable(QString::number(HeapCounting::gained())));
     HeapCounting::stop();
+
+    // A pool of a size of its own, as the weighing allows a case's work for
+    // each of its threads, its threads started and idle before the count:
+    // what a thread keeps for itself is made once, not by an analysis.
+    const int threads = 3;
+    const PoolSetting pool(threads, 0);
+    {
+        const auto started = std::make_shared<QSemaphore>(), go = std::make_shared<QSemaphore>();
+        for (int i = 0; i < threads; ++i)
+            startOnPool([started, go] {
+                started->release();
+                go->acquire();
+            });
+        started->acquire(threads);
+        go->release(threads);
+    }
+    QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
 
     struct Measure
     {
@@ -2993,8 +3011,8 @@ void tst_Engine::theMachinesMemoryFiguresAreRead()
     QVERIFY(written("/proc/self/cgroup", "4:memory:/app\n0::/job/step\n"));
     QVERIFY(group("/sys/fs/cgroup/job/step", true, 64, 40, 8));
     QVERIFY(group("/sys/fs/cgroup/memory/app", false, 1024, 40, 8));
-    SystemFiles::_testRoot = folder.path();
-    const auto rootless = qScopeGuard([] { SystemFiles::_testRoot.clear(); });
+    SystemFiles::setTestRoot(folder.path());
+    const auto rootless = qScopeGuard([] { SystemFiles::setTestRoot(QString()); });
     QCOMPARE(MachineMemory::availableBytes(), 32 * MB);
     QVERIFY(group("/sys/fs/cgroup/job", true, 48, 40, 0));
     QCOMPARE(MachineMemory::availableBytes(), 8 * MB);

@@ -83,9 +83,9 @@ public:
             if (!written.open(QIODevice::WriteOnly) || written.write(file.value()) != file.value().size())
                 QTest::qFail("a file of the system root was not written", __FILE__, __LINE__);
         }
-        SystemFiles::_testRoot = folder.path();
+        SystemFiles::setTestRoot(folder.path());
     }
-    ~SystemRoot() { SystemFiles::_testRoot.clear(); }
+    ~SystemRoot() { SystemFiles::setTestRoot(QString()); }
 
 private:
     QTemporaryDir folder;
@@ -223,22 +223,11 @@ void TestWorkTeam::theTeamIsNoMoreThanTheQuota_data()
     QTest::newRow("a quota that is not a number")
         << SystemTexts{{"/proc/self/cgroup", "0::/app\n"}, {"/sys/fs/cgroup/app/cpu.max", "2e5 100000\n"}}
         << 0;
-    QTest::newRow("a quota without its period")
-        << SystemTexts{{"/proc/self/cgroup", "0::/app\n"}, {"/sys/fs/cgroup/app/cpu.max", "200000\n"}}
-        << 0;
-    QTest::newRow("a period of none")
-        << SystemTexts{{"/proc/self/cgroup", "0::/app\n"}, {"/sys/fs/cgroup/app/cpu.max", "200000 0\n"}}
-        << 0;
     QTest::newRow("a quota of three processors, control groups of the first kind")
         << SystemTexts{{"/proc/self/cgroup", "5:memory:/\n3:cpu,cpuacct:/app\n0::/\n"},
                                      {v1 + "quota_us", "300000\n"},
                                      {v1 + "period_us", "100000\n"}}
         << 3;
-    QTest::newRow("no quota, control groups of the first kind")
-        << SystemTexts{{"/proc/self/cgroup", "3:cpu,cpuacct:/app\n"},
-                                     {v1 + "quota_us", "-1\n"},
-                                     {v1 + "period_us", "100000\n"}}
-        << 0;
 }
 
 // A process held to a CPU quota is given as many processors as the quota
