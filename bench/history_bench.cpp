@@ -2,7 +2,7 @@
 #include "AnalysisInstallation.h"
 #include "Application.h"
 #include "BenchDialogs.h"
-#include "BenchSections.h"
+#include "BenchGrids.h"
 #include "DocumentModel.h"
 #include "EditingActions.h"
 #include "MainWindow.h"
@@ -39,50 +39,6 @@ double guiThreadSeconds()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-// nx × nz bays of 2 m, beams both ways in the plane y = 0, pinned at its
-// edge.
-QSharedPointer<DocumentModel> grillage(int nx, int nz)
-{
-    QSharedPointer<DocumentModel> document(new DocumentModel(QSharedPointer<UnitSystem>(new UnitSystem)));
-    const SectionTypeRef section(VaroObject::make<SectionType>(
-        makeBenchIBeam(), MaterialRef(new Material({"Steel"}, 210e9, 81e9, 7850, 12e-6))));
-    const SupportRef pinned(VaroObject::make<Support>("Pinned", 7));
-    QList<VaroObjectRef> objects;
-    QVector<NodeRef> nodes;
-    for (int j = 0; j <= nz; ++j)
-        for (int i = 0; i <= nx; ++i) {
-            const NodeRef node(VaroObject::make<Node>());
-            node->setPosition(Vector3(2.0 * i, 0.0, 2.0 * j));
-            if (i == 0 || j == 0 || i == nx || j == nz)
-                node->setSupport(pinned);
-            nodes << node;
-            objects << node;
-        }
-    const auto member = [&](int a, int b) {
-        const MemberRef m(VaroObject::make<Member>(nodes[a], nodes[b]));
-        m->setSectionType(section);
-        objects << m;
-    };
-    for (int j = 0; j <= nz; ++j)
-        for (int i = 0; i <= nx; ++i) {
-            const int here = j * (nx + 1) + i;
-            if (i < nx)
-                member(here, here + 1);
-            if (j < nz)
-                member(here, here + nx + 1);
-        }
-    document->structureModel()->appendObjects(objects);
-    return document;
-}
-
-void settle()
-{
-    for (int pass = 0; pass < 8; ++pass) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
 }
 
 } // namespace

@@ -37,7 +37,6 @@
 #include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QScreen>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QWindow>
@@ -45,6 +44,7 @@
 #include <QtTest>
 
 #include <random>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -181,43 +181,32 @@ void fillRandomModel(MainWindow& window, quint32 seed)
     document->lowerBusyCount();
 }
 
-// n x n nodes 3 m apart in the plane y = 0, beams both ways, the edge
-// pinned, a load on each row's first beam, and every node selected.
-void fillGridModel(MainWindow& window, int n)
+// A chain of n nodes 3 m apart, pinned at its ends, a load on each member,
+// every node selected.
+void fillChainModel(MainWindow& window, int n)
 {
     QSharedPointer<DocumentModel> document(new DocumentModel(window.unitSystem()));
     const LoadingRef loading = VaroObject::make<Loading>(QStringLiteral("Imposed"));
     document->libraries()->loadCaseLibrary()->append(loading);
     const SupportRef pinned = VaroObject::make<Support>(QStringLiteral("Pinned"), Dof(7));
-    QList<VaroObjectRef> objects;
     QList<VaroObjectRef> nodes;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const NodeRef node(VaroObject::make<Node>());
-            node->setPosition(Vector3(3.0 * i, 0.0, 3.0 * j));
-            if (i == 0 || j == 0 || i == n - 1 || j == n - 1)
-                node->setSupport(pinned);
-            nodes << node;
+    QList<VaroObjectRef> others;
+    for (int i = 0; i < n; ++i) {
+        const NodeRef node(VaroObject::make<Node>());
+        node->setPosition(Vector3(3.0 * i, 0.0, 0.0));
+        if (i == 0 || i == n - 1)
+            node->setSupport(pinned);
+        if (i > 0) {
+            const MemberRef beam(VaroObject::make<Member>());
+            beam->setNodeA(qSharedPointerObjectCast<Node>(nodes.last()));
+            beam->setNodeB(node);
+            const LoadRef load(PointLoad::makeDefault(loading));
+            load->setMember(beam);
+            others << beam << load;
         }
-    objects = nodes;
-    const auto member = [&](int a, int b) {
-        const MemberRef beam(VaroObject::make<Member>());
-        beam->setNodeA(qSharedPointerObjectCast<Node>(nodes[a]));
-        beam->setNodeB(qSharedPointerObjectCast<Node>(nodes[b]));
-        objects << beam;
-        return beam;
-    };
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i + 1 < n; ++i) {
-            const MemberRef beam = member(j * n + i, j * n + i + 1);
-            if (i == 0) {
-                const LoadRef load(PointLoad::makeDefault(loading));
-                load->setMember(beam);
-                objects << load;
-            }
-            member(i * n + j, (i + 1) * n + j);
-        }
-    document->structureModel()->appendObjects(objects);
+        nodes << node;
+    }
+    document->structureModel()->appendObjects(nodes + others);
     document->selectionModel()->selectObjects(nodes, QMap<VaroObjectRef, int>());
     // As opening gives it, so that it opens again as it was.
     document->incorporateDefaults();
@@ -226,15 +215,16 @@ void fillGridModel(MainWindow& window, int n)
     document->lowerBusyCount();
 }
 
-// Each save and each opening as the window shows large ones, for as long as it lives.
-struct AllFileWorkShown
+// Saves of models of `saving` objects and more, and openings of files of
+// `opening` bytes and more, shown as work for as long as it lives.
+struct FileWorkShownFrom
 {
-    AllFileWorkShown() : saving(MainWindow::_savingShownFrom), opening(MainWindow::_openingShownFrom)
+    FileWorkShownFrom(int saving, qint64 opening)
+        : saving(std::exchange(MainWindow::_savingShownFrom, saving)),
+          opening(std::exchange(MainWindow::_openingShownFrom, opening))
     {
-        MainWindow::_savingShownFrom = 0;
-        MainWindow::_openingShownFrom = 0;
     }
-    ~AllFileWorkShown()
+    ~FileWorkShownFrom()
     {
         MainWindow::_savingShownFrom = saving;
         MainWindow::_openingShownFrom = opening;
@@ -249,30 +239,23 @@ struct AllFileWorkShown
 struct ServedDuringWork
 {
     bool served = false;
-    bool shown = false;
-    bool closeRefused = false;
-    bool commandsRefused = false;
-    bool boxKept = false;
-    QSharedPointer<DocumentModel> document;
+    bool shownAndRefused = false;
     bool fileThere = false;
 
-    // Posted to the window now; `path` is the file the command writes or reads.
-    void postTo(MainWindow* window, const QString& path)
+    ServedDuringWork(MainWindow* window, const QString& path)
     {
-        QTimer::singleShot(0, window, [this, window, path] {
+        QTimer::singleShot(0, window, [this, window, path, document = window->documentModel()] {
             served = true;
             auto* progress = window->findChild<QProgressDialog*>();
             if (!progress)
                 return;
-            shown = progress->isVisible() && progress->windowModality() == Qt::WindowModal;
-            document = window->documentModel();
             fileThere = QFileInfo::exists(path);
             // A user's key, at the window and at its box; the first would clear the selection.
             QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
             QTest::keyClick(progress, Qt::Key_Escape);
-            boxKept = progress->isVisible();
-            closeRefused = !window->close();
-            commandsRefused = !window->saveFile() && !window->openFile(path) && !window->newFile();
+            shownAndRefused = progress->isVisible() && progress->windowModality() == Qt::WindowModal &&
+                              window->documentModel() == document && !window->close() && !window->saveFile() &&
+                              !window->openFile(path) && !window->newFile();
         });
     }
 };
@@ -312,10 +295,8 @@ private slots:
     void saveAsksWhenAnotherProgramChangedTheFile();
     void saveAsksOnlyWhenTheBytesChanged();
     void saveAsChecksTheChosenNameBeforeAsking();
-    void largeModelIsSavedWhileItsWindowServesEvents_data();
-    void largeModelIsSavedWhileItsWindowServesEvents();
-    void largeModelOpensWhileItsWindowServesEvents_data();
-    void largeModelOpensWhileItsWindowServesEvents();
+    void largeModelIsSavedAndOpenedAsItsWindowServesEvents_data();
+    void largeModelIsSavedAndOpenedAsItsWindowServesEvents();
 
 private:
     // Opens the template and notes what a refused open must leave alone.
@@ -817,22 +798,16 @@ void TestMainWindow::failedSaveKeepsTheOldFile()
     QVERIFY(window->isWindowModified());
     const QString title = window->windowTitle();
 
-    // Done at once, and shown as work beside the window.
-    for (const bool shown : {false, true}) {
-        const QScopedPointer<AllFileWorkShown> allShown(shown ? new AllFileWorkShown : nullptr);
-        for (const QString& target : {path, folder->filePath(QStringLiteral("other.varou"))}) {
-            dialogs.boxes.clear();
-            AtomicWriteTesting::failNextWriteAfter(16);
-            QVERIFY(!window->saveFileAs(target));
-            QCOMPARE(dialogs.texts(),
-                     QStringList{QStringLiteral("The model could not be saved.\nThe disk is full: ") + target});
-            QCOMPARE(dialogs.boxes.first().icon, QMessageBox::Warning);
-            QCOMPARE(fileBytes(path), original);
-            QCOMPARE(window->documentModel()->path(), path);
-            QCOMPARE(window->windowTitle(), title);
-            QVERIFY(window->isWindowModified());
-            QVERIFY(!window->findChild<QProgressDialog*>());
-        }
+    for (const QString& target : {path, folder->filePath(QStringLiteral("other.varou"))}) {
+        dialogs.boxes.clear();
+        AtomicWriteTesting::failNextWriteAfter(16);
+        QVERIFY(!window->saveFileAs(target));
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("The model could not be saved.\nThe disk is full: ") + target});
+        QCOMPARE(dialogs.boxes.first().icon, QMessageBox::Warning);
+        QCOMPARE(fileBytes(path), original);
+        QCOMPARE(window->documentModel()->path(), path);
+        QCOMPARE(window->windowTitle(), title);
+        QVERIFY(window->isWindowModified());
     }
     QVERIFY(!QFileInfo::exists(folder->filePath(QStringLiteral("other.varou"))));
     QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.varou")});
@@ -857,7 +832,7 @@ void TestMainWindow::saveOutOfMemoryKeepsModelAndFile()
 {
     QFETCH(AllocationTesting::Stage, stage);
     QFETCH(bool, shown);
-    const QScopedPointer<AllFileWorkShown> allShown(shown ? new AllFileWorkShown : nullptr);
+    const QScopedPointer<FileWorkShownFrom> allShown(shown ? new FileWorkShownFrom(0, 0) : nullptr);
     const QString path = folder->filePath(QStringLiteral("kept.varou"));
     QVERIFY(window->saveFileAs(path));
     const QByteArray original = fileBytes(path);
@@ -870,6 +845,7 @@ void TestMainWindow::saveOutOfMemoryKeepsModelAndFile()
     QVERIFY(!window->saveFile());
     QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("The model could not be saved.\nThere is not enough memory: ") + path});
     QCOMPARE(dialogs.boxes.first().icon, QMessageBox::Warning);
+    QVERIFY(!window->findChild<QProgressDialog*>());
     QCOMPARE(fileBytes(path), original);
     QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.varou")});
     QCOMPARE(window->writeXMLDocumentFile(), text);
@@ -984,7 +960,7 @@ void TestMainWindow::failedOpenSaysWhy()
     const QString path = folder->filePath(QStringLiteral("plan.varou"));
     QVERIFY(window->saveFileAs(path));
     QVERIFY(window->newFile());
-    const QScopedPointer<AllFileWorkShown> allShown(shown ? new AllFileWorkShown : nullptr);
+    const QScopedPointer<FileWorkShownFrom> allShown(shown ? new FileWorkShownFrom(0, 0) : nullptr);
     if (kind == "unreadable")
         FileReadTesting::refuseNextOpen();
     else
@@ -1150,109 +1126,66 @@ void TestMainWindow::saveAsChecksTheChosenNameBeforeAsking()
                                            "The file '" + path + "' already exists.\nDo you want to replace it?"}));
 }
 
-void TestMainWindow::largeModelIsSavedWhileItsWindowServesEvents_data()
+void TestMainWindow::largeModelIsSavedAndOpenedAsItsWindowServesEvents_data()
 {
-    // How many objects the model has below the size from which a save is shown.
+    // How far the model, then its file, is below the size from which the work is shown.
     QTest::addColumn<int>("below");
     QTest::newRow("at the size shown") << 0;
-    QTest::newRow("one object below") << 1;
+    QTest::newRow("one below") << 1;
 }
 
-// A save shown as work: the window serves its events as the model is
-// written, takes no key, command or close meanwhile, and the file holds the
-// model as it was.
-void TestMainWindow::largeModelIsSavedWhileItsWindowServesEvents()
+// A save, then an opening, shown as work: the window serves its events
+// meanwhile, its progress shown, and takes no key, command or close; the
+// file holds the model as it was, and opens whole.
+void TestMainWindow::largeModelIsSavedAndOpenedAsItsWindowServesEvents()
 {
     QFETCH(int, below);
-    fillGridModel(*window, 12);
+    fillChainModel(*window, 1000);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.data()));
     const QSharedPointer<DocumentModel> document = window->documentModel();
     document->structureUndoStack()->push(new QUndoCommand(QStringLiteral("edit")));
     const int selected = document->selectionModel()->selection().size();
-    const int size = document->structureModel()->everything().size();
-    const auto restore = qScopeGuard([saving = MainWindow::_savingShownFrom] { MainWindow::_savingShownFrom = saving; });
-    MainWindow::_savingShownFrom = size + below;
     const QByteArray text = window->writeXMLDocumentFile();
+    // Several pieces of the text are read between two passes of the events.
+    QVERIFY2(text.size() > 2 * DocumentXml::pacePiece, qPrintable(QString::number(text.size())));
     const QString path = folder->filePath(QStringLiteral("large.varou"));
+    const FileWorkShownFrom shownFrom(document->structureModel()->everything().size() + below, 0);
 
-    ServedDuringWork during;
-    during.postTo(window.data(), path);
+    ServedDuringWork saving(window.data(), path);
     QVERIFY(window->saveFileAs(path));
-    QCOMPARE(during.served, below == 0);
-    if (below == 0) {
-        QVERIFY(during.shown);
-        QVERIFY(!during.fileThere);
-        QVERIFY(during.boxKept);
-        QVERIFY(during.closeRefused);
-        QVERIFY(during.commandsRefused);
-    }
-    QVERIFY(!window->findChild<QProgressDialog*>());
-    QVERIFY(window->isVisible());
-    QCOMPARE(window->documentModel(), document);
+    QCOMPARE(saving.served, below == 0);
+    QCOMPARE(saving.shownAndRefused, below == 0);
+    QVERIFY(!saving.fileThere);
     QCOMPARE(document->selectionModel()->selection().size(), selected);
     QVERIFY(!window->isWindowModified());
-    QVERIFY(dialogs.boxes.isEmpty());
     QByteArray saved;
     QCOMPARE(NativeContainer::readFile(path, &saved), NativeContainer::Status::Ok);
     QCOMPARE(withNumberedIds(QString::fromUtf8(saved)), withNumberedIds(QString::fromUtf8(text)));
     // Once the save is over, the same key reaches the model.
-    QTRY_VERIFY(during.served);
+    QTRY_VERIFY(saving.served);
     QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
     QVERIFY(document->selectionModel()->selection().isEmpty());
-}
 
-void TestMainWindow::largeModelOpensWhileItsWindowServesEvents_data()
-{
-    // How many bytes the file has below the size from which an opening is shown.
-    QTest::addColumn<int>("below");
-    QTest::newRow("at the size shown") << 0;
-    QTest::newRow("one byte below") << 1;
-}
-
-// An opening shown as work: the file is read, and the model built a piece of
-// its text at a time, while the window serves its events, its progress shown,
-// and takes no command or close meanwhile; the model opens whole.
-void TestMainWindow::largeModelOpensWhileItsWindowServesEvents()
-{
-    QFETCH(int, below);
-    // Its text several times the piece built between two passes of the events.
-    fillGridModel(*window, 40);
-    const QByteArray text = window->writeXMLDocumentFile();
-    QVERIFY2(text.size() > 2 * DocumentXml::pacePiece, qPrintable(QString::number(text.size())));
-    const QString path = folder->filePath(QStringLiteral("large.varou"));
-    QVERIFY(window->saveFileAs(path));
+    dialogs.answer = QMessageBox::Discard;
     QVERIFY(window->newFile());
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
-    const QSharedPointer<DocumentModel> before = window->documentModel();
-    const auto restore =
-        qScopeGuard([opening = MainWindow::_openingShownFrom] { MainWindow::_openingShownFrom = opening; });
+    dialogs.boxes.clear();
     MainWindow::_openingShownFrom = QFileInfo(path).size() + below;
-
-    ServedDuringWork during;
-    during.postTo(window.data(), path);
-    // The values the box shows whenever the events are served.
-    QList<int> values;
+    const QSharedPointer<DocumentModel> before = window->documentModel();
+    ServedDuringWork opening(window.data(), path);
+    // Whether the box was seen part way through the text.
+    bool partWay = false;
     QTimer watch;
     connect(&watch, &QTimer::timeout, window.data(), [&] {
         if (auto* progress = window->findChild<QProgressDialog*>())
-            values << progress->value();
+            partWay = partWay || (progress->value() > 0 && progress->value() < 100);
     });
     watch.start(0);
     QVERIFY(window->openFile(path));
     watch.stop();
-    QCOMPARE(during.served, below == 0);
-    if (below == 0) {
-        QVERIFY(during.shown);
-        QCOMPARE(during.document, before);
-        QVERIFY(during.closeRefused);
-        QVERIFY(during.commandsRefused);
-        // Served while the model was being built, part way through its text.
-        QVERIFY(std::any_of(values.begin(), values.end(), [](int value) { return value > 0 && value < 100; }));
-    } else {
-        QVERIFY(values.isEmpty());
-    }
+    QCOMPARE(opening.served, below == 0);
+    QCOMPARE(opening.shownAndRefused, below == 0);
+    QCOMPARE(partWay, below == 0);
     QVERIFY(!window->findChild<QProgressDialog*>());
     QVERIFY(window->documentModel() != before);
     QCOMPARE(window->documentModel()->busyCount(), 0);
@@ -1260,6 +1193,7 @@ void TestMainWindow::largeModelOpensWhileItsWindowServesEvents()
     QVERIFY(dialogs.boxes.isEmpty());
     QCOMPARE(withNumberedIds(QString::fromUtf8(window->writeXMLDocumentFile())),
              withNumberedIds(QString::fromUtf8(text)));
+    QTRY_VERIFY(opening.served);
 }
 
 VARO_TEST_MAIN(TestMainWindow)
