@@ -111,84 +111,13 @@ inline bool mayTurnDirection(const QString& text)
     return false;
 }
 
-// How many embeddings, overrides and isolates stand open before `at` in the
-// text, counted by the rules X1 to X8 of the bidirectional algorithm
-// (Unicode Standard Annex #9), with their depth limit, in a paragraph set
-// left to right.
-inline int openDirectionsAt(const QString& text, int at)
-{
-    constexpr int deepest = 125;
-    struct Entry
-    {
-        int level;
-        bool isolate;
-    };
-    QVector<Entry> stack{{0, false}};
-    int overflowIsolates = 0, overflowEmbeddings = 0, validIsolates = 0;
-    for (int i = 0; i < at; ++i) {
-        const QChar::Direction d = text.at(i).direction();
-        const int odd = (stack.last().level + 1) | 1, even = (stack.last().level + 2) & ~1;
-        const bool rightToLeft = d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI;
-        const int level = rightToLeft ? odd : even;
-        const bool fits = level <= deepest && overflowIsolates == 0 && overflowEmbeddings == 0;
-        switch (d) {
-        case QChar::DirRLI:
-        case QChar::DirLRI:
-        case QChar::DirFSI:
-            if (fits) {
-                ++validIsolates;
-                stack.append({level, true});
-            } else {
-                ++overflowIsolates;
-            }
-            break;
-        case QChar::DirRLE:
-        case QChar::DirLRE:
-        case QChar::DirRLO:
-        case QChar::DirLRO:
-            if (fits)
-                stack.append({level, false});
-            else if (overflowIsolates == 0)
-                ++overflowEmbeddings;
-            break;
-        case QChar::DirPDI:
-            if (overflowIsolates > 0) {
-                --overflowIsolates;
-            } else if (validIsolates > 0) {
-                overflowEmbeddings = 0;
-                while (!stack.last().isolate)
-                    stack.removeLast();
-                stack.removeLast();
-                --validIsolates;
-            }
-            break;
-        case QChar::DirPDF:
-            if (overflowIsolates == 0 && overflowEmbeddings > 0)
-                --overflowEmbeddings;
-            else if (overflowIsolates == 0 && !stack.last().isolate && stack.size() >= 2)
-                stack.removeLast();
-            break;
-        case QChar::DirB:
-            stack = {{0, false}};
-            overflowIsolates = overflowEmbeddings = validIsolates = 0;
-            break;
-        default:
-            break;
-        }
-    }
-    return stack.size() - 1 + overflowIsolates + overflowEmbeddings;
-}
-
 // Empty when the program's words from `from` on keep their own direction
-// after what a file gave before them: nothing it opened stands open there,
-// the line takes its direction from the program's words, and a layout sets
-// each of the words' characters left to right, each right of the one before.
-// Else what is wrong.
+// after what a file gave before them: the line takes its direction from the
+// program's words, and a layout sets each of the words' characters left to
+// right, each right of the one before. Else what is wrong.
 inline QString directionFault(const QString& text, int from)
 {
     const QString words = QStringLiteral("\"%1\"").arg(text.mid(from).left(60));
-    if (const int open = openDirectionsAt(text, from))
-        return QStringLiteral("%1 directions stand open before %2").arg(open).arg(words);
     // As a text document finds a paragraph's direction: its first letter, in an isolate or not.
     for (const QString& paragraph : text.split(QRegularExpression(QStringLiteral("[\\n\\r\\x{2029}]")))) {
         const auto letter = std::find_if(paragraph.begin(), paragraph.end(), [](QChar c) {

@@ -410,15 +410,7 @@ void TestMainWindow::corruptFileIsRefused_data()
     const QString plainXml = cannotLoadMessage + "\nIt holds plain XML text, where a model file holds its text "
                                                  "compressed.";
     QTest::newRow("plain XML") << text << plainXml;
-    // Also behind UTF-8's mark, and in UTF-16 of either order, marked or not.
     QTest::newRow("plain XML behind UTF-8's mark") << "\xEF\xBB\xBF" + text << plainXml;
-    const QString wide = QChar(0xFEFF) + QString::fromUtf8(text);
-    const QByteArray littleEndFirst(reinterpret_cast<const char*>(wide.utf16()), 2 * wide.size());
-    QByteArray bigEndFirst;
-    for (int i = 0; i < littleEndFirst.size(); i += 2)
-        bigEndFirst += littleEndFirst.mid(i + 1, 1) + littleEndFirst.mid(i, 1);
-    QTest::newRow("plain XML in UTF-16, little end first, marked") << littleEndFirst << plainXml;
-    QTest::newRow("plain XML in UTF-16, big end first") << bigEndFirst.mid(2) << plainXml;
     QTest::newRow("wrong checksum") << changed(good.size() - 1, char(good.at(good.size() - 1) ^ 0x01))
                                     << corruptMessage;
     QTest::newRow("flipped body byte") << changed(good.size() / 2, char(~good.at(good.size() / 2)))

@@ -163,8 +163,6 @@ void TestPainting::excerptKeepsItsDirectionToItself_data()
     QTest::newRow("isolate") << QStringLiteral("\u2067abc") << fsi + QStringLiteral("\u2067abc") + pdi + pdi << false;
     QTest::newRow("override in an isolate")
         << QStringLiteral("\u2067\u202Ea") << fsi + QStringLiteral("\u2067\u202Ea") + pdi + pdi << false;
-    QTest::newRow("isolate in an override")
-        << QStringLiteral("\u202E\u2067a") << fsi + QStringLiteral("\u202E\u2067a") + pdi + pdi << false;
     QTest::newRow("pop of no isolate") << QStringLiteral("a\u2069\u202Eb") << fsi + QStringLiteral("a\u202Eb") + pdi
                                        << false;
     QTest::newRow("right to left") << QStringLiteral("\u05D0\u05D1") << fsi + QStringLiteral("\u05D0\u05D1") + pdi

@@ -216,15 +216,9 @@ void tst_ReportView::forgedNamesMakeTilesOfTheirExcerpts()
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         // Cut to the tile, it keeps its direction to itself too.
         const QString shown = tile->shownText();
-        const auto letters = [](const QString& text) {
-            QString kept;
-            for (const QChar c : text)
-                if (!isDirectionControl(c))
-                    kept += c;
-            return kept;
-        };
+        const QString letters = withoutIsolates(shown);
         QVERIFY(shown == tile->text()
-                || (letters(shown).endsWith(QChar(0x2026)) && letters(tile->text()).startsWith(letters(shown).chopped(1))));
+                || (letters.endsWith(QChar(0x2026)) && withoutIsolates(tile->text()).startsWith(letters.chopped(1))));
         fault = directionFault(shown + QStringLiteral(" (said \"so\")."), shown.size());
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
