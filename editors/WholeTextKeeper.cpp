@@ -12,7 +12,6 @@ WholeTextKeeper::WholeTextKeeper(QWidget* field, QLineEdit* line, QPlainTextEdit
     // A note's clicks and drops reach its viewport.
     if (note)
         note->viewport()->installEventFilter(this);
-    whole = given = made = fieldText();
 }
 
 WholeTextKeeper::WholeTextKeeper(QLineEdit* field, const TextExcerpt& bounds)

@@ -2115,21 +2115,12 @@ void TestWiring::guideTellsHowResultTablesReadAtAPointLoad()
                 return major[i].second;
         return QList<double>();
     };
-    QString shown;
-    for (int i = 0; i < major.size(); ++i)
-        shown += QStringLiteral("%1 at %2 m: %3\n")
-                     .arg(major[i].first)
-                     .arg(places[0].positions[i] * L, 0, 'g', 17)
-                     .arg(major[i].second.value(1));
     for (const auto& place : shear) {
         const QList<double> row = rowAt(place.first);
         QVERIFY2(row.size() == 3 && reads(row[1], place.second, largestForce, UnitSystem::ShearForce),
-                 qPrintable(QStringLiteral("%1 m, expected %2\n%3")
-                                .arg(place.first)
-                                .arg(10.0 * place.second / largestForce)
-                                .arg(shown)));
+                 qPrintable(QStringLiteral("%1 m from A").arg(place.first)));
     }
-    QVERIFY2(reads(rowAt(momentAt).value(2), largestMoment, largestMoment, UnitSystem::BendingMoment), qPrintable(shown));
+    QVERIFY(reads(rowAt(momentAt).value(2), largestMoment, largestMoment, UnitSystem::BendingMoment));
     QVERIFY(reads(longitudinal.first().second.value(0), axialAtA, largestForce, UnitSystem::AxialForce));
 }
 

@@ -525,8 +525,12 @@ void TestPages::textCutForShowingIsEditedWhole_data()
     QTest::newRow("name past the longest edited whole, left empty") << 0 << past << false << past;
     QTest::newRow("title of 300 letters, its first mended") << 1 << letters.left(300) << true
                                                              << mended(letters.left(300));
-    const QString lines = QStringLiteral("Line\n").repeated(3000);
-    QTest::newRow("note of 3,000 lines, its first mended") << 2 << lines << true << mended(lines);
+    // A note gives its breaks back as line feeds once it is edited.
+    const QString lines = QStringLiteral("Line\u2028").repeated(3000);
+    QTest::newRow("note of 3,000 lines, its first mended")
+        << 2 << lines << true << mended(lines).replace(QChar::LineSeparator, '\n');
+    const QString longNote = QStringLiteral("Line\u2028").repeated(7000);
+    QTest::newRow("note past the longest edited whole, left empty") << 2 << longNote << false << longNote;
 }
 
 // A text longer than its field shows, clicked and mended at its start as a
@@ -566,6 +570,7 @@ void TestPages::textCutForShowingIsEditedWhole()
     auto* line = qobject_cast<QLineEdit*>(field);
     auto* note = qobject_cast<QPlainTextEdit*>(field);
     const auto inField = [&] { return line ? line->text() : note->toPlainText(); };
+    const auto asShown = [&](QString text) { return note ? text.replace(QChar::LineSeparator, '\n') : text; };
     const auto placeholder = [&] { return line ? line->placeholderText() : note->placeholderText(); };
     // The user moves on, whether the window system gave the page the focus or not.
     const auto leave = [field] {
@@ -577,12 +582,23 @@ void TestPages::textCutForShowingIsEditedWhole()
     leave();
     const QString shown = excerpt(given, note ? TextExcerpt::note : TextExcerpt::line);
     QVERIFY(shown != given);
-    QCOMPARE(inField(), shown);
+    QCOMPARE(inField(), asShown(shown));
 
     QTest::mouseClick(line ? field : note->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 8));
     const bool whole = given.size() <= WholeTextKeeper::longestEdited;
-    QCOMPARE(inField(), whole ? given : QString());
+    // A menu of the field, or another window, takes the focus for a while.
+    for (const Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(field, &out);
+    }
+    QCOMPARE(inField(), whole ? asShown(given) : QString());
     QCOMPARE(placeholder(), whole ? QString() : shown);
+    if (note && whole) {
+        // Not yet typed in, it keeps its cursor when the page follows its entry.
+        note->moveCursor(QTextCursor::End);
+        page->repopulate();
+        QCOMPARE(note->textCursor().position(), note->document()->characterCount() - 1);
+    }
     if (typed) {
         QTest::keyClick(field, Qt::Key_Home, line ? Qt::NoModifier : Qt::ControlModifier);
         QTest::keyClick(field, Qt::Key_Delete);
@@ -595,7 +611,7 @@ void TestPages::textCutForShowingIsEditedWhole()
 
     // Left, the field shows the excerpt of what it now stands for.
     leave();
-    QCOMPARE(inField(), excerpt(saved, note ? TextExcerpt::note : TextExcerpt::line));
+    QCOMPARE(inField(), asShown(excerpt(saved, note ? TextExcerpt::note : TextExcerpt::line)));
     page->writeBack();
     QCOMPARE(d.stack()->count(), saved == given ? 0 : 1);
 }
