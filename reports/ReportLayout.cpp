@@ -218,6 +218,7 @@ void ReportLayout::initialise()
     covers.clear();
 
     sumsAtBegin = modelSums();
+    stale = false;
     analysisOutput = documentModel->analysisOutput();
     usedLoadCases = documentModel->usedLoadCases();
     usedGroups = documentModel->usedGroups();
@@ -429,9 +430,15 @@ void ReportLayout::layoutMore(int count, qint64 budget)
 {
     if (!walk || complete)
         return;
-    // The pages so far show a model that is no more.
-    if (modelSums() != sumsAtBegin)
-        beginLayout();
+    // The pages so far show a model that is no more: painters may be reading
+    // them on other threads, so the owner begins a new layout instead.
+    if (stale || modelSums() != sumsAtBegin) {
+        if (!stale) {
+            stale = true;
+            emit ModelChangedSinceBegin();
+        }
+        return;
+    }
     const int before = pages.size();
     const qint64 start = steps;
     while (pages.size() < count && steps - start < budget) {

@@ -38,13 +38,13 @@ class ViewPoint;
 // report from where it stopped, so that the first pages of a long report
 // cost what they show. A load case's loads are expanded when a page first
 // shows them, each case once, from the model as it was when the layout
-// began: a slice that finds the model changed since lays the report out
-// again from its start, so that no page shows the model of before beside
-// the model of after. Laid-out pages change only so, all of them, announced
-// by PagesCleared(); the GUI thread alone lays out, and painters on other
-// threads read the pages and the loads of the load cases and what the
-// expansion said of a case it refused through pageAt(), loadsOfLoadCase()
-// and refusalOfLoadCase(), the rest directly.
+// began: once the model has changed since, the layout lays out no more
+// pages, so that no page shows the model of after beside the model of
+// before, and its owner begins a new layout. Laid-out pages never change;
+// the GUI thread alone lays out, and painters on other threads read the
+// pages and the loads of the load cases and what the expansion said of a
+// case it refused through pageAt(), loadsOfLoadCase() and
+// refusalOfLoadCase(), the rest directly.
 class ReportLayout : public QObject
 {
     Q_OBJECT
@@ -81,13 +81,15 @@ public:
     void beginLayout();
     // Goes on until `count` pages are closed, the report ends, or `steps`
     // more steps are taken (an object or entry of the report considered, a
-    // load of a load case expanded), first beginning again where the model
-    // has changed since the layout began; emits PagesAdded() when pages were
-    // closed and PagesLaidOut() when the report has ended. GUI thread.
+    // load of a load case expanded), or the model is found changed since the
+    // layout began; emits PagesAdded() when pages were closed and
+    // PagesLaidOut() when the report has ended. GUI thread.
     void layoutMore(int count, qint64 steps = std::numeric_limits<qint64>::max());
     // Lays out through the given page (from 1); true when the report has it.
     bool layoutThrough(int page);
     bool isComplete() const { return complete; }
+    // The model has changed since the layout began.
+    bool isStale() const { return stale; }
     // Since beginLayout(): the steps of layoutMore, which a test can bound.
     qint64 stepsTaken() const { return steps; }
 
@@ -146,6 +148,8 @@ signals:
     void PagesAdded();
     // The report is laid out to its end.
     void PagesLaidOut();
+    // The model has changed since the layout began: it lays out no more.
+    void ModelChangedSinceBegin();
 
 private:
     struct Walk;
@@ -209,6 +213,7 @@ private:
     // The document's change sums as the layout began: the model it shows.
     std::array<int, 3> modelSums() const;
     std::array<int, 3> sumsAtBegin{{0, 0, 0}};
+    bool stale = false;
     // Guards pages, loadsByLoadCase and refusalsByLoadCase while the GUI thread adds to them.
     mutable QReadWriteLock growing;
     std::unique_ptr<Walk> walk;

@@ -371,6 +371,7 @@ void ReportView::setPreviewReport(ReportRef report)
         const QSharedPointer<ViewPoint> camera(new ViewPoint(*viewPoint));
         const ReportLayoutRef layout(new ReportLayout(documentModel, state, camera, report));
         preview->setReportLayout(layout);
+        connect(layout.data(), &ReportLayout::ModelChangedSinceBegin, this, &ReportView::delayedUpdatePreview);
         // The pages in view now, the rest as they are scrolled to or printed.
         layout->beginLayout();
         preview->layoutPagesInView();

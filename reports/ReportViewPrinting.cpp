@@ -194,6 +194,13 @@ bool ReportView::print(QPrinter* target, ReportLayoutRef layout)
         progress.serveEvents();
         if (progress.wasCanceled())
             return false;
+        // Edited meanwhile, as from another window: the job lays the model
+        // out anew in a layout of its own, which no preview paints from.
+        if (layout->isStale()) {
+            layout.reset(new ReportLayout(layout->documentModel, layout->currentState, layout->viewPoint,
+                                          layout->report));
+            layout->beginLayout();
+        }
         layout->layoutMore(asked, layoutStepsPerSlice);
         progress.setLabelText(printingLabel(qMax(1, target->fromPage()), layout->pages.size()));
         progress.setMaximum(layout->pages.size());

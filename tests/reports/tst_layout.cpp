@@ -249,8 +249,8 @@ void tst_Layout::anEditBetweenSlicesReachesNoLaterPage_data()
 }
 
 // An edit of the model, as from a second window, after the first three
-// pages of a report of three load cases: every page shows the model of
-// after it, none the model of before.
+// pages of a report of three load cases: no later page is laid out from the
+// model of after, and a layout begun anew shows it on every page.
 void tst_Layout::anEditBetweenSlicesReachesNoLaterPage()
 {
     QFETCH(QString, edit);
@@ -271,7 +271,7 @@ void tst_Layout::anEditBetweenSlicesReachesNoLaterPage()
     // Dead's cover and loads, and Both's cover.
     QVERIFY(layout->layoutThrough(3));
     QVERIFY(!layout->isComplete());
-    QSignalSpy cleared(layout.data(), &ReportLayout::PagesCleared);
+    QSignalSpy changed(layout.data(), &ReportLayout::ModelChangedSinceBegin);
     if (edit == "add") {
         d.load<PointLoad>(members[1], {{0.5, -2000.0}});
     } else if (edit == "force") {
@@ -282,8 +282,17 @@ void tst_Layout::anEditBetweenSlicesReachesNoLaterPage()
         EditingActions::of(d.document.data())->actionApplyCombination(combined[0], copy);
     }
     layout->layoutMore(std::numeric_limits<int>::max());
+    QCOMPARE(changed.count(), edit.isEmpty() ? 0 : 1);
+    if (!edit.isEmpty()) {
+        // The pages of before stay as they were, and no more follow them.
+        QCOMPARE(layout->pages.size(), 3);
+        QVERIFY(!layout->isComplete());
+        layout->layoutMore(std::numeric_limits<int>::max());
+        QCOMPARE(layout->pages.size(), 3);
+        layout->beginLayout();
+        layout->layoutMore(std::numeric_limits<int>::max());
+    }
     QVERIFY(layout->isComplete());
-    QCOMPARE(cleared.count(), edit.isEmpty() ? 0 : 1);
     // Each case's cover, then its page of loads, each load's force as the page shows it.
     QCOMPARE(layout->pages.size(), 6);
     const QList<double> expected[3] = {dead, both, twice};

@@ -57,6 +57,7 @@ private slots:
     void pdfPermissionsAndReplacement_data();
     void pdfPermissionsAndReplacement();
     void pdfLeavesAWriteProtectedFile();
+    void pdfLaysOutTheRest_data();
     void pdfLaysOutTheRest();
     void pdfCancelledWhileLayingOut();
 
@@ -715,8 +716,18 @@ void tst_ReportView::pdfLeavesAWriteProtectedFile()
 }
 
 // The preview lays out the pages it shows; the export prints them all.
+void tst_ReportView::pdfLaysOutTheRest_data()
+{
+    QTest::addColumn<int>("added"); // nodes added, as from another window, once the job has begun
+    QTest::addColumn<int>("pages");
+    QTest::newRow("as it was") << 0 << 20;
+    QTest::newRow("edited meanwhile") << 35 << 21;
+}
+
 void tst_ReportView::pdfLaysOutTheRest()
 {
+    QFETCH(int, added);
+    QFETCH(int, pages);
     Editor e({Report::ChapterNodeInput});
     addNodes(e.d, 20 * 35 - 3);
     e.tile("FormatView", "OpenPreview")->click();
@@ -725,10 +736,24 @@ void tst_ReportView::pdfLaysOutTheRest()
     QTemporaryDir folder;
     const QString path = folder.filePath("report.pdf");
     dialogs.fileAnswers = QStringList{path};
+    QTimer edit;
+    connect(&edit, &QTimer::timeout, &e.view, [&] {
+        if (!e.view.findChild<QProgressDialog*>())
+            return;
+        edit.stop();
+        QList<VaroObjectRef> nodes;
+        for (int i = 0; i < added; ++i)
+            nodes << nodeAt(i, 1000);
+        e.d.document->structureModel()->appendObjects(nodes);
+    });
+    if (added > 0)
+        edit.start(0);
     e.button("ReportPrint")->click();
     QVERIFY(dialogs.boxes.isEmpty());
-    QVERIFY(run("pdfinfo", {path}).contains(QRegularExpression("Pages:\\s+20\\n")));
-    QCOMPARE(layout->pages.size(), 20);
+    QVERIFY(run("pdfinfo", {path}).contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))));
+    // The preview's own pages never show the model of after beside the one of before.
+    QCOMPARE(layout->isStale(), added > 0);
+    QVERIFY(added > 0 ? layout->pages.size() < 20 : layout->pages.size() == 20);
 }
 
 // A long report is laid out before it is printed, the count of its pages
