@@ -36,10 +36,9 @@ int affinityProcessors()
     return QThread::idealThreadCount();
 }
 
-// The processor time, in seconds, that the calling thread and the others
-// take while the team's step waits for a helper that sleeps so many
-// milliseconds in its range; a helper takes the long range, the calling
-// thread the short one. Not a number where no helper came.
+// The processor seconds the calling thread, and the others, take while the
+// team's step waits for a helper sleeping `ms` in the long range, the
+// calling thread taking the short one; not a number where no helper came.
 struct Waiting
 {
     double calling, others;
@@ -53,41 +52,32 @@ Waiting whileAHelperSleeps(WorkTeam* team, unsigned long ms)
             QThread::msleep(ms);
         }
     });
-    const QDeadlineTimer deadline(20000);
-    while (!begun.load() && !deadline.hasExpired())
+    for (const QDeadlineTimer deadline(20000); !begun.load() && !deadline.hasExpired();)
         QThread::yieldCurrentThread();
-    if (!begun.load()) {
-        team->wait();
-        return {std::nan(""), std::nan("")};
-    }
-    const double process = processorSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    const double thread = processorSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double process = processorSeconds(CLOCK_PROCESS_CPUTIME_ID), thread = processorSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const bool came = begun.load();
     team->wait();
     const double calling = processorSeconds(CLOCK_THREAD_CPUTIME_ID) - thread;
-    return {calling, processorSeconds(CLOCK_PROCESS_CPUTIME_ID) - process - calling};
+    return came ? Waiting{calling, processorSeconds(CLOCK_PROCESS_CPUTIME_ID) - process - calling} : Waiting{NAN, NAN};
 }
 
-// Files of the system by their paths, each with its text.
+// The system's files by their paths, each with its text.
 using SystemTexts = QMap<QString, QByteArray>;
 
 // A root of the system's files that the team reads while it stands.
-class SystemRoot
+struct SystemRoot
 {
-public:
     explicit SystemRoot(const SystemTexts& files)
     {
         for (auto file = files.cbegin(); file != files.cend(); ++file) {
-            const QString path = folder.path() + file.key();
-            QDir().mkpath(QFileInfo(path).path());
-            QFile written(path);
+            QDir().mkpath(QFileInfo(folder.path() + file.key()).path());
+            QFile written(folder.path() + file.key());
             if (!written.open(QIODevice::WriteOnly) || written.write(file.value()) != file.value().size())
                 QTest::qFail("a file of the system root was not written", __FILE__, __LINE__);
         }
         SystemFiles::setTestRoot(folder.path());
     }
     ~SystemRoot() { SystemFiles::setTestRoot(QString()); }
-
-private:
     QTemporaryDir folder;
 };
 
@@ -199,42 +189,27 @@ void TestWorkTeam::theTeamIsNoMoreThanTheQuota_data()
 {
     QTest::addColumn<SystemTexts>("files");
     QTest::addColumn<int>("quota"); // processors; 0 for none
-    const QString v1 = QStringLiteral("/sys/fs/cgroup/cpu,cpuacct/app/cpu.cfs_");
-    QTest::newRow("a quota of two processors")
-        << SystemTexts{{"/proc/self/cgroup", "0::/app\n"}, {"/sys/fs/cgroup/app/cpu.max", "200000 100000\n"}}
+    const QString in = "/proc/self/cgroup", v2 = "/sys/fs/cgroup", v1 = "/sys/fs/cgroup/cpu,cpuacct/app/cpu.cfs_";
+    QTest::newRow("a quota of two processors") << SystemTexts{{in, "0::/app\n"}, {v2 + "/app/cpu.max", "200000 100000\n"}} << 2;
+    // The group's "max" is passed over, its parent's processor and a half counts two, and the least quota holds.
+    QTest::newRow("the least of the groups above")
+        << SystemTexts{{in, "0::/app/job/step\n"},
+                       {v2 + "/app/job/step/cpu.max", "max 100000\n"},
+                       {v2 + "/app/job/cpu.max", "150000 100000\n"},
+                       {v2 + "/app/cpu.max", "400000 100000\n"}}
         << 2;
-    QTest::newRow("a quota of a processor and a half above the group")
-        << SystemTexts{{"/proc/self/cgroup", "0::/app/job\n"},
-                                     {"/sys/fs/cgroup/app/job/cpu.max", "max 100000\n"},
-                                     {"/sys/fs/cgroup/app/cpu.max", "150000 100000\n"}}
-        << 2;
-    QTest::newRow("the least of a group's and the one above it")
-        << SystemTexts{{"/proc/self/cgroup", "0::/app/job\n"},
-                                     {"/sys/fs/cgroup/app/job/cpu.max", "100000 100000\n"},
-                                     {"/sys/fs/cgroup/app/cpu.max", "400000 100000\n"}}
-        << 1;
     QTest::newRow("seen from inside a container, the root's quota")
-        << SystemTexts{{"/proc/self/cgroup", "0::/elsewhere/job\n"},
-                                     {"/sys/fs/cgroup/cpu.max", "200000 100000\n"}}
-        << 2;
-    QTest::newRow("no quota")
-        << SystemTexts{{"/proc/self/cgroup", "0::/app\n"}, {"/sys/fs/cgroup/app/cpu.max", "max 100000\n"}}
-        << 0;
-    QTest::newRow("a quota that is not a number")
-        << SystemTexts{{"/proc/self/cgroup", "0::/app\n"}, {"/sys/fs/cgroup/app/cpu.max", "2e5 100000\n"}}
-        << 0;
+        << SystemTexts{{in, "0::/elsewhere/job\n"}, {v2 + "/cpu.max", "200000 100000\n"}} << 2;
+    QTest::newRow("no quota, nor one that is not a number")
+        << SystemTexts{{in, "0::/app/job\n"}, {v2 + "/app/job/cpu.max", "2e5 100000\n"}, {v2 + "/app/cpu.max", "max 100000\n"}} << 0;
     QTest::newRow("a quota of three processors, control groups of the first kind")
-        << SystemTexts{{"/proc/self/cgroup", "5:memory:/\n3:cpu,cpuacct:/app\n0::/\n"},
-                                     {v1 + "quota_us", "300000\n"},
-                                     {v1 + "period_us", "100000\n"}}
+        << SystemTexts{{in, "5:memory:/\n3:cpu,cpuacct:/app\n0::/\n"}, {v1 + "quota_us", "300000\n"}, {v1 + "period_us", "100000\n"}}
         << 3;
 }
 
 // A process held to a CPU quota is given as many processors as the quota
 // over its period, a processor begun counting whole, and its team is no
-// larger: helpers past it would only take turns. A quota that says "max",
-// or that is not one, leaves the team as many as the processors the
-// process may run on.
+// larger: helpers past it would only take turns.
 void TestWorkTeam::theTeamIsNoMoreThanTheQuota()
 {
     QFETCH(SystemTexts, files);
@@ -245,19 +220,17 @@ void TestWorkTeam::theTeamIsNoMoreThanTheQuota()
     QCOMPARE(1 + WorkTeam::helpersFor(1e12), std::min(processors, QThreadPool::globalInstance()->maxThreadCount()));
 }
 
-// On a machine whose processors other threads keep busy, the helpers that
-// wait sleep at once, however long their patience: while one helper sleeps
-// 800 ms in its range, the four idle ones take a small part of that time.
-// With the processors free, each would spin through it, as far as the
-// machine lets it.
+// With the processors kept busy by other threads, waiting helpers sleep at
+// once, however long their patience: while one sleeps 800 ms in its range,
+// the four idle ones take a small part of that time (spinning, each would
+// take all of it, as far as the machine lets it).
 void TestWorkTeam::helpersPastTheFreeProcessorsSleepAtOnce()
 {
     const SystemRoot root({{"/proc/loadavg", "63.80 60.10 58.00 64/900 4242\n"}});
     QCOMPARE(WorkTeam::freeProcessors(), 1);
     WorkTeam team(5, std::chrono::seconds(10));
     // The calling thread may spin: its own processor is free.
-    const Waiting waiting = whileAHelperSleeps(&team, 800);
-    QVERIFY2(waiting.others < 0.03, qPrintable(QString::number(waiting.others)));
+    QVERIFY2(whileAHelperSleeps(&team, 800).others < 0.03, "the idle helpers spun");
 }
 
 VARO_APPLESS_TEST_MAIN(TestWorkTeam)
