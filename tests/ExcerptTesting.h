@@ -26,9 +26,10 @@
 // cut for its length inside an override.
 inline QList<QPair<QString, QString>> directionNames()
 {
-    return {{QStringLiteral("override left open"), QStringLiteral("\u202EULS 1.35 G")},
-            {QStringLiteral("embedding left open"), QStringLiteral("\u202BULS 1.35 G")},
-            {QStringLiteral("isolate left open"), QStringLiteral("\u2067ULS 1.35 G")},
+    const QString name = QStringLiteral("ULS 1.35 G");
+    return {{QStringLiteral("override left open"), QChar(0x202E) + name},
+            {QStringLiteral("embedding left open"), QChar(0x202B) + name},
+            {QStringLiteral("isolate left open"), QChar(0x2067) + name},
             {QStringLiteral("right to left"), QStringLiteral("\u05E2\u05D5\u05DE\u05E1 \u05DE\u05EA")},
             {QStringLiteral("override left open, cut"),
              QStringLiteral("\u2067ULS \u202E") + QStringLiteral("wind ").repeated(1000)}};
@@ -92,8 +93,7 @@ inline bool isWithin(const TextCount& count, const TextExcerpt& bounds)
     return count.characters <= bounds.characters && count.clusters <= bounds.clusters && count.lines <= bounds.lines;
 }
 
-// Whether the character is one of the direction controls: an embedding,
-// override or isolate, or the pop of one.
+// Whether the character is an embedding, override or isolate, or the pop of one.
 inline bool isDirectionControl(QChar c)
 {
     return (c.unicode() >= 0x202A && c.unicode() <= 0x202E) || (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
@@ -103,11 +103,10 @@ inline bool isDirectionControl(QChar c)
 // letter written right to left, an Arabic digit or a direction control.
 inline bool mayTurnDirection(const QString& text)
 {
-    for (const uint c : text.toUcs4()) {
-        const QChar::Direction d = QChar::direction(c);
-        if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirAN || (c <= 0xFFFF && isDirectionControl(QChar(c))))
+    for (const uint c : text.toUcs4())
+        if (QChar::direction(c) == QChar::DirR || QChar::direction(c) == QChar::DirAL ||
+            QChar::direction(c) == QChar::DirAN || (c <= 0xFFFF && isDirectionControl(QChar(c))))
             return true;
-    }
     return false;
 }
 
@@ -132,37 +131,30 @@ inline QString directionFault(const QString& text, int from)
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
     layout.beginLayout();
-    while (layout.createLine().isValid()) {
-    }
+    while (layout.createLine().isValid())
+        continue;
     layout.endLayout();
+    // Only on the words' last line: characters of the lines before it do not follow on.
     qreal previous = -std::numeric_limits<qreal>::infinity();
     const int lastLine = layout.lineForTextPosition(text.size()).lineNumber();
     for (int i = from; i < text.size(); ++i) {
         const QList<QGlyphRun> runs = layout.glyphRuns(i, 1);
-        if (runs.isEmpty())
-            continue;
-        if (runs.first().isRightToLeft())
+        if (!runs.isEmpty() && runs.first().isRightToLeft())
             return QStringLiteral("'%1' of %2 is set right to left").arg(text.at(i)).arg(words);
-        const qreal x = runs.first().boundingRect().left();
-        // The words' last line: characters of the lines before it do not follow on.
-        if (layout.lineForTextPosition(i).lineNumber() == lastLine) {
-            if (x < previous)
-                return QStringLiteral("'%1' of %2 stands left of the one before").arg(text.at(i)).arg(words);
-            previous = x;
-        }
+        if (runs.isEmpty() || layout.lineForTextPosition(i).lineNumber() != lastLine)
+            continue;
+        if (runs.first().boundingRect().left() < previous)
+            return QStringLiteral("'%1' of %2 stands left of the one before").arg(text.at(i)).arg(words);
+        previous = runs.first().boundingRect().left();
     }
     return QString();
 }
 
 // The text less the isolates and left-to-right marks that set its
 // paragraphs apart.
-inline QString withoutIsolates(const QString& text)
+inline QString withoutIsolates(QString text)
 {
-    QString kept;
-    for (const QChar c : text)
-        if (c != QChar(0x200E) && (c.unicode() < 0x2066 || c.unicode() > 0x2069))
-            kept += c;
-    return kept;
+    return text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{2066}-\\x{2069}]")));
 }
 
 // Empty when `shown` is the name whole and within the bounds, or a start of

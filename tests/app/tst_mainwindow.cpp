@@ -63,8 +63,7 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The window's title as the window system is given it, with a lone "[*]"
-// taken as the mark of a modified model.
+// The window's title as the window system is given it.
 QString shownTitle(const QWidget* window)
 {
     QWidget shown;
@@ -189,8 +188,7 @@ void fillChainModel(MainWindow& window, int n)
     const LoadingRef loading = VaroObject::make<Loading>(QStringLiteral("Imposed"));
     document->libraries()->loadCaseLibrary()->append(loading);
     const SupportRef pinned = VaroObject::make<Support>(QStringLiteral("Pinned"), Dof(7));
-    QList<VaroObjectRef> nodes;
-    QList<VaroObjectRef> others;
+    QList<VaroObjectRef> nodes, others;
     for (int i = 0; i < n; ++i) {
         const NodeRef node(VaroObject::make<Node>());
         node->setPosition(Vector3(3.0 * i, 0.0, 0.0));
@@ -208,55 +206,37 @@ void fillChainModel(MainWindow& window, int n)
     }
     document->structureModel()->appendObjects(nodes + others);
     document->selectionModel()->selectObjects(nodes, QMap<VaroObjectRef, int>());
-    // As opening gives it, so that it opens again as it was.
-    document->incorporateDefaults();
+    document->incorporateDefaults(); // as opening gives it
     QVERIFY(window.clearCurrentDocumentModel(true));
     window.setDocumentModel(document);
     document->lowerBusyCount();
 }
 
-// Saves of models of `saving` objects and more, and openings of files of
-// `opening` bytes and more, shown as work for as long as it lives.
-struct FileWorkShownFrom
-{
-    FileWorkShownFrom(int saving, qint64 opening)
-        : saving(std::exchange(MainWindow::_savingShownFrom, saving)),
-          opening(std::exchange(MainWindow::_openingShownFrom, opening))
-    {
-    }
-    ~FileWorkShownFrom()
-    {
-        MainWindow::_savingShownFrom = saving;
-        MainWindow::_openingShownFrom = opening;
-    }
-    const int saving;
-    const qint64 opening;
-};
-
-// What a window did with an event posted as a command on a large model
-// began: whether it was served before the command ended, with the work shown,
-// and what the window took of the keys and commands given meanwhile.
+// Whether a window served events posted as a command on a large model
+// began, and then showed the work, part way too, and refused the keys,
+// commands and close given meanwhile; and whether the file was there before
+// the command ended.
 struct ServedDuringWork
 {
-    bool served = false;
-    bool shownAndRefused = false;
-    bool fileThere = false;
+    bool served = false, shownAndRefused = false, fileThere = false, partWay = false;
+    QTimer events;
 
     ServedDuringWork(MainWindow* window, const QString& path)
     {
-        QTimer::singleShot(0, window, [this, window, path, document = window->documentModel()] {
-            served = true;
+        QObject::connect(&events, &QTimer::timeout, window, [this, window, path, document = window->documentModel()] {
             auto* progress = window->findChild<QProgressDialog*>();
-            if (!progress)
+            partWay = partWay || (progress && progress->value() > 0 && progress->value() < 100);
+            if (std::exchange(served, true) || !progress)
                 return;
             fileThere = QFileInfo::exists(path);
-            // A user's key, at the window and at its box; the first would clear the selection.
+            // At the window, Escape would clear the selection.
             QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
             QTest::keyClick(progress, Qt::Key_Escape);
             shownAndRefused = progress->isVisible() && progress->windowModality() == Qt::WindowModal &&
                               window->documentModel() == document && !window->close() && !window->saveFile() &&
                               !window->openFile(path) && !window->newFile();
         });
+        events.start(0);
     }
 };
 
@@ -305,6 +285,9 @@ private:
     RecordingDialogs dialogs;
     QScopedPointer<MainWindow> window;
     QScopedPointer<QTemporaryDir> folder;
+    // The sizes from which saves and openings are shown as work, which tests lower.
+    const int savingShownFrom = MainWindow::_savingShownFrom;
+    const qint64 openingShownFrom = MainWindow::_openingShownFrom;
 };
 
 void TestMainWindow::initTestCase()
@@ -331,6 +314,8 @@ void TestMainWindow::cleanup()
     UserDialogs::install(nullptr);
     AtomicWriteTesting::failNextWriteAfter(-1);
     AllocationTesting::failNextAllocationIn(AllocationTesting::Stage::None);
+    MainWindow::_savingShownFrom = savingShownFrom;
+    MainWindow::_openingShownFrom = openingShownFrom;
 }
 
 void TestMainWindow::expectWindowUnchangedBy(const std::function<void()>& action)
@@ -585,10 +570,8 @@ void TestMainWindow::corruptFileIsRefused()
     QCOMPARE(dialogs.texts(), QStringList{message});
     QCOMPARE(dialogs.boxes.first().icon, QMessageBox::Information);
     QCOMPARE(dialogs.boxes.first().format, Qt::PlainText);
-    if (message.contains(QChar(0x2069))) {
-        const QString fault = directionFault(message, message.lastIndexOf(QChar(0x2069)) + 1);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    }
+    if (message.contains(QChar(0x2069)))
+        QVERIFY2(directionFault(message, message.lastIndexOf(QChar(0x2069)) + 1).isEmpty(), qPrintable(message));
     // The box that shows it fits the screen, and would whatever it quoted:
     // a value whole, of a line or of many, as plain text.
     QStringList texts{message, message + QString(300000, 'n'), message + QString("n\n").repeated(3000)};
@@ -614,11 +597,9 @@ void TestMainWindow::corruptFileIsRefused()
         QApplication::clipboard()->clear();
         QTest::keySequence(label, QKeySequence::SelectAll);
         QTest::keySequence(label, QKeySequence::Copy);
-        const QString shown = box->text(), copied = QApplication::clipboard()->text();
-        if (std::none_of(shown.begin(), shown.end(), [](QChar c) {
-                return c == '\r' || c == QChar(0x85) || c == QChar(0x2028) || c == QChar(0x2029);
-            })) {
-            QCOMPARE(copied, shown);
+        const QString copied = QApplication::clipboard()->text();
+        if (!box->text().contains(QRegularExpression(QStringLiteral("[\\r\\x{85}\\x{2028}\\x{2029}]")))) {
+            QCOMPARE(copied, box->text());
             if (TextExcerpt::message.shownLength(text) == text.size() && !mayTurnDirection(text))
                 QCOMPARE(copied, text);
         }
@@ -699,18 +680,15 @@ void TestMainWindow::openChoosesTheReaderBySuffix()
     const QSharedPointer<DocumentModel> before = window->documentModel();
     QCOMPARE(window->openFile(path), opens);
     QCOMPARE(dialogs.texts(), message.isEmpty() ? QStringList() : QStringList{message});
-    if (!message.isEmpty() && mayTurnDirection(name)) {
-        const QString fault = directionFault(message, message.lastIndexOf(QChar(0x2069)) + 1);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    }
+    if (!message.isEmpty() && mayTurnDirection(name))
+        QVERIFY2(directionFault(message, message.lastIndexOf(QChar(0x2069)) + 1).isEmpty(), qPrintable(message));
     QCOMPARE(window->documentModel() != before, opens);
     if (opens) {
         // As the window system is given it: the mark of a modified model is left out.
         const QString title = shownTitle(window.data()), after = QStringLiteral("  - VARO Ulmar");
         QVERIFY2(title.endsWith(after), qPrintable(title));
-        QString fault = excerptFault(title.chopped(after.size()), QFileInfo(name).fileName(), TextExcerpt::line);
-        if (fault.isEmpty())
-            fault = directionFault(title, title.size() - after.size());
+        const QString fault = excerptFault(title.chopped(after.size()), QFileInfo(name).fileName(), TextExcerpt::line) +
+                              directionFault(title, title.size() - after.size());
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(window->documentModel()->path(), path);
         // An import is one step that can be undone; the model opens unmodified.
@@ -824,7 +802,8 @@ void TestMainWindow::saveOutOfMemoryKeepsModelAndFile()
 {
     QFETCH(AllocationTesting::Stage, stage);
     QFETCH(bool, shown);
-    const QScopedPointer<FileWorkShownFrom> allShown(shown ? new FileWorkShownFrom(0, 0) : nullptr);
+    if (shown)
+        MainWindow::_savingShownFrom = 0;
     const QString path = folder->filePath(QStringLiteral("kept.varou"));
     QVERIFY(window->saveFileAs(path));
     const QByteArray original = fileBytes(path);
@@ -952,7 +931,8 @@ void TestMainWindow::failedOpenSaysWhy()
     const QString path = folder->filePath(QStringLiteral("plan.varou"));
     QVERIFY(window->saveFileAs(path));
     QVERIFY(window->newFile());
-    const QScopedPointer<FileWorkShownFrom> allShown(shown ? new FileWorkShownFrom(0, 0) : nullptr);
+    if (shown)
+        MainWindow::_openingShownFrom = 0;
     if (kind == "unreadable")
         FileReadTesting::refuseNextOpen();
     else
@@ -1137,20 +1117,18 @@ void TestMainWindow::largeModelIsSavedAndOpenedAsItsWindowServesEvents()
     QVERIFY(QTest::qWaitForWindowExposed(window.data()));
     const QSharedPointer<DocumentModel> document = window->documentModel();
     document->structureUndoStack()->push(new QUndoCommand(QStringLiteral("edit")));
-    const int selected = document->selectionModel()->selection().size();
     const QByteArray text = window->writeXMLDocumentFile();
     // Several pieces of the text are read between two passes of the events.
-    QVERIFY2(text.size() > 2 * DocumentXml::pacePiece, qPrintable(QString::number(text.size())));
+    QVERIFY(text.size() > 2 * DocumentXml::pacePiece);
     const QString path = folder->filePath(QStringLiteral("large.varou"));
-    const FileWorkShownFrom shownFrom(document->structureModel()->everything().size() + below, 0);
+    MainWindow::_savingShownFrom = document->structureModel()->everything().size() + below;
 
     ServedDuringWork saving(window.data(), path);
     QVERIFY(window->saveFileAs(path));
     QCOMPARE(saving.served, below == 0);
     QCOMPARE(saving.shownAndRefused, below == 0);
-    QVERIFY(!saving.fileThere);
-    QCOMPARE(document->selectionModel()->selection().size(), selected);
-    QVERIFY(!window->isWindowModified());
+    QVERIFY(!saving.fileThere && !window->isWindowModified());
+    QCOMPARE(document->selectionModel()->selection().size(), 1000);
     QByteArray saved;
     QCOMPARE(NativeContainer::readFile(path, &saved), NativeContainer::Status::Ok);
     QCOMPARE(withNumberedIds(QString::fromUtf8(saved)), withNumberedIds(QString::fromUtf8(text)));
@@ -1163,26 +1141,12 @@ void TestMainWindow::largeModelIsSavedAndOpenedAsItsWindowServesEvents()
     QVERIFY(window->newFile());
     dialogs.boxes.clear();
     MainWindow::_openingShownFrom = QFileInfo(path).size() + below;
-    const QSharedPointer<DocumentModel> before = window->documentModel();
     ServedDuringWork opening(window.data(), path);
-    // Whether the box was seen part way through the text.
-    bool partWay = false;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, window.data(), [&] {
-        if (auto* progress = window->findChild<QProgressDialog*>())
-            partWay = partWay || (progress->value() > 0 && progress->value() < 100);
-    });
-    watch.start(0);
     QVERIFY(window->openFile(path));
-    watch.stop();
     QCOMPARE(opening.served, below == 0);
-    QCOMPARE(opening.shownAndRefused, below == 0);
-    QCOMPARE(partWay, below == 0);
-    QVERIFY(!window->findChild<QProgressDialog*>());
-    QVERIFY(window->documentModel() != before);
+    QCOMPARE(opening.shownAndRefused && opening.partWay, below == 0);
+    QVERIFY(!window->findChild<QProgressDialog*>() && !window->isWindowModified() && dialogs.boxes.isEmpty());
     QCOMPARE(window->documentModel()->busyCount(), 0);
-    QVERIFY(!window->isWindowModified());
-    QVERIFY(dialogs.boxes.isEmpty());
     QCOMPARE(withNumberedIds(QString::fromUtf8(window->writeXMLDocumentFile())),
              withNumberedIds(QString::fromUtf8(text)));
     QTRY_VERIFY(opening.served);

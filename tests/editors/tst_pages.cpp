@@ -514,22 +514,21 @@ void TestPages::textCutForShowingIsEditedWhole_data()
     QTest::addColumn<QString>("saved");
     // No blanks, which a name loses at its ends.
     const QString letters = QStringLiteral("Wind-on-the-north-face;").repeated(1500);
+    const QString past = letters.left(WholeTextKeeper::longestEdited + 1);
+    const QString lines = QStringLiteral("Line\u2028").repeated(3000), longNote = QStringLiteral("Line\u2028").repeated(7000);
     const auto mended = [](const QString& text) { return 'T' + text.mid(1); };
     for (const int length : {300, WholeTextKeeper::longestEdited})
         QTest::addRow("name of %d letters, its first mended", length)
             << 0 << letters.left(length) << true << mended(letters.left(length));
     // Past the longest a field holds whole: what is typed replaces the name,
     // and a field left empty keeps it.
-    const QString past = letters.left(WholeTextKeeper::longestEdited + 1);
     QTest::newRow("name past the longest edited whole, typed over") << 0 << past << true << QStringLiteral("T");
     QTest::newRow("name past the longest edited whole, left empty") << 0 << past << false << past;
     QTest::newRow("title of 300 letters, its first mended") << 1 << letters.left(300) << true
                                                              << mended(letters.left(300));
     // A note gives its breaks back as line feeds once it is edited.
-    const QString lines = QStringLiteral("Line\u2028").repeated(3000);
     QTest::newRow("note of 3,000 lines, its first mended")
         << 2 << lines << true << mended(lines).replace(QChar::LineSeparator, '\n');
-    const QString longNote = QStringLiteral("Line\u2028").repeated(7000);
     QTest::newRow("note past the longest edited whole, left empty") << 2 << longNote << false << longNote;
 }
 
@@ -545,8 +544,6 @@ void TestPages::textCutForShowingIsEditedWhole()
     const LoadingRef loading = d.loading();
     const TitlesRef titles = d.doc->titles();
     QScopedPointer<EditorPage> page;
-    QWidget* field = nullptr;
-    std::function<QString()> text;
     if (kind == 0) {
         loading->setName(given);
         auto* view = new LoadingView;
@@ -554,45 +551,39 @@ void TestPages::textCutForShowingIsEditedWhole()
         view->setLoading(loading);
         connect(view, &LoadingView::LoadingChanged, d.actions, &EditingActions::actionApplyLoading);
         page.reset(view);
-        field = view->nameField();
-        text = [&loading] { return loading->name(); };
     } else {
         kind == 1 ? titles->setTitle(0, 1, given) : titles->setNote(given);
         auto* view = new TitlesView;
         view->setTitles(titles);
         connect(view, &TitlesView::TitlesChanged, d.actions, &EditingActions::actionApplyTitles);
         page.reset(view);
-        field = kind == 1 ? static_cast<QWidget*>(view->findChildren<QLineEdit*>().value(1))
-                          : view->findChild<QPlainTextEdit*>();
-        text = [&titles, kind] { return kind == 1 ? titles->title(0, 1) : titles->note(); };
     }
+    const auto text = [&] { return kind == 0 ? loading->name() : kind == 1 ? titles->title(0, 1) : titles->note(); };
+    QLineEdit* line = kind == 0 ? page->nameField() : kind == 1 ? page->findChildren<QLineEdit*>().value(1) : nullptr;
+    QPlainTextEdit* note = kind == 2 ? page->findChild<QPlainTextEdit*>() : nullptr;
+    QWidget* field = line ? static_cast<QWidget*>(line) : note;
     QVERIFY(field);
-    auto* line = qobject_cast<QLineEdit*>(field);
-    auto* note = qobject_cast<QPlainTextEdit*>(field);
     const auto inField = [&] { return line ? line->text() : note->toPlainText(); };
     const auto asShown = [&](QString text) { return note ? text.replace(QChar::LineSeparator, '\n') : text; };
-    const auto placeholder = [&] { return line ? line->placeholderText() : note->placeholderText(); };
-    // The user moves on, whether the window system gave the page the focus or not.
-    const auto leave = [field] {
-        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    // The user moves on, whether the window system gave the page the focus or
+    // not; a menu of the field, or another window, takes the focus a while.
+    const auto focusOut = [field](Qt::FocusReason reason) {
+        QFocusEvent out(QEvent::FocusOut, reason);
         QApplication::sendEvent(field, &out);
     };
     page->show();
     QVERIFY(QTest::qWaitForWindowExposed(page.data(), VARO_EXPOSE_TIMEOUT_MS));
-    leave();
+    focusOut(Qt::TabFocusReason);
     const QString shown = excerpt(given, note ? TextExcerpt::note : TextExcerpt::line);
     QVERIFY(shown != given);
     QCOMPARE(inField(), asShown(shown));
 
     QTest::mouseClick(line ? field : note->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 8));
     const bool whole = given.size() <= WholeTextKeeper::longestEdited;
-    // A menu of the field, or another window, takes the focus for a while.
-    for (const Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
-        QFocusEvent out(QEvent::FocusOut, reason);
-        QApplication::sendEvent(field, &out);
-    }
+    focusOut(Qt::PopupFocusReason);
+    focusOut(Qt::ActiveWindowFocusReason);
     QCOMPARE(inField(), whole ? asShown(given) : QString());
-    QCOMPARE(placeholder(), whole ? QString() : shown);
+    QCOMPARE(line ? line->placeholderText() : note->placeholderText(), whole ? QString() : shown);
     if (note && whole) {
         // Not yet typed in, it keeps its cursor when the page follows its entry.
         note->moveCursor(QTextCursor::End);
@@ -605,12 +596,10 @@ void TestPages::textCutForShowingIsEditedWhole()
         QTest::keyClicks(field, QStringLiteral("T"));
     }
     page->writeBack();
-    QCOMPARE(text().size(), saved.size());
-    QVERIFY(text() == saved);
+    QVERIFY2(text() == saved, qPrintable(QString::number(text().size())));
     QCOMPARE(d.stack()->count(), saved == given ? 0 : 1);
-
-    // Left, the field shows the excerpt of what it now stands for.
-    leave();
+    // Left, the field shows the excerpt of what it now stands for, and hands on no edit.
+    focusOut(Qt::TabFocusReason);
     QCOMPARE(inField(), asShown(excerpt(saved, note ? TextExcerpt::note : TextExcerpt::line)));
     page->writeBack();
     QCOMPARE(d.stack()->count(), saved == given ? 0 : 1);
