@@ -2711,16 +2711,14 @@ void tst_Engine::theWeighingHoldsWhatTheAnalysisTakes()
     // what a thread keeps for itself is made once, not by an analysis.
     const int threads = 3;
     const PoolSetting pool(threads, 0);
-    {
-        const auto started = std::make_shared<QSemaphore>(), go = std::make_shared<QSemaphore>();
-        for (int i = 0; i < threads; ++i)
-            startOnPool([started, go] {
-                started->release();
-                go->acquire();
-            });
-        started->acquire(threads);
-        go->release(threads);
-    }
+    const auto started = std::make_shared<QSemaphore>(), go = std::make_shared<QSemaphore>();
+    for (int i = 0; i < threads; ++i)
+        startOnPool([started, go] {
+            started->release();
+            go->acquire();
+        });
+    started->acquire(threads);
+    go->release(threads);
     QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
 
     struct Measure
@@ -2751,35 +2749,31 @@ void tst_Engine::theWeighingHoldsWhatTheAnalysisTakes()
             document.addLoadCase(loadings.last());
         }
         QVector<NodeRef> nodes;
-        for (int k = 0; k <= storeys; ++k)
-            for (int j = 0; j <= bays; ++j)
-                for (int i = 0; i <= bays; ++i) {
-                    // A grid lies at ground level, held at its edges; a frame stands on its ground floor.
-                    const bool held = storeys > 0 ? k == 0 : (i == 0 || j == 0 || i == bays || j == bays);
-                    nodes << document.node(Vector3(i * L, k * L, j * L), held ? 63 : 0);
-                }
         const auto at = [&](int i, int j, int k) { return nodes[(k * (bays + 1) + j) * (bays + 1) + i]; };
         const auto beam = [&](const NodeRef& a, const NodeRef& b) {
             const MemberRef m = document.member(a, b);
             for (const LoadCaseRef& loading : loadings)
                 document.load<PointLoad>(m, Vector3(0, 1, 0), {{0.5, -1000.0}}, loading);
         };
-        for (int k = 0; k < std::max(1, storeys); ++k)
+        // A frame stands on its ground floor, beams on every other; a grid
+        // lies at ground level, held at its edges.
+        for (int k = 0; k <= storeys; ++k)
             for (int j = 0; j <= bays; ++j)
                 for (int i = 0; i <= bays; ++i) {
-                    const int floor = storeys > 0 ? k + 1 : 0;
-                    if (storeys > 0)
-                        document.member(at(i, j, k), at(i, j, k + 1));
-                    if (i < bays)
-                        beam(at(i, j, floor), at(i + 1, j, floor));
-                    if (j < bays)
-                        beam(at(i, j, floor), at(i, j + 1, floor));
+                    const bool held = storeys > 0 ? k == 0 : (i == 0 || j == 0 || i == bays || j == bays);
+                    nodes << document.node(Vector3(i * L, k * L, j * L), held ? 63 : 0);
+                    if (k > 0)
+                        document.member(at(i, j, k - 1), at(i, j, k));
+                    if (i > 0 && (k > 0 || storeys == 0))
+                        beam(at(i - 1, j, k), at(i, j, k));
+                    if (j > 0 && (k > 0 || storeys == 0))
+                        beam(at(i, j - 1, k), at(i, j, k));
                 }
         analysis = qSharedPointerObjectCast<AnalysisModel>(document.model->analysisModel());
         measure->thread = analysis.data();
         HeapCounting::start();
         Run run(document);
-        QTRY_VERIFY_WITH_TIMEOUT(run.settled(), 60000);
+        ANALYSE(run);
         QVERIFY(run.results(loadings.last()));
         HeapCounting::stop();
         QVERIFY(measure->weighed);
@@ -2789,9 +2783,8 @@ void tst_Engine::theWeighingHoldsWhatTheAnalysisTakes()
     // What it freed as it ended is not counted in the next row.
     QTRY_VERIFY_WITH_TIMEOUT(analysis->isFinished(), 20000);
     letClosedModelsGo();
-    const QString figures = QStringLiteral("%1 taken, %2 weighed").arg(taken).arg(weighed);
-    QVERIFY2(taken <= weighed, qPrintable(figures));
-    QVERIFY2(weighed <= taken * 4.0 / 3.0, qPrintable(figures));
+    QVERIFY2(taken <= weighed && weighed <= taken * 4.0 / 3.0,
+             qPrintable(QStringLiteral("%1 taken, %2 weighed").arg(taken).arg(weighed)));
 }
 
 void tst_Engine::anExpansionPastItsLimitIsRefusedBeforeAnyCopy_data()
@@ -3419,37 +3412,36 @@ class ExtendedFrame
 public:
     typedef long double X;
     static_assert(std::numeric_limits<X>::digits >= 64, "extended precision");
+    typedef std::array<X, 3> Three;
     typedef std::array<X, 12> Twelve;
 
-    int node(const Vector3& p, int restraints = 0) { return add({p[0], p[1], p[2]}, restraints); }
+    int node(const Vector3& p, int restraints = 0) { return node(Three{p[0], p[1], p[2]}, restraints); }
     // A free node s along from node a to node b.
     int nodeAlong(int a, int b, X s)
     {
-        std::array<X, 3> p;
+        Three p;
         for (int i = 0; i < 3; ++i)
             p[i] = positions[a][i] + s * (positions[b][i] - positions[a][i]);
-        return add(p, 0);
+        return node(p, 0);
     }
     // Its y axis the reference made square to its x.
     int member(int a, int b, const Vector3& reference)
     {
         Bar m{a, b, 0.0L, {}};
-        X L2 = 0.0L, along = 0.0L, y2 = 0.0L;
-        for (int i = 0; i < 3; ++i) {
-            m.r[0][i] = positions[b][i] - positions[a][i];
-            L2 += m.r[0][i] * m.r[0][i];
-        }
-        m.L = std::sqrt(L2);
+        Three &x = m.r[0], &y = m.r[1];
         for (int i = 0; i < 3; ++i)
-            along += X(reference[i]) * (m.r[0][i] /= m.L);
-        for (int i = 0; i < 3; ++i) {
-            m.r[1][i] = X(reference[i]) - along * m.r[0][i];
-            y2 += m.r[1][i] * m.r[1][i];
-        }
+            x[i] = positions[b][i] - positions[a][i];
+        m.L = std::sqrt(dot(x, x));
         for (int i = 0; i < 3; ++i)
-            m.r[1][i] /= std::sqrt(y2);
+            x[i] /= m.L;
+        const Three ref{reference[0], reference[1], reference[2]};
         for (int i = 0; i < 3; ++i)
-            m.r[2][i] = m.r[0][(i + 1) % 3] * m.r[1][(i + 2) % 3] - m.r[0][(i + 2) % 3] * m.r[1][(i + 1) % 3];
+            y[i] = ref[i] - dot(ref, x) * x[i];
+        const X across = std::sqrt(dot(y, y));
+        for (int i = 0; i < 3; ++i)
+            y[i] /= across;
+        for (int i = 0; i < 3; ++i)
+            m.r[2][i] = x[(i + 1) % 3] * y[(i + 2) % 3] - x[(i + 2) % 3] * y[(i + 1) % 3];
         bars.append(m);
         return bars.size() - 1;
     }
@@ -3461,7 +3453,7 @@ public:
     void solve()
     {
         const int n = loads.size();
-        QVector<QVector<X>> K(n, QVector<X>(n + 1, 0.0L));
+        QVector<QVector<X>> K(n, QVector<X>(n, 0.0L));
         for (int m = 0; m < bars.size(); ++m)
             for (int j = 0; j < 12; ++j) {
                 Twelve e{};
@@ -3470,33 +3462,27 @@ public:
                 for (int i = 0; i < 12; ++i)
                     K[dof(m, i)][dof(m, j)] += column[i];
             }
-        for (int i = 0; i < n; ++i) {
-            K[i][n] = loads[i];
+        u = loads;
+        for (int i = 0; i < n; ++i)
             if (held[i / 6] & (1 << (i % 6))) {
-                std::fill(K[i].begin(), K[i].end(), 0.0L);
                 for (int j = 0; j < n; ++j)
-                    K[j][i] = 0.0L;
+                    K[i][j] = K[j][i] = 0.0L;
                 K[i][i] = 1.0L;
+                u[i] = 0.0L;
             }
-        }
-        for (int c = 0; c < n; ++c) {
-            int pivot = c;
-            for (int r = c + 1; r < n; ++r)
-                if (std::fabs(K[r][c]) > std::fabs(K[pivot][c]))
-                    pivot = r;
-            std::swap(K[c], K[pivot]);
+        // The stiffness of a frame held still is positive definite: its
+        // diagonal needs no pivoting.
+        for (int c = 0; c < n; ++c)
             for (int r = c + 1; r < n; ++r) {
                 const X l = K[r][c] / K[c][c];
-                for (int j = c; j <= n; ++j)
+                for (int j = c; j < n; ++j)
                     K[r][j] -= l * K[c][j];
+                u[r] -= l * u[c];
             }
-        }
-        u.fill(0.0L, n);
         for (int r = n - 1; r >= 0; --r) {
-            X sum = K[r][n];
             for (int j = r + 1; j < n; ++j)
-                sum -= K[r][j] * u[j];
-            u[r] = sum / K[r][r];
+                u[r] -= K[r][j] * u[j];
+            u[r] /= K[r][r];
         }
     }
     // The actions on the member at its ends, in its axes.
@@ -3515,9 +3501,10 @@ private:
     {
         int a, b;
         X L;
-        X r[3][3];
+        std::array<Three, 3> r;
     };
-    int add(const std::array<X, 3>& p, int restraints)
+    static X dot(const Three& a, const Three& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+    int node(const Three& p, int restraints)
     {
         positions << p;
         held << restraints;
@@ -3567,7 +3554,7 @@ private:
         return out;
     }
 
-    QVector<std::array<X, 3>> positions;
+    QVector<Three> positions;
     QVector<int> held;
     QVector<Bar> bars;
     QVector<X> loads, u;
@@ -3603,9 +3590,8 @@ void tst_Engine::aFrameBentOutOfItsPlaneShowsNothingInIt()
         nodes << document.node(place.at(p), p[1] == 0.0 ? int(Dof::All) : 0);
     QList<MemberRef> members;
     for (int i = 0; i + 1 < nodes.size(); ++i) {
-        const bool column = i == 0 || i == 3;
         members << document.member(nodes[i], nodes[i + 1]);
-        members.last()->setAxis(memberAxis(place.turned(column ? Vector3(1, 0, 0) : Vector3(0, 1, 0))));
+        members.last()->setAxis(memberAxis(place.turned(i % 3 ? Vector3(0, 1, 0) : Vector3(1, 0, 0))));
     }
     const Vector3 across = place.turned(Vector3(0, 0, 1));
     const double w = 2e3, from = 0.2, to = 0.7, h = 5.0;
@@ -3621,10 +3607,9 @@ void tst_Engine::aFrameBentOutOfItsPlaneShowsNothingInIt()
         const MemberRef& m = members[i];
         const auto largest = recorded(results->memberStats.value(m));
         for (int q : {int(R::DeflectionY), int(R::Force0), R::Force0 + 1, R::Force0 + 5}) {
-            const QString what = QStringLiteral("member %1, %2").arg(i).arg(statisticNames[q]);
-            QVERIFY2(results->isNilOnMember(m, q) && largest[q] == qMakePair(0.0, 0.0), qPrintable(what));
-            QVERIFY2(q == R::DeflectionY || results->pointsOfInterestForForceEnvelope(m, q - R::Force0).isEmpty(),
-                     qPrintable(what));
+            QVERIFY2(results->isNilOnMember(m, q) && largest[q] == qMakePair(0.0, 0.0)
+                         && (q == R::DeflectionY || results->pointsOfInterestForForceEnvelope(m, q - R::Force0).isEmpty()),
+                     qPrintable(QStringLiteral("member %1, %2").arg(i).arg(statisticNames[q])));
         }
         QVERIFY2(!results->isNilOnMember(m, R::DeflectionZ) && !results->isNilOnMember(m, R::DeflectionMagnitude),
                  qPrintable(QString::number(i)));
@@ -3635,9 +3620,9 @@ void tst_Engine::aFrameBentOutOfItsPlaneShowsNothingInIt()
 // A portal of two bays 6 m wide and 4 m high, fixed at its feet, turned 37°
 // in plan and set 1e6 m out, its columns' y across its plane: 1e8 N down at
 // the middle of each beam, and 1 N across at a quarter of the first. The
-// beams twist, and the middle column, held in the plane by the bays' like
-// loads, bends across it alone, all real: as the extended solution of the
-// frame with joints at the loads gives them.
+// beams twist, and the middle column bends across the plane alone, all
+// real: as the extended solution of the frame with joints at the loads
+// gives them.
 void tst_Engine::aSmallLoadAcrossAFarFrameKeepsItsValues()
 {
     TestDocument document;
@@ -3647,7 +3632,7 @@ void tst_Engine::aSmallLoadAcrossAFarFrameKeepsItsValues()
     QList<NodeRef> tops;
     QList<MemberRef> columns, beams;
     ExtendedFrame exact;
-    QVector<int> top;
+    QVector<int> top, pieces;
     for (int j = 0; j < 3; ++j) {
         const NodeRef foot = document.node(place.at(Vector3(6 * j, 0, 0)), Dof::All);
         tops << document.node(place.at(Vector3(6 * j, 4, 0)));
@@ -3664,27 +3649,23 @@ void tst_Engine::aSmallLoadAcrossAFarFrameKeepsItsValues()
     ANALYSED(document, results);
     const double f = reactionAlong(document, *results, 1) / (2.0 * P);
     QVERIFY(f >= 1.3 && f <= 1.795);
-    // The beams in pieces between the loads' joints; the first piece of each.
-    QVector<int> firstPieces;
     for (int j = 0; j < 2; ++j) {
         QVector<int> joints{top[j]};
-        for (double s : j ? QVector<double>{0.5} : QVector<double>{0.25, 0.5})
-            joints << exact.nodeAlong(top[j], top[j + 1], s);
-        joints << top[j + 1];
+        if (j == 0)
+            joints << exact.nodeAlong(top[0], top[1], 0.25);
+        joints << exact.nodeAlong(top[j], top[j + 1], 0.5) << top[j + 1];
         exact.load(joints[joints.size() - 2], down * (P * f));
         if (j == 0)
             exact.load(joints[1], across * (p * f));
-        for (int k = 0; k + 1 < joints.size(); ++k) {
-            const int piece = exact.member(joints[k], joints[k + 1], Vector3(0, 1, 0));
-            if (k == 0)
-                firstPieces << piece;
-        }
+        for (int k = 0; k + 1 < joints.size(); ++k)
+            pieces << exact.member(joints[k], joints[k + 1], Vector3(0, 1, 0));
     }
     exact.solve();
 
     using R = AnalysisResultCase;
     for (int j = 0; j < 2; ++j) {
-        const double T = double(std::fabs(exact.endActions(firstPieces[j])[3]));
+        // The first beam is in three pieces: the first piece of each is read.
+        const double T = double(std::fabs(exact.endActions(pieces[3 * j])[3]));
         const double t = results->maximumForceOnMember(beams[j]).maxima[3];
         QVERIFY2(!results->isNilOnMember(beams[j], R::Force0 + 3)
                      && std::fabs(t - T) <= errorOf(*results, beams[j], R::Force0 + 3),
@@ -3692,8 +3673,8 @@ void tst_Engine::aSmallLoadAcrossAFarFrameKeepsItsValues()
     }
     const MemberRef& middle = columns[1];
     const R::MaximaVector4 d = results->maximumDeflectionOnMember(middle);
-    QVERIFY(results->isNilOnMember(middle, R::DeflectionZ));
-    QVERIFY(!results->isNilOnMember(middle, R::DeflectionY) && !results->isNilOnMember(middle, R::DeflectionMagnitude));
+    QVERIFY(results->isNilOnMember(middle, R::DeflectionZ) && !results->isNilOnMember(middle, R::DeflectionY)
+            && !results->isNilOnMember(middle, R::DeflectionMagnitude));
     QCOMPARE(d.maxima[3], d.maxima[1]);
     double most = 0.0;
     for (int k = 0; k <= 1000; ++k)
@@ -3721,8 +3702,7 @@ void tst_Engine::movementsAlikeAtAMembersEndsKeepTheFirst()
     const Placement place(skew, distance);
     const int n = 8, turns = Dof::Rx | Dof::Ry | Dof::Rz;
     const auto around = [&](double r, double y, int i) {
-        const double a = 2.0 * M_PI * i / n;
-        return place.at(Vector3(r * std::cos(a), y, r * std::sin(a)));
+        return place.at(Vector3(r * std::cos(2.0 * M_PI * i / n), y, r * std::sin(2.0 * M_PI * i / n)));
     };
     const NodeRef crown = document.node(place.at(Vector3(0, 5, 0)), turns);
     QList<NodeRef> ring, feet;
@@ -3740,9 +3720,9 @@ void tst_Engine::movementsAlikeAtAMembersEndsKeepTheFirst()
     document.load<PointLoad>(ribs[0], place.turned(Vector3(0, 1, 0)), {{0.0, -1e5}});
     ANALYSED(document, results);
     for (int i = 0; i < n; ++i) {
-        const AnalysisResultCase::MaximaScalar moved = results->maximumDisplacementOnMember(rings[i]);
-        QVERIFY2(!results->isNilOnMember(rings[i], AnalysisResultCase::DisplacementMagnitude) && moved.position == 0.0,
-                 qPrintable(QStringLiteral("ring member %1 at %2").arg(i).arg(moved.position)));
+        const double at = results->maximumDisplacementOnMember(rings[i]).position;
+        QVERIFY2(!results->isNilOnMember(rings[i], AnalysisResultCase::DisplacementMagnitude) && at == 0.0,
+                 qPrintable(QStringLiteral("ring member %1 at %2").arg(i).arg(at)));
     }
 }
 
@@ -3821,12 +3801,12 @@ void tst_Engine::mirroredBeamsAreMarkedAlike()
             const QString which = QStringLiteral("P at %1, force %2").arg(at[i / 2]).arg(k);
             QVERIFY2(first.size() == mirrored.size() && first.size() == (k == 1 ? 4 : 1),
                      qPrintable(QStringLiteral("%1: %2 and %3 marks").arg(which).arg(first.size()).arg(mirrored.size())));
-            const double d = results->positionToleranceOf(beams[i]);
             for (int j = 0; j < first.size(); ++j) {
                 const double t = first[j], u = mirrored[first.size() - 1 - j];
                 const double F = results->forceAtPositionOnMember(beams[i], t)[k];
                 const double G = results->forceAtPositionOnMember(beams[i + 1], u)[k];
-                QVERIFY2(std::fabs(1.0 - t - u) <= d * (1.0 + 1e-9) && closeTo(std::fabs(F), std::fabs(G), 1e-9),
+                QVERIFY2(std::fabs(1.0 - t - u) <= results->positionToleranceOf(beams[i]) * (1.0 + 1e-9)
+                             && closeTo(std::fabs(F), std::fabs(G), 1e-9),
                          qPrintable(QStringLiteral("%1: %2 reads %3, %4 reads %5").arg(which).arg(t).arg(F).arg(u).arg(G)));
             }
         }
