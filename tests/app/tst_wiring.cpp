@@ -212,19 +212,16 @@ auto entryNamed(const Library& library, const QString& name) -> decltype(library
     return {};
 }
 
-// The rows of a result table of a member's results page: each row's letter
-// and its numbers, as printed.
-QList<QPair<QString, QList<double>>> tableRows(const QString& html)
+// The numbers of each row of a table of a member's results, as printed.
+QList<QList<double>> tableRows(const QString& html)
 {
-    QList<QPair<QString, QList<double>>> rows;
-    static const QRegularExpression row(QStringLiteral("<tr><td align=\"right\">(\\w) </td>(.*?)</tr>"));
+    static const QRegularExpression row(QStringLiteral("<tr><td align=\"right\">\\w </td>(.*?)</tr>"));
     static const QRegularExpression cell(QStringLiteral("<td align=\"right\"> ([-\\d.]+),?</td>"));
+    QList<QList<double>> rows;
     for (QRegularExpressionMatchIterator r = row.globalMatch(html); r.hasNext();) {
-        const QRegularExpressionMatch found = r.next();
-        QList<double> numbers;
-        for (QRegularExpressionMatchIterator c = cell.globalMatch(found.captured(2)); c.hasNext();)
-            numbers << c.next().captured(1).toDouble();
-        rows.append(qMakePair(found.captured(1), numbers));
+        rows.append(QList<double>());
+        for (QRegularExpressionMatchIterator c = cell.globalMatch(r.next().captured(1)); c.hasNext();)
+            rows.last() << c.next().captured(1).toDouble();
     }
     return rows;
 }
@@ -1794,7 +1791,6 @@ void TestWiring::guideTellsHowAmericanSectionsAreNamed()
             if (country->name() == "American" && item->name() == "W")
                 category = item;
     QVERIFY(category);
-    const double inch = 0.0254, poundPerFoot = 0.45359237 / 0.3048;
     SectionTypeRef named;
     double deepest = 1e9;
     for (const SectionLibrary::ItemRef& item : SectionLibrary::castItems(category->subnodes())) {
@@ -1802,46 +1798,41 @@ void TestWiring::guideTellsHowAmericanSectionsAreNamed()
         QVERIFY(size && size->crossSection() && size->material());
         const QString name = size->crossSection()->names().value(2);
         const QStringList numbers = name.split(" x ");
-        QCOMPARE(numbers.size(), 2);
-        QVERIFY2(numbers[0].toDouble() <= deepest, qPrintable(name));
+        QVERIFY2(numbers.size() == 2 && numbers[0].toDouble() <= deepest, qPrintable(name));
         deepest = numbers[0].toDouble();
         // The plate model of a section leaves out the root fillets that the
         // published mass counts, a few per cent of a W section's area
         // (resources/sections/README.md).
         const double mass = size->crossSection()->area() * size->material()->density();
-        QVERIFY2(std::fabs(mass - numbers[1].toDouble()) <= 0.05 * numbers[1].toDouble(), qPrintable(name));
+        QVERIFY2(std::fabs(mass / numbers[1].toDouble() - 1.0) <= 0.05, qPrintable(name));
         if (name == "460 x 74")
             named = size;
     }
-    QVERIFY(named);
-    const CrossSectionRef w18x50 = named->crossSection();
-    QCOMPARE(qRound(w18x50->overallDepth() / inch), 18);
-    VERIFY_CLOSE(w18x50->area() * named->material()->density() / poundPerFoot, 50.0, 0.05, 1.0);
+    // W18x50: 18 in deep, and 50 lb/ft, 74 kg/m.
+    QVERIFY(named && qRound(named->crossSection()->overallDepth() / 0.0254) == 18);
 
-    // The library's column of sizes, opened on this one.
+    // The library's column of sizes, opened on this one, its bar at the right.
     auto* accessor = window->findChild<SectionAccessor*>(QStringLiteral("SectionAccessor"));
     QVERIFY(accessor);
     accessor->show();
-    accessor->setSelection(w18x50, named->material());
+    accessor->setSelection(named->crossSection(), named->material());
     auto* sizes = accessor->findChild<SectionSizePicker*>(QStringLiteral("Size"));
-    QVERIFY(sizes && sizes->isVisible());
-    QTRY_VERIFY(sizes->verticalScrollBar()->isVisible());
-    QVERIFY(sizes->verticalScrollBar()->mapTo(sizes, QPoint()).x() > sizes->viewport()->geometry().center().x());
+    QVERIFY(sizes);
+    QScrollBar* bar = sizes->verticalScrollBar();
+    QTRY_VERIFY(sizes->isVisible() && bar->isVisible());
+    QVERIFY(bar->mapTo(sizes, QPoint()).x() > sizes->viewport()->geometry().center().x());
     const QList<PickerCell*> cells = sizes->widget()->findChildren<PickerCell*>();
     QCOMPARE(cells.size(), category->subnodeCount());
     int pitch = sizes->widget()->height();
     for (int i = 1; i < cells.size(); ++i)
         pitch = std::min(pitch, cells[i]->y() - cells[i - 1]->y());
-    QVERIFY(pitch > 0);
-    QScrollBar* bar = sizes->verticalScrollBar();
-    QVERIFY(bar->value() > 0 && bar->value() < bar->maximum());
     const int before = bar->value();
+    QVERIFY(pitch > 0 && before > 0 && before < bar->maximum());
     const QPoint inside = sizes->viewport()->rect().center();
     QWheelEvent notch(inside, sizes->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -QWheelEvent::DefaultDeltasPerStep),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(sizes->viewport(), &notch);
-    QVERIFY2(bar->value() > before && bar->value() - before < 2 * pitch,
-             qPrintable(QStringLiteral("%1 pixels a notch, %2 a size").arg(bar->value() - before).arg(pitch)));
+    QVERIFY(bar->value() > before && bar->value() - before < 2 * pitch);
     accessor->close();
 }
 
@@ -1860,48 +1851,39 @@ void TestWiring::guideTellsWhichButtonsAskForASecondClick()
     // The calculator's keys are pictures, named "button" and their caption.
     for (const ConfirmButtonDelegate* delegate : window->findChildren<ConfirmButtonDelegate*>())
         twoClicks << delegate->parent()->objectName().remove(QRegularExpression("^button"));
-    PushConfirmButton* clear = nullptr;
+    auto* clear = window->findChild<PushConfirmButton*>();
     QLabel* confirm = nullptr;
-    for (PushConfirmButton* button : window->findChildren<PushConfirmButton*>()) {
-        clear = button;
-        for (QLabel* label : button->findChildren<QLabel*>()) {
-            if (label->text() == "Confirm")
-                confirm = label;
-            else
-                twoClicks << label->text();
-        }
-    }
+    for (PushConfirmButton* button : window->findChildren<PushConfirmButton*>())
+        for (QLabel* label : button->findChildren<QLabel*>())
+            label->text() == "Confirm" ? void(confirm = label) : void(twoClicks << label->text());
     QCOMPARE(twoClicks, QStringList({"Cancel", "Clear"}));
     QVERIFY(confirm && clear->isAncestorOf(confirm));
 
-    // A node's X typed, then cancelled with two clicks: the node stays.
+    // A node's X typed, then cancelled with two clicks, or with one left
+    // until the button comes back up, a second that counts as a first, and
+    // Escape: the node stays.
     auto* calculator = window->findChild<Calculator*>(QStringLiteral("Calculator"));
     auto* cancel = calculator->findChild<QPushButton*>(QStringLiteral("buttonCancel"));
     const NodeRef node = objects({"n1"})[0].objectCast<Node>();
     const Vector3 at = node->position();
-    const auto open = [&] {
+    for (const bool leftAlone : {false, true}) {
         select({"n1"});
         openReadOut(window, StructureView::NODEX);
         QVERIFY(calculator->isVisible());
         // No window is active under the test, which leaves the calculator disabled.
         calculator->setEnabled(true);
         QTest::keyClicks(calculator, "7");
-    };
-    open();
-    cancel->click();
-    QVERIFY(calculator->isVisible() && cancel->isChecked());
-    cancel->click();
-    QVERIFY(calculator->isHidden());
-    QCOMPARE(node->position(), at);
-    // Left alone, the button comes back up, and the next click is a first one.
-    open();
-    cancel->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!cancel->isChecked(), 30000);
-    cancel->click();
-    QVERIFY(calculator->isVisible());
-    QTest::keyClick(calculator, Qt::Key_Escape);
-    QVERIFY(calculator->isHidden());
-    QCOMPARE(node->position(), at);
+        cancel->click();
+        QVERIFY(calculator->isVisible() && cancel->isChecked());
+        if (leftAlone)
+            QTRY_VERIFY_WITH_TIMEOUT(!cancel->isChecked(), 30000);
+        cancel->click();
+        QCOMPARE(calculator->isVisible(), leftAlone);
+        if (leftAlone)
+            QTest::keyClick(calculator, Qt::Key_Escape);
+        QVERIFY(calculator->isHidden());
+        QCOMPARE(node->position(), at);
+    }
 
     // "Clear", then "Confirm": the model goes, once the question whether to
     // save it is answered.
@@ -1930,33 +1912,32 @@ void TestWiring::guideTellsWhereAValueTypedForSeveralLoadsGoes()
                  "load, at its member's first node, so that on a member drawn the other way, one rafter drawn up to the "
                  "ridge and the other down from it for example, it lands at the end on the other side; a distance goes "
                  "to each load as the same share of its member's length.");
-    const UnloadedBeam example;
-    QVERIFY(example.member);
-    MainWindow* beam = example.window;
-    const MemberRef along = example.member;
-    QVERIFY(along->nodeA()->position().x() < along->nodeB()->position().x());
-    const NodeRef far = addNodeFrom(beam, along->nodeB(), Vector3(3, 3, 0));
-    selectIn(beam, {far, along->nodeB()});
-    example.actions->actionAddMembers(far->group());
-    const MemberRef back = example.document->selectionModel()->lastSelectedMember();
-    QVERIFY(back && back->nodeA() == far && back->nodeB() == along->nodeB());
-    selectIn(beam, {along, back});
-    example.actions->actionAddTrapezoidLoad(example.loading);
-    const QList<LoadRef> loads = example.structure->loads();
+    const UnloadedBeam beam;
+    QVERIFY(beam.member && beam.member->nodeA()->position().x() < beam.member->nodeB()->position().x());
+    const NodeRef far = addNodeFrom(beam.window, beam.member->nodeB(), Vector3(3, 3, 0));
+    selectIn(beam.window, {far, beam.member->nodeB()});
+    beam.actions->actionAddMembers(far->group());
+    const MemberRef back = beam.document->selectionModel()->lastSelectedMember();
+    QVERIFY(back && back->nodeA() == far && back->nodeB() == beam.member->nodeB());
+    selectIn(beam.window, {beam.member, back});
+    beam.actions->actionAddTrapezoidLoad(beam.loading);
+    QList<LoadRef> loads = beam.structure->loads();
     QCOMPARE(loads.size(), 2);
-    const LoadRef clicked = loads[0]->member() == along ? loads[0] : loads[1];
-    const LoadRef other = loads[0] == clicked ? loads[1] : loads[0];
+    if (loads[0]->member() == back)
+        std::swap(loads[0], loads[1]);
+    const LoadRef clicked = loads[0], other = loads[1];
     QCOMPARE(other->member(), back);
-    // The other turned round, as if typed negative.
+    // The other turned round, as if typed negative; each load's start off
+    // its member's end, where it is shown, and typed.
     const double size = clicked->positionedForces()[0].second;
     QVERIFY(size != 0.0);
-    setLoad(beam, other, -size);
-    const double sizeB = other->positionedForces()[1].second;
+    setLoad(beam.window, clicked, size, 0.1);
+    setLoad(beam.window, other, -size, 0.5);
 
-    selectIn(beam, {other, clicked});
-    auto* calculator = beam->findChild<Calculator*>(QStringLiteral("Calculator"));
+    auto* calculator = beam.window->findChild<Calculator*>(QStringLiteral("Calculator"));
     const auto type = [&](StructureView::ClickRegionEnum region, const char* keys) {
-        openReadOut(beam, region);
+        selectIn(beam.window, {other, clicked});
+        openReadOut(beam.window, region);
         QVERIFY(calculator->isVisible());
         QTest::keyPress(calculator, Qt::Key_Delete);
         QTest::keyClicks(calculator, keys);
@@ -1968,24 +1949,11 @@ void TestWiring::guideTellsWhereAValueTypedForSeveralLoadsGoes()
     const double typed = std::copysign(4000.0, size);
     QCOMPARE(clicked->positionedForces()[0].second, typed);
     QCOMPARE(other->positionedForces()[0].second, typed);
-    QCOMPARE(other->positionedForces()[1].second, sizeB);
-    // On the screen: the left end of the first, the right end of the second.
-    QVERIFY(along->nodeA()->position().x() < along->nodeB()->position().x());
-    QVERIFY(back->nodeA()->position().x() > back->nodeB()->position().x());
-
+    QCOMPARE(other->positionedForces()[1].second, -size);
     // 1.5 m from the start, a quarter of the clicked load's 6 m member: a
-    // quarter of each member, to the grid of 1 mm along it. A load's start
-    // is shown, and typed, once it lies off its member's end.
-    for (const LoadRef& load : {clicked, other}) {
-        selectIn(beam, {load});
-        CalculatorReference start;
-        start.insert(QStringLiteral("masterLoad"), QVariant::fromValue(load));
-        start.insert(QStringLiteral("index"), 0);
-        example.actions->actionSetLoadPositionAtIndex(Vector4(load == clicked ? 0.1 : 0.5, 0, 0, 0), start);
-    }
-    selectIn(beam, {other, clicked});
+    // quarter of each member, to the grid of 1 mm along it.
     type(StructureView::LOADSPANAVALUE, "1.5");
-    for (const LoadRef& load : {clicked, other}) {
+    for (const LoadRef& load : loads) {
         QVERIFY(load->member()->bringCacheUpToDate());
         const double L = load->member()->length();
         VERIFY_CLOSE(load->positionedForces()[0].first * L, 0.25 * L, 0.0005 / L, L);
@@ -1994,12 +1962,28 @@ void TestWiring::guideTellsWhereAValueTypedForSeveralLoadsGoes()
 
 void TestWiring::guideTellsHowResultTablesReadAtAPointLoad_data()
 {
-    QTest::addColumn<QString>("loads");
-    // On the Beam example's 6 m span, simply supported.
-    QTest::newRow("down at a third, pushed along at two thirds") << "a third";
-    QTest::newRow("down at two thirds") << "two thirds";
-    QTest::newRow("up at two thirds against a uniform load") << "lifted";
-    QTest::newRow("up at 2.7 m, down at 3.3 m") << "pair";
+    // On the Beam example's 6 m span, simply supported: loads in kN down (in
+    // kN/m over the span where the place is negative) at places in m from A,
+    // and a push towards -X at 4 m, which A holds; then by hand, the shear
+    // force in kN up on A's side at places from A, A's reaction less each
+    // load before, and the place of the largest moment.
+    QTest::addColumn<QList<double>>("loads");
+    QTest::addColumn<double>("push");
+    QTest::addColumn<QList<double>>("shear");
+    QTest::addColumn<double>("momentAt");
+    // The span up to the push pressed twice as hard as the beam is sheared.
+    QTest::newRow("down at a third, pushed along at two thirds")
+        << QList<double>{100, 2} << 200.0 << QList<double>{0, 100.0 * 4 / 6, 2, 100.0 * 4 / 6, 6, -100.0 * 2 / 6} << 2.0;
+    QTest::newRow("down at two thirds")
+        << QList<double>{100, 4} << 0.0 << QList<double>{0, 100.0 * 2 / 6, 4, 100.0 * 2 / 6, 6, -100.0 * 4 / 6} << 4.0;
+    // 30 - 42 * 2 / 6 = 16 at A; the moment peaks under the load, where the
+    // shear force changes sign.
+    QTest::newRow("up at two thirds against a uniform load")
+        << QList<double>{10, -1, -42, 4} << 0.0 << QList<double>{0, 16, 4, 16 - 40, 6, 16 - 60 + 42} << 4.0;
+    // (-10 * 3.3 + 14 * 2.7) / 6 = 0.8 at A: the shear force between the
+    // loads is the largest, and the moment peaks at the second.
+    QTest::newRow("up at 2.7 m, down at 3.3 m")
+        << QList<double>{-10, 2.7, 14, 3.3} << 0.0 << QList<double>{0, 0.8, 2.7, 10.8, 3.3, 10.8, 6, 10.8 - 14} << 3.3;
 }
 
 // The report's tables of a member's results read forces against the largest
@@ -2007,7 +1991,10 @@ void TestWiring::guideTellsHowResultTablesReadAtAPointLoad_data()
 // load, the shear force on the side of it where the letter stands.
 void TestWiring::guideTellsHowResultTablesReadAtAPointLoad()
 {
-    QFETCH(QString, loads);
+    QFETCH(QList<double>, loads);
+    QFETCH(double, push);
+    QFETCH(QList<double>, shear);
+    QFETCH(double, momentAt);
     VERIFY_TELLS(guideSection("analyse"),
                  "<b>Forces</b>, axial and shear alike, share one largest value, <b>moments</b>, torsion and bending "
                  "alike, another, and <b>stresses</b> a third: the largest force of any member in any load case reads "
@@ -2021,107 +2008,55 @@ void TestWiring::guideTellsHowResultTablesReadAtAPointLoad()
                  "equal largest values the one nearest A takes the letter: a shear force that stays at its largest "
                  "from A up to a load is lettered at A, and from a load on, at the load.");
 
-    const UnloadedBeam example;
-    QVERIFY(example.member);
-    MainWindow* beam = example.window;
-    const QSharedPointer<DocumentModel> document = example.document;
-    StructureModel& structure = *example.structure;
-    EditingActions* actions = example.actions;
-    const LoadingRef loading = example.loading;
-    const MemberRef member = example.member;
+    const UnloadedBeam beam;
     const double L = 6.0;
-    QVERIFY(member->bringCacheUpToDate() && member->length() == L);
-    // A load of this size against its axis, at this distance from A; none
-    // for a distributed one over the span.
-    const auto add = [&](double size, double at = -1.0) {
-        selectIn(beam, {member});
-        at < 0.0 ? actions->actionAddTrapezoidLoad(loading) : actions->actionAddPointLoad(loading);
-        setLoad(beam, structure.loads().last(), size, at / L);
-        return structure.loads().last();
+    QVERIFY(beam.member && beam.member->bringCacheUpToDate() && beam.member->length() == L);
+    const auto add = [&](double kN, double at) {
+        selectIn(beam.window, {beam.member});
+        at < 0.0 ? beam.actions->actionAddTrapezoidLoad(beam.loading) : beam.actions->actionAddPointLoad(beam.loading);
+        setLoad(beam.window, beam.structure->loads().last(), kN * 1e3, at / L);
     };
-    // The expected shear force at places, given by their distance from A,
-    // in N up on A's side; the largest force and moment; the axial force at
-    // A; the place of the largest moment.
-    QList<QPair<double, double>> shear;
-    double largestForce = 0.0, largestMoment = 0.0, axialAtA = 0.0, momentAt = 0.0;
-    // The reaction at A and the moment at x of point loads P (down) at a.
-    const auto reactionA = [L](const QList<QPair<double, double>>& P) {
-        double R = 0.0;
-        for (const auto& load : P)
-            R += load.first * (L - load.second) / L;
-        return R;
-    };
-    if (loads == "a third" || loads == "two thirds") {
-        const double P = 100e3, a = loads == "a third" ? L / 3 : 2 * L / 3, RA = reactionA({{P, a}});
-        add(P, a);
-        // V = RA up to the load, RA - P after it; M = RA a under it.
-        shear = {{0.0, RA}, {a, RA}, {L, RA - P}};
-        largestForce = std::max(RA, P - RA);
-        largestMoment = RA * a;
-        momentAt = a;
-        if (loads == "a third") {
-            // Pushed towards -X at 4 m: A holds it, and the span up to it is
-            // pressed twice as hard as the beam is sheared.
-            const LoadRef push = add(2 * P, 2 * L / 3);
-            selectIn(beam, {push});
-            actions->actionSetLoadAxis(entryNamed(*document->libraries()->loadAxisLibrary(), "In global X"));
-            largestForce = axialAtA = 2 * P;
-        }
-    } else if (loads == "lifted") {
-        // 10 kN/m down and 42 kN up at 4 m: V = RA - w x, then P higher; the
-        // moment peaks under the load, where V changes sign.
-        const double w = 10e3, P = 42e3, a = 2 * L / 3, RA = w * L / 2 - P * (L - a) / L;
-        add(w);
-        add(-P, a);
-        shear = {{0.0, RA}, {a, RA - w * a}, {L, RA - w * L + P}};
-        largestForce = w * a - RA;
-        largestMoment = std::fabs(RA * a - w * a * a / 2);
-        momentAt = a;
-    } else {
-        // 10 kN up at 2.7 m and 14 kN down at 3.3 m: the shear force between
-        // them is the largest, and the moment peaks at the second.
-        const double P1 = 10e3, P2 = 14e3, a1 = 2.7, a2 = 3.3, RA = reactionA({{-P1, a1}, {P2, a2}});
-        add(-P1, a1);
-        add(P2, a2);
-        shear = {{0.0, RA}, {a1, RA + P1}, {a2, RA + P1}, {L, RA + P1 - P2}};
-        largestForce = RA + P1;
-        largestMoment = RA * a2 + P1 * (a2 - a1);
-        momentAt = a2;
+    for (int i = 0; i + 1 < loads.size(); i += 2)
+        add(loads[i], loads[i + 1]);
+    if (push > 0.0) {
+        add(push, 4.0);
+        beam.actions->actionSetLoadAxis(entryNamed(*beam.document->libraries()->loadAxisLibrary(), "In global X"));
     }
-    selectIn(beam, {});
-
-    const QSharedPointer<AnalysisOutput> output = resultsOfNow(*document);
-    QVERIFY2(output, qPrintable(document->analysisStatusMessage()));
-    const QSharedPointer<AnalysisResultCase> results = output->resultCases.value(loading);
+    selectIn(beam.window, {});
+    const QSharedPointer<AnalysisOutput> output = resultsOfNow(*beam.document);
+    QVERIFY2(output, qPrintable(beam.document->analysisStatusMessage()));
+    const QSharedPointer<AnalysisResultCase> results = output->resultCases.value(beam.loading);
     QVERIFY(results);
-    const ReportLayoutRef layout = oneChapterReport(beam, Report::ChapterMemberGraphicalResults);
-    ReportPainter painter(layout, beam->unitSystem(), {});
-    const std::array<ReportPainter::PlateRows, 3> places = ReportPainter::memberPlateRows(*results, member);
-    const auto major = tableRows(painter.memberBlockTableYZ(results, member, places[0].positions, places[0].letters, true));
-    const auto longitudinal =
-        tableRows(painter.memberBlockTableX(results, member, places[2].positions, places[2].letters));
-    QCOMPARE(major.size(), places[0].positions.size());
+    ReportPainter painter(oneChapterReport(beam.window, Report::ChapterMemberGraphicalResults),
+                          beam.window->unitSystem(), {});
+    const std::array<ReportPainter::PlateRows, 3> places = ReportPainter::memberPlateRows(*results, beam.member);
+    const auto major =
+        tableRows(painter.memberBlockTableYZ(results, beam.member, places[0].positions, places[0].letters, true));
+    const auto axial = tableRows(painter.memberBlockTableX(results, beam.member, places[2].positions, places[2].letters));
+    QVERIFY(major.size() == places[0].positions.size() && !axial.isEmpty());
     // Each read-out is the value over the largest of its kind times 10, to
-    // the decimals of its unit.
-    const int system = beam->unitSystem()->chosenSystem();
+    // the decimals of its unit. The shear force, straight between the places
+    // listed, is largest at one of them.
+    double largestForce = push;
+    for (int i = 1; i < shear.size(); i += 2)
+        largestForce = std::max(largestForce, std::fabs(shear[i]));
+    const int system = beam.window->unitSystem()->chosenSystem();
     const auto reads = [system](double reading, double value, double largest, UnitSystem::Conversion kind) {
         const double lastDecimal = std::pow(10.0, -UnitSystem::record(system, kind).decimals);
         return std::fabs(std::fabs(reading) - 10.0 * std::fabs(value) / largest) <= 0.5 * lastDecimal + 1e-9 * 10.0;
     };
-    // The row at a place, by its distance from A.
-    const auto rowAt = [&](double x) {
+    // The number in the column of the row at a place, by its distance from A.
+    const auto at = [&](double x, int column) {
         for (int i = 0; i < places[0].positions.size(); ++i)
-            if (std::fabs(places[0].positions[i] * L - x) < 1e-9 * L)
-                return major[i].second;
-        return QList<double>();
+            if (std::fabs(places[0].positions[i] * L - x) < 1e-9 * L && major[i].size() == 3)
+                return major[i][column];
+        return qQNaN();
     };
-    for (const auto& place : shear) {
-        const QList<double> row = rowAt(place.first);
-        QVERIFY2(row.size() == 3 && reads(row[1], place.second, largestForce, UnitSystem::ShearForce),
-                 qPrintable(QStringLiteral("%1 m from A").arg(place.first)));
-    }
-    QVERIFY(reads(rowAt(momentAt).value(2), largestMoment, largestMoment, UnitSystem::BendingMoment));
-    QVERIFY(reads(longitudinal.first().second.value(0), axialAtA, largestForce, UnitSystem::AxialForce));
+    for (int i = 0; i + 1 < shear.size(); i += 2)
+        QVERIFY2(reads(at(shear[i], 1), shear[i + 1], largestForce, UnitSystem::ShearForce),
+                 qPrintable(QStringLiteral("%1 m from A").arg(shear[i])));
+    QVERIFY(reads(at(momentAt, 2), 1.0, 1.0, UnitSystem::BendingMoment));
+    QVERIFY(reads(axial[0].value(0, qQNaN()), push, largestForce, UnitSystem::AxialForce));
 }
 
 void TestWiring::loadAddedThroughTheToolMenuIsAnalysedAndSaved()
