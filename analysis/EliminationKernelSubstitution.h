@@ -42,7 +42,7 @@ inline double* lanesOf(const SubstitutionBlock& s, int r)
 // Lanes i + first < n.
 inline Mask lanesBelow(int first, int n)
 {
-    Mask m;
+    Mask m = {};
     for (int i = 0; i < W; ++i)
         m[i] = i + first < n ? -1 : 0;
     return m;
