@@ -99,8 +99,8 @@ double AnalysisFootprint::solutionBytes() const
     // (a correction and the floor's samples for each of the cases taken
     // together, or the corrections of as many cases solved again), what
     // the solve works in beside it, the residual's terms piece by piece in
-    // extended precision with their sizes and kinks, their sums row by row,
-    // and a case's loads and what forming them leaves.
+    // extended precision with their sizes and each sample's kinks, their
+    // sums row by row, and a case's loads and what forming them leaves.
     const int together = BandedSystem::vectorsPerPass / columns;
     const int solvedAtOnce = firstOrderCases > 0 ? std::max(columns * std::min(together, firstOrderCases),
                                                             std::min(BandedSystem::vectorsPerPass, firstOrderCases))
@@ -108,9 +108,10 @@ double AnalysisFootprint::solutionBytes() const
     const double refinement =
         solvedAtOnce > 0
             ? stdVectorOf<double>(double(solvedAtOnce) * F) + BandedSystem::solveBytes(F, H, solvedAtOnce, width)
-                  + 4.0 * grownVectorOf<double>(rows) + stdVectorOf<Extended>(12.0 * pieces)
-                  + 2.0 * stdVectorOf<double>(12.0 * pieces) + stdVectorOf<Extended>(F)
-                  + 2.0 * stdVectorOf<double>(F) + stdVectorOf<int>(F) + stdVectorOf<double>(rows)
+                  + 4.0 * grownVectorOf<double>(rows) + grownVectorOf<double>(double(samples) * F)
+                  + stdVectorOf<Extended>(12.0 * pieces) + stdVectorOf<double>(12.0 * pieces)
+                  + stdVectorOf<double>(12.0 * samples * pieces) + stdVectorOf<Extended>(F)
+                  + stdVectorOf<double>(F) + stdVectorOf<int>(F) + stdVectorOf<double>(rows)
                   + stdVectorOf<int>(rows) + vectorOf<CaseRef>(together)
                   + firstOrderCases * (listItem<CaseRef>() + sizeof(int))
             : 0.0;

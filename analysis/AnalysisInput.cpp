@@ -45,6 +45,13 @@ QSharedPointer<AnalysisMember> makePiece(const QSharedPointer<AnalysisNode>& a, 
     return piece;
 }
 
+// (v·x)/(v·y) of the reference v in the axes it gave.
+double rollOf(const Matrix3x3& axes, const Vector3& v)
+{
+    const auto along = [&](int r) { return axes[r][0] * v[0] + axes[r][1] * v[1] + axes[r][2] * v[2]; };
+    return along(0) / along(1);
+}
+
 // Member ends as pairs of node list positions, for the numbering.
 QVector<MemberEnds> memberEnds(const QList<QSharedPointer<AnalysisNode>>& nodes,
                                const QList<QSharedPointer<AnalysisMember>>& members)
@@ -160,11 +167,13 @@ bool AnalysisInput::initialiseGeometry(const AnalysisSource& source, const std::
             if (!areClose(row[0] * row[0] + row[1] * row[1] + row[2] * row[2], 1.0))
                 throw ExceptionAnalysisFault(QStringLiteral("Member axes are invalid"), M);
         }
+        sm->roll = rollOf(sm->axes, sm->vectorY);
         for (const QSharedPointer<AnalysisMember>& piece : sm->analysisMembers) {
             piece->section = section;
             piece->length = piece->isMainPiece() ? (piece->nodeB->position - piece->nodeA->position).length()
                                                  : sm->length;
             piece->axes = sm->axes;
+            piece->roll = sm->roll;
         }
         // As the cover forms it: density times area times length.
         if (!std::isfinite(section->massPerLength * sm->length))

@@ -31,6 +31,8 @@ public:
     // What forming the force from the typed value and the cases' factors
     // may have left of each component, relative to it.
     double rounding = 0.0;
+    // Given in its member's axes, which it follows; or towards a node.
+    bool inMemberAxes = false, towardsNode = false;
     QSharedPointer<AnalysisNPLoad> analysisLoad;
     LoadRef load;
     LoadCaseRef loadCase;
@@ -47,6 +49,8 @@ public:
     Vector3 forceA;
     Vector3 forceB;
     double rounding = 0.0; // as a point load's
+    // Given in its member's axes, which it follows; or towards a node.
+    bool inMemberAxes = false, towardsNode = false;
     QSharedPointer<AnalysisTrapezoidLoad> analysisLoad;
     LoadRef load;
     LoadCaseRef loadCase;

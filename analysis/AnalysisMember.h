@@ -24,6 +24,9 @@ public:
     double length = 0.0;
     QSharedPointer<AnalysisSection> section;
     Matrix3x3 axes = Matrix3x3::zeroed();
+    // (v·x)/(v·y) of its member's y reference v: how its y and z roll about
+    // x as x turns (MemberDeformation::axesChangeOf).
+    double roll = 0.0;
 
     bool isMainPiece() const { return releaseA == 63 && releaseB == 63; }
 

@@ -624,7 +624,11 @@ void AnalysisModel::loadVectorOf(const AnalysisLoadCase& loadCase, QVector<doubl
     // it reaches. Each is its own as formed (AnalysisSource), its member's
     // axes' turn, and for a load along a member the formulas of its share
     // at each end and the 3 roundings turning that to global axes; summing
-    // the shares at a row adds a rounding of their sizes each.
+    // the shares at a row adds a rounding of their sizes each. A load in
+    // member axes turns with its member as the positions' samples turn it
+    // (addTurnedLoads): of its axes' turn, only their arithmetic is left,
+    // on the way in and back. A load at a node given in global axes turns
+    // by nothing.
     constexpr double unit = DBL_EPSILON / 2.0, endShares = loadFormulaRoundings + 3.0;
     P->fill(0.0, F + R);
     LoadVectorRoom own;
@@ -648,8 +652,10 @@ void AnalysisModel::loadVectorOf(const AnalysisLoadCase& loadCase, QVector<doubl
     const auto sizeOf = [](const auto& v, int from) {
         return std::fabs(v[from]) + std::fabs(v[from + 1]) + std::fabs(v[from + 2]);
     };
-    const auto turnOf = [](const AnalysisSourceMember& m) {
-        return MemberDeformation::axesTurn(m.nodeA->position, m.nodeB->position, m.length);
+    const auto turnOf = [](const AnalysisSourceMember& m, bool inMemberAxes, bool turns = true) {
+        return inMemberAxes ? 2.0 * MemberDeformation::axesArithmeticTurn()
+               : turns      ? MemberDeformation::axesTurn(m.nodeA->position, m.nodeB->position, m.length)
+                            : 0.0;
     };
     Vector6 e1, e2;
     const auto addEnds = [&](const AnalysisSourceMember& m, double share, double forces) {
@@ -666,7 +672,8 @@ void AnalysisModel::loadVectorOf(const AnalysisLoadCase& loadCase, QVector<doubl
             throw loadPastRange(load, of);
     };
     for (const QSharedPointer<AnalysisSourcePointLoad>& p : loadCase.pointLoads) {
-        const double share = p->rounding + turnOf(*p->member);
+        const double share =
+            p->rounding + turnOf(*p->member, p->inMemberAxes, p->analysisLoad->isOnMember() || p->towardsNode);
         if (p->analysisLoad->isOnNode()) {
             const auto& load = static_cast<const AnalysisNodeLoad&>(*p->analysisLoad);
             if (checking && !allFinite(load.force.data(), 6))
@@ -684,7 +691,8 @@ void AnalysisModel::loadVectorOf(const AnalysisLoadCase& loadCase, QVector<doubl
         load.localEndForces(q->member->length, &e1, &e2);
         checked(q->load, q->loadCase);
         const double w = sizeOf(load.startIntensity, 0) + sizeOf(load.endIntensity, 0);
-        addEnds(*q->member, q->rounding + turnOf(*q->member), w / 2.0 * (load.end - load.start) * q->member->length);
+        addEnds(*q->member, q->rounding + turnOf(*q->member, q->inMemberAxes),
+                w / 2.0 * (load.end - load.start) * q->member->length);
     }
     const auto sum =
         checking ? std::find_if(P->cbegin(), P->cend(), [](double p) { return !std::isfinite(p); }) : P->cend();

@@ -185,18 +185,30 @@ private:
     // forming its loads may have left of each row, as a load of its own.
     void loadVectorOf(const AnalysisLoadCase& loadCase, QVector<double>* P, QVector<double>* rounding,
                       LoadVectorRoom* in = nullptr) const;
+public:
+    // How far each sample of the floor moves a stored coordinate at the
+    // most, in units of its last place (AnalysisModelRefinement.cpp).
+    static constexpr int lastDigits = 3;
+    // What sample s of the floor does to the axes of a member from a to b
+    // (its model nodes), of the given axes, length and roll: its ends moved
+    // by their positions' last digits with the sample's signs.
+    static MemberDeformation::AxesChange positionSampleOf(const AnalysisNode& a, const AnalysisNode& b,
+                                                          const Matrix3x3& axes, double L, double roll, int sample);
+
+private:
     // The rows of a piece's twelve freedoms.
     static void rowsOfPiece(const QVector<int>& rows, const AnalysisNode& a, const AnalysisNode& b, int idx[12]);
-    // The deformation from x + c of a piece (a beam, or else a stub) whose
-    // freedoms sit at the given rows.
-    static MemberDeformation::Deformation deformationOf(const Matrix3x3& axes, double L, bool beam, const int idx[12],
-                                                        int F, const double* x, const double* c);
     // P − K·(x + c) at the free rows, member by member in extended
     // precision from the pieces' deformations (c may be null); with `bound`,
-    // also what the rounding of each row's sum may be, and what the
-    // rounding of the positions may push across each row.
+    // also what the rounding of each row's sum may be; with `kinked`, for
+    // each of the floor's samples in turn, the load that its change of the
+    // positions puts on the free rows, the movements held.
     bool residualOf(const QVector<double>& P, const QVector<double>& x, const double* c, QVector<double>* r,
-                    QVector<double>* bound) const;
+                    QVector<double>* bound, QVector<double>* kinked) const;
+    // Adds to each sample's load, in `kinked`, what the sample's change of
+    // the positions does to the case's loads given in member axes, which
+    // turn with their members.
+    void addTurnedLoads(const AnalysisLoadCase& loadCase, QVector<double>* kinked) const;
     // Solves `count` vectors of F rows side by side in place; false when
     // abandoned.
     bool solved(std::vector<double>* block, int count) const;
@@ -207,9 +219,9 @@ private:
     struct RefinementRoom
     {
         std::vector<MemberDeformation::Extended> forces, sum;
-        std::vector<double> sizes, kinks, size, kink, block;
+        std::vector<double> sizes, kinks, size, block;
         std::vector<int> terms;
-        QVector<double> r, bound, P, formed;
+        QVector<double> r, bound, kinked, P, formed;
         LoadVectorRoom loads;
     };
     mutable RefinementRoom room;

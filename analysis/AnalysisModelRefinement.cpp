@@ -4,7 +4,11 @@
 #include "AnalysisFaults.h"
 #include "AnalysisLoadCase.h"
 #include "AnalysisMember.h"
+#include "AnalysisPointLoad.h"
 #include "AnalysisResultCase.h"
+#include "AnalysisSource.h"
+#include "AnalysisTrapezoidLoad.h"
+#include "MemberAxes.h"
 #include "MemberDeformation.h"
 #include "Node.h"
 #include "PoolWork.h"
@@ -13,6 +17,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 using MemberDeformation::Extended;
 
@@ -24,15 +29,6 @@ void AnalysisModel::rowsOfPiece(const QVector<int>& rows, const AnalysisNode& a,
     }
 }
 
-MemberDeformation::Deformation AnalysisModel::deformationOf(const Matrix3x3& axes, double L, bool beam,
-                                                            const int idx[12], int F, const double* x, const double* c)
-{
-    MemberDeformation::EndMovement a, b;
-    MemberDeformation::endMovement(idx, F, x, c, a);
-    MemberDeformation::endMovement(idx + 6, F, x, c, b);
-    return MemberDeformation::deformationOf(axes, L, beam, a, b);
-}
-
 namespace {
 
 constexpr double extendedUnit = LDBL_EPSILON / 2.0;
@@ -42,17 +38,14 @@ constexpr int samples = AnalysisResultCase::EndErrors::samples;
 // turning it to global axes; the difference from P adds 1, and the row's
 // sum one a term.
 constexpr double termRoundings = 19.0 + 3.0 + 1.0;
-// A piece's length within the axes' turn changes each of its stiffnesses,
-// which go as L⁻¹ to L⁻³, by at most 3 times it.
-constexpr double lengthPowers = 3.0;
 // Vectors solved in one pass over the factors, so that the block stays a
 // small part of what the band holds.
 constexpr int vectorsPerPass = BandedSystem::vectorsPerPass;
 
 // The sign of freedom k of a node in sample s of the floor. Each node's
-// translations, and its turns, take between them one of the four sign
-// patterns of three up to their sign in each sample; each node's triple
-// takes a sign of its own, of no pattern and drawn apart for each sample.
+// translations, and its turns, take between them one of the four patterns
+// of three signs up to their sign, one a sample; each node's triple takes a
+// sign of its own, of no pattern and drawn apart for each sample.
 double signOf(int sample, int node, int k)
 {
     static const double triples[samples][3] = {{1, 1, 1}, {1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}};
@@ -62,10 +55,42 @@ double signOf(int sample, int node, int k)
     return (h >> 63 ? 1.0 : -1.0) * triples[sample][k % 3];
 }
 
+// One unit in the last place of a stored coordinate: 0 for 0, which is
+// exact.
+double lastDigitOf(double x)
+{
+    return x == 0.0 ? 0.0 : std::ldexp(1.0, std::ilogb(x) - (DBL_MANT_DIG - 1));
+}
+
+// How far sample s moves a node's position: each coordinate by 1 to
+// `lastDigits` units of its last place, the count and the sign drawn apart
+// for each coordinate and sample.
+void movedBy(const AnalysisNode& node, int sample, double to[3])
+{
+    for (int k = 0; k < 3; ++k) {
+        quint64 h = ((quint64(node.number) * 3 + quint64(k)) * samples + quint64(sample) + 1) * 0xD6E8FEB86659FD93ull;
+        h ^= h >> 32;
+        h *= 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+        const double units = double(1 + (h >> 32) % quint64(AnalysisModel::lastDigits));
+        to[k] = (h >> 63 ? units : -units) * lastDigitOf(node.position[k]);
+    }
+}
+
 } // namespace
 
+MemberDeformation::AxesChange AnalysisModel::positionSampleOf(const AnalysisNode& a, const AnalysisNode& b,
+                                                              const Matrix3x3& axes, double L, double roll,
+                                                              int sample)
+{
+    double da[3], db[3];
+    movedBy(a, sample, da);
+    movedBy(b, sample, db);
+    return MemberDeformation::axesChangeOf(axes, L, roll, da, db);
+}
+
 bool AnalysisModel::residualOf(const QVector<double>& P, const QVector<double>& x, const double* c,
-                               QVector<double>* r, QVector<double>* bound) const
+                               QVector<double>* r, QVector<double>* bound, QVector<double>* kinked) const
 {
     const QList<QSharedPointer<AnalysisMember>> pieces = input.members();
     const int n = pieces.size();
@@ -76,7 +101,7 @@ bool AnalysisModel::residualOf(const QVector<double>& P, const QVector<double>& 
     std::vector<double>&sizes = room.sizes, &kinks = room.kinks;
     forces.assign(size_t(n) * 12, 0.0L);
     sizes.assign(bound ? size_t(n) * 12 : 0, 0.0);
-    kinks.assign(bound ? size_t(n) * 12 : 0, 0.0);
+    kinks.assign(kinked ? size_t(n) * 12 * samples : 0, 0.0);
     const int ranges = std::min(n, std::max(1, 4 * QThreadPool::globalInstance()->maxThreadCount()));
     shareWithPool(ranges, [&](int range) {
         if (!isLoadingValid())
@@ -88,48 +113,47 @@ bool AnalysisModel::residualOf(const QVector<double>& P, const QVector<double>& 
             Matrix12x12 full;
             computeMemberLocalStiffnessMatrix(pieces[i], &full);
             const MemberDeformation::Stiffness k(full);
-            const MemberDeformation::Deformation d = deformationOf(m.axes, m.length, m.isMainPiece(), idx, F, x.data(), c);
+            MemberDeformation::EndMovement a, b;
+            MemberDeformation::endMovement(idx, F, x.data(), c, a);
+            MemberDeformation::endMovement(idx + 6, F, x.data(), c, b);
+            const MemberDeformation::Deformation d =
+                MemberDeformation::deformationOf(m.axes, m.length, m.isMainPiece(), a, b);
             Extended f[12];
             MemberDeformation::forcesOf(k, d, f);
             MemberDeformation::toGlobal(m.axes, f, &forces[size_t(i) * 12]);
-            if (!bound)
+            if (bound) {
+                double local[12];
+                MemberDeformation::termSizes(k, d, local);
+                for (int q = 0; q < 12; q += 3)
+                    for (int j = 0; j < 3; ++j)
+                        sizes[size_t(i) * 12 + q + j] = std::fabs(m.axes[0][j]) * local[q]
+                                                        + std::fabs(m.axes[1][j]) * local[q + 1]
+                                                        + std::fabs(m.axes[2][j]) * local[q + 2];
+            }
+            if (!kinked)
                 continue;
-            double local[12], moved[12], turned[12];
-            MemberDeformation::termSizes(k, d, local, moved, turned);
-            // The positions' rounding turns the piece's axes by θ, R into
-            // (1 + Ω)R, and changes its stiffness by 3θ: Rᵀk·R·u changes by
-            // Rᵀ(k·Ωu − Ω·f) and the stiffness's share. Each end's force
-            // and couple turn by θ, and the turned deformation reaches every
-            // force through every stiffness (termSizes): in any global
-            // component, at most θ·(‖f‖ + 3·‖Σ|k||d|‖ + ‖turned‖) of the
-            // triple, the axes' columns being of unit length.
-            const double turn = MemberDeformation::axesTurn(m.nodeA->position, m.nodeB->position, m.length);
-            for (int q = 0; q < 12; q += 3) {
-                double f2 = 0.0, moved2 = 0.0, turned2 = 0.0;
-                for (int l = 0; l < 3; ++l) {
-                    f2 += double(f[q + l] * f[q + l]);
-                    moved2 += moved[q + l] * moved[q + l];
-                    turned2 += turned[q + l] * turned[q + l];
-                }
-                const double pushed = std::sqrt(f2) + lengthPowers * std::sqrt(moved2) + std::sqrt(turned2);
-                for (int j = 0; j < 3; ++j) {
-                    sizes[size_t(i) * 12 + q + j] = std::fabs(m.axes[0][j]) * local[q]
-                                                    + std::fabs(m.axes[1][j]) * local[q + 1]
-                                                    + std::fabs(m.axes[2][j]) * local[q + 2];
-                    kinks[size_t(i) * 12 + q + j] = turn * pushed;
-                }
+            // What each sample's change of the positions makes of the
+            // piece's forces at its joints, the movements held.
+            const auto joints = AnalysisNode::jointsOf(*m.nodeA, *m.nodeB);
+            for (int sample = 0; sample < samples; ++sample) {
+                const MemberDeformation::AxesChange change =
+                    positionSampleOf(*joints.first, *joints.second, m.axes, m.length, m.roll, sample);
+                double local[12];
+                MemberDeformation::changedForcesOf(k, m.axes, m.length, m.isMainPiece(), a, b, d, f, change, local,
+                                                   &kinks[(size_t(i) * samples + size_t(sample)) * 12]);
             }
         }
     });
     if (!isLoadingValid())
         return false;
     std::vector<Extended>& sum = room.sum;
-    std::vector<double>&size = room.size, &kink = room.kink;
+    std::vector<double>& size = room.size;
     std::vector<int>& terms = room.terms;
     sum.assign(size_t(F), 0.0L);
     size.assign(bound ? size_t(F) : 0, 0.0);
-    kink.assign(bound ? size_t(F) : 0, 0.0);
     terms.assign(bound ? size_t(F) : 0, 0);
+    if (kinked)
+        kinked->fill(0.0, samples * F);
     for (int i = 0; i < n; ++i) {
         int idx[12];
         rowsOfPiece(rows, *pieces[i]->nodeA, *pieces[i]->nodeB, idx);
@@ -139,9 +163,11 @@ bool AnalysisModel::residualOf(const QVector<double>& P, const QVector<double>& 
             sum[size_t(idx[j])] += forces[size_t(i) * 12 + j];
             if (bound) {
                 size[size_t(idx[j])] += sizes[size_t(i) * 12 + j];
-                kink[size_t(idx[j])] += kinks[size_t(i) * 12 + j];
                 ++terms[size_t(idx[j])];
             }
+            if (kinked)
+                for (int sample = 0; sample < samples; ++sample)
+                    (*kinked)[sample * F + idx[j]] -= kinks[(size_t(i) * samples + size_t(sample)) * 12 + size_t(j)];
         }
     }
     r->fill(0.0, F + R);
@@ -150,10 +176,55 @@ bool AnalysisModel::residualOf(const QVector<double>& P, const QVector<double>& 
     for (int row = 0; row < F; ++row) {
         (*r)[row] = double(Extended(P[row]) - sum[size_t(row)]);
         if (bound)
-            (*bound)[row] = extendedUnit * (termRoundings + terms[size_t(row)]) * (std::fabs(P[row]) + size[size_t(row)])
-                            + kink[size_t(row)];
+            (*bound)[row] =
+                extendedUnit * (termRoundings + terms[size_t(row)]) * (std::fabs(P[row]) + size[size_t(row)]);
     }
     return true;
+}
+
+void AnalysisModel::addTurnedLoads(const AnalysisLoadCase& loadCase, QVector<double>* kinked) const
+{
+    // A force or couple g at a node turns to g + ω × g.
+    const auto add = [&](const AnalysisNode& node, const Vector6& g, int sample, const Extended* w) {
+        for (int d = 0; d < 6; ++d) {
+            const int row = rows[6 * node.number + d];
+            const int q = d - d % 3, i = d % 3;
+            if (row < F)
+                (*kinked)[sample * F + row] +=
+                    double(w[(i + 1) % 3] * g[q + (i + 2) % 3] - w[(i + 2) % 3] * g[q + (i + 1) % 3]);
+        }
+    };
+    const auto turnEnds = [&](const AnalysisSourceMember& m, const Vector6& e1, const Vector6& e2,
+                              const AnalysisNode* at) {
+        for (int sample = 0; sample < samples; ++sample) {
+            const MemberDeformation::AxesChange change = positionSampleOf(
+                *m.nodeA->analysisNode, *m.nodeB->analysisNode, m.axes, m.length, m.roll, sample);
+            if (at) {
+                add(*at, e1, sample, change.w);
+                continue;
+            }
+            add(*m.innerNodeA, toGlobal(m.axes, e1), sample, change.w);
+            add(*m.innerNodeB, toGlobal(m.axes, e2), sample, change.w);
+        }
+    };
+    Vector6 e1, e2;
+    for (const QSharedPointer<AnalysisSourcePointLoad>& p : loadCase.pointLoads) {
+        if (!p->inMemberAxes)
+            continue;
+        if (p->analysisLoad->isOnNode()) {
+            const auto& load = static_cast<const AnalysisNodeLoad&>(*p->analysisLoad);
+            turnEnds(*p->member, load.force, load.force, load.node.data());
+        } else {
+            const auto& load = static_cast<const AnalysisPointLoad&>(*p->analysisLoad);
+            load.localEndForces(load.member->length, &e1, &e2);
+            turnEnds(*load.member, e1, e2, nullptr);
+        }
+    }
+    for (const QSharedPointer<AnalysisSourceTrapezoidLoad>& q : loadCase.trapezoidLoads)
+        if (q->inMemberAxes) {
+            q->analysisLoad->localEndForces(q->member->length, &e1, &e2);
+            turnEnds(*q->member, e1, e2, nullptr);
+        }
 }
 
 // The solution x of the double factors is refined as iterative refinement
@@ -172,21 +243,33 @@ bool AnalysisModel::residualOf(const QVector<double>& P, const QVector<double>& 
 //   digit, x + c is nearer than x, so c is at least the error of x + c;
 // - below it lies the floor, what no correction can see past: the data's
 //   own rounding, which a change of the data in its last digit could make,
-//   and the residual's own rounding. Each row's is bounded (`bound`): the
-//   kink that the positions' rounding puts between members, times the
-//   forces they carry, pushed across; the rounding of forming the loads
-//   from their values and the cases' factors (loadVectorOf), as a load in
-//   its own right; and the rounding of the residual's sum. What such a load
-//   w makes of a value v = a·K⁻¹·w is at most Σ|a_i|·w_i, with signs
-//   chosen against it. It is sampled as condition estimators sample
-//   |K⁻¹|·w, by solving for w with signs, and the largest of four samples
-//   taken: in each, a node's three translations (or turns) take one of the
-//   four patterns of three signs up to their sign, so that a value drawn
-//   from one node's rows, a member's force from the kink at its joint, meets
-//   its worst case exactly in one of them; rows of other nodes take signs
-//   drawn apart in each sample, so that they cancel in all four at once
-//   only by chance, one in sixteen for two rows alike. The floor is solved
-//   in the same pass as c;
+//   and the residual's own rounding. The positions' rounding is carried
+//   through the solution, signed, as a change of the stored positions does
+//   it: each sample moves every node (positionSampleOf), each piece's end
+//   forces change with its axes and length while the movements are held
+//   (the kink's force at each joint), and that load is solved for the
+//   structure's answer, which each value's change takes with the piece's
+//   own (compileResultsForFirstOrderLoadCase): a stiff piece turned across
+//   a large movement takes most of its force back, as it does. A stored
+//   coordinate is within half a unit of its last place of the one the
+//   model means, its rounding as likely anywhere within: a spread of 0.29
+//   units. A sample moves it by 1, 2 or 3 units, the count and the sign
+//   drawn apart: a spread of 2.16 units, 7.5 times that. A value whose
+//   change is a sum of many, drawn alike in the data and in the samples,
+//   then stands above the largest of four samples with odds of 1 in 3000;
+//   and one whose change is the difference of two (a short piece's ends)
+//   is met at a unit at least in each sample but one in six, where the
+//   data moves it by a unit at the most.
+//   The other parts of the floor are bounded row by row (`bound`): the
+//   rounding of forming the loads from their values and the cases' factors
+//   (loadVectorOf), as a load in its own right, and the rounding of the
+//   residual's sum. What such a load w makes of a value v = a·K⁻¹·w is at
+//   most Σ|a_i|·w_i, with signs chosen against it; it is sampled as
+//   condition estimators sample |K⁻¹|·w, by solving for w with signs in the
+//   same samples, a node's rows taking the sample's pattern and other
+//   nodes' rows signs drawn apart, so that they cancel in all four at once
+//   only by chance, one in sixteen for two rows alike. The largest of the
+//   four samples is taken. The floor is solved in the same pass as c;
 // - the rounding of each value's own arithmetic is added where the value
 //   is formed (MemberDeformation).
 // A value is judged against c's share, the floor's and its arithmetic's.
@@ -219,12 +302,14 @@ bool AnalysisModel::refineSolutions(const QList<QSharedPointer<AnalysisLoadCase>
         const int n = chunk.size();
         std::vector<double>& block = room.block;
         block.assign(size_t(n) * columns * size_t(F), 0.0);
-        QVector<double>&r = room.r, &bound = room.bound, &P = room.P, &formed = room.formed;
+        QVector<double>&r = room.r, &bound = room.bound, &kinked = room.kinked, &P = room.P, &formed = room.formed;
         for (int j = 0; j < n; ++j) {
             const QSharedPointer<AnalysisLoadCase>& loadCase = chunk[j];
             if (!isLoadingWanted()
-                || !residualOf(loadVectors.value(loadCase), displacementVectors.value(loadCase), nullptr, &r, &bound))
+                || !residualOf(loadVectors.value(loadCase), displacementVectors.value(loadCase), nullptr, &r, &bound,
+                               &kinked))
                 return false;
+            addTurnedLoads(*loadCase, &kinked);
             loadVectorOf(*loadCase, &P, &formed, &room.loads);
             double* to = block.data() + size_t(j) * columns * size_t(F);
             std::copy_n(r.cbegin(), F, to);
@@ -234,7 +319,8 @@ bool AnalysisModel::refineSolutions(const QList<QSharedPointer<AnalysisLoadCase>
                     if (row >= F)
                         continue;
                     for (int sample = 0; sample < samples; ++sample)
-                        to[size_t(1 + sample) * F + row] = signOf(sample, node, k) * (bound[row] + formed[row]);
+                        to[size_t(1 + sample) * F + row] =
+                            kinked[sample * F + row] + signOf(sample, node, k) * (bound[row] + formed[row]);
                 }
         }
         if (!solved(&block, n * columns))
@@ -265,7 +351,7 @@ bool AnalysisModel::refineAgain(const QList<QSharedPointer<AnalysisLoadCase>>& l
             const QSharedPointer<AnalysisLoadCase>& loadCase = loadCases[at + j];
             if (!isLoadingWanted()
                 || !residualOf(loadVectors.value(loadCase), displacementVectors.value(loadCase),
-                               correctionVectors.value(loadCase).constData(), &r, nullptr))
+                               correctionVectors.value(loadCase).constData(), &r, nullptr, nullptr))
                 return false;
             std::copy_n(r.cbegin(), F, block.begin() + ptrdiff_t(j) * F);
         }

@@ -77,8 +77,8 @@ double bytesOf(const Vectors&... vectors)
 
 double AnalysisModel::roomBytes() const
 {
-    double bytes = bytesOf(room.forces, room.sum) + bytesOf(room.sizes, room.kinks, room.size, room.kink, room.block)
-                   + bytesOf(room.terms) + bytesOf(room.r, room.bound, room.P, room.formed)
+    double bytes = bytesOf(room.forces, room.sum) + bytesOf(room.sizes, room.kinks, room.size, room.block)
+                   + bytesOf(room.terms) + bytesOf(room.r, room.bound, room.kinked, room.P, room.formed)
                    + bytesOf(room.loads.sizes) + bytesOf(room.loads.terms);
     QMutexLocker locker(&compileRoomsMutex);
     for (const std::shared_ptr<CompileRoom>& each : compileRooms)
@@ -186,6 +186,13 @@ void AnalysisModel::compileFirstOrderResults()
 namespace {
 
 using ReactionShare = AnalysisModel::ReactionShare;
+
+// The member's piece between its inner nodes.
+const AnalysisMember& mainPieceOf(const AnalysisSourceMember& member)
+{
+    return **std::find_if(member.analysisMembers.cbegin(), member.analysisMembers.cend(),
+                          [](const QSharedPointer<AnalysisMember>& piece) { return piece->isMainPiece(); });
+}
 
 // Each support's reactions, its shares summed in extended precision, whose
 // rounding adds a unit of their sizes each, kept and set in the nodes'
@@ -349,11 +356,19 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     // an edit ends the work on a large model soon.
     // A piece's end forces from its deformation of x + c, and the forces that
     // the deformations of the solution's error and of the floor's samples
-    // make, signed; each at most double precision but for x + c.
-    const auto piece = [&](const Matrix3x3& axes, double L, bool beam, const Matrix12x12& full, const int idx[12],
-                           Extended f[12], EndErrors* errors) {
+    // make, signed; each at most double precision but for x + c. A sample's
+    // change of the positions adds what it makes of the piece's own forces,
+    // its movements held; where `joints` is given, that change at its
+    // joints in global axes, which the rest of the sample's forces reach
+    // turned.
+    const auto piece = [&](const AnalysisMember& m, const Matrix3x3& axes, double L, bool beam,
+                           const Matrix12x12& full, const int idx[12], Extended f[12], EndErrors* errors,
+                           double (*joints)[12]) {
         const MemberDeformation::Stiffness k(full);
-        const MemberDeformation::Deformation d = deformationOf(axes, L, beam, idx, F, x.data(), c.data());
+        MemberDeformation::EndMovement a, b;
+        MemberDeformation::endMovement(idx, F, x.data(), c.data(), a);
+        MemberDeformation::endMovement(idx + 6, F, x.data(), c.data(), b);
+        const MemberDeformation::Deformation d = MemberDeformation::deformationOf(axes, L, beam, a, b);
         MemberDeformation::forcesOf(k, d, f);
         MemberDeformation::arithmeticRounding(k, d, errors->arithmetic.data());
         // What the solution's error and each of the floor's samples make of
@@ -367,14 +382,32 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
         }
         double de[count][12];
         for (int v = 0; v < count; ++v) {
-            double a[6], b[6];
+            double ea[6], eb[6];
             for (int q = 0; q < 6; ++q) {
-                a[q] = idx[q] < F ? e[v][idx[q]] : 0.0;
-                b[q] = idx[6 + q] < F ? e[v][idx[6 + q]] : 0.0;
+                ea[q] = idx[q] < F ? e[v][idx[q]] : 0.0;
+                eb[q] = idx[6 + q] < F ? e[v][idx[6 + q]] : 0.0;
             }
-            MemberDeformation::errorDeformationOf(axes, L, beam, a, b, de[v]);
+            MemberDeformation::errorDeformationOf(axes, L, beam, ea, eb, de[v]);
         }
         MemberDeformation::errorForcesOf(k, count, de, to);
+        const auto ends = AnalysisNode::jointsOf(*m.nodeA, *m.nodeB);
+        for (int sample = 0; sample < EndErrors::samples; ++sample) {
+            const MemberDeformation::AxesChange change =
+                positionSampleOf(*ends.first, *ends.second, axes, L, m.roll, sample);
+            double changed[12];
+            MemberDeformation::changedForcesOf(k, axes, L, beam, a, b, d, f, change, changed,
+                                               joints ? joints[sample] : nullptr);
+            if (joints) {
+                Extended answer[12], turned[12];
+                for (int r = 0; r < 12; ++r)
+                    answer[r] = to[1 + sample][r];
+                MemberDeformation::toGlobal(axes, answer, turned);
+                for (int r = 0; r < 12; ++r)
+                    joints[sample][r] += double(turned[r]);
+            }
+            for (int r = 0; r < 12; ++r)
+                errors->floor[sample][r] += changed[r];
+        }
     };
     QVector<MemberStats*> stats;
     constexpr int mapItems = 3;
@@ -398,7 +431,7 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
             AnalysisMember::makeLocalStiffnessMatrix(sm.length, s.E, s.G, s.area, s.Iz, s.Iy, s.J, 63, 63, &k);
             Extended f[12];
             EndErrors errors;
-            piece(sm.axes, sm.length, true, k, idx, f, &errors);
+            piece(mainPieceOf(sm), sm.axes, sm.length, true, k, idx, f, &errors, nullptr);
             errors.movement[0] = movementError(*sm.innerNodeA, false);
             errors.movement[1] = movementError(*sm.innerNodeB, false);
             Vector12 endForces;
@@ -423,20 +456,20 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
                 if (std::all_of(idx, idx + 12, [this](int row) { return row < F; }))
                     continue;
                 computeMemberLocalStiffnessMatrix(m, &k);
-                piece(m->axes, m->length, m->isMainPiece(), k, idx, f, &errors);
+                double joints[EndErrors::samples][12];
+                piece(*m, m->axes, m->length, m->isMainPiece(), k, idx, f, &errors, joints);
                 Extended g[12];
                 MemberDeformation::toGlobal(m->axes, f, g);
                 for (int q = 0; q < 12; ++q) {
                     if (idx[q] < F)
                         continue;
                     const int first = q - q % 3;
-                    double error = 0.0, below = 0.0;
+                    double below = 0.0, error = 0.0;
+                    for (const double(&sample)[12] : joints)
+                        below = std::max(below, std::fabs(sample[q]));
                     for (int l = 0; l < 3; ++l) {
-                        double most = 0.0;
-                        for (const Vector12& sample : errors.floor)
-                            most = std::max(most, std::fabs(sample[first + l]));
                         const double turned = std::fabs(m->axes[l][q % 3]);
-                        below += turned * (most + errors.arithmetic[first + l]);
+                        below += turned * errors.arithmetic[first + l];
                         error += turned * std::fabs(errors.solution[first + l]);
                     }
                     reactionShares[range].append(ReactionShare{idx[q], g[q], error + below, below});
@@ -465,7 +498,7 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
         for (int i = rangeOf(range).first; i < rangeOf(range).second; ++i) {
             bool differs = false;
             *stats[i] = result->memberStatsOf(members[i], ends[i], undecided ? &endsBelow[i] : nullptr, &differs);
-            AnalysisResultCase::clearWhereNil(&ends[i], *stats[i]);
+            AnalysisResultCase::clearWhereNil(&ends[i], *stats[i], *members[i]->section);
             if (differs)
                 split = true;
         }

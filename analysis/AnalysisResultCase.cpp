@@ -396,7 +396,8 @@ public:
     }
     // Of values equal within rounding the first along the member stays,
     // whichever was offered first: a value is taken when it is greater by
-    // more than rounding, or when it is equal within it and earlier.
+    // more than rounding, or when it is equal within it and earlier. The
+    // largest offered is kept apart, to be judged by.
     void offer(const double* magnitudes, double t, int asked)
     {
         for (const auto& g : statisticGroups)
@@ -404,6 +405,7 @@ public:
                 for (int q = g.from; q < g.to; ++q) {
                     if (!maximum[q])
                         continue;
+                    most[q] = std::max(most[q], magnitudes[q]);
                     // What rounding leaves of the end forces enters the
                     // values along the member in shares that change with
                     // the position: two near places differ by little of it.
@@ -417,6 +419,9 @@ public:
                 }
     }
 
+    // The largest value offered of each statistic.
+    const double* largest() const { return most; }
+
 private:
     void keep(int statistic, double* m, double* p)
     {
@@ -426,6 +431,7 @@ private:
     double* maximum[AnalysisResultCase::NumberOfStatistics];
     double* position[AnalysisResultCase::NumberOfStatistics];
     double within[AnalysisResultCase::NumberOfStatistics];
+    double most[AnalysisResultCase::NumberOfStatistics] = {};
 };
 
 
@@ -789,6 +795,6 @@ MemberStats AnalysisResultCase::memberStatsOf(const QSharedPointer<AnalysisSourc
             redo(Force0 + k, stats.force.positions[k], &stats.force.maxima[k]);
         redo(Stress, stats.stress.position, &stats.stress.maximum);
     }
-    judgeStatistics(member, &stats, below, undecided);
+    judgeStatistics(source, ends, records.largest(), &stats, below, undecided);
     return stats;
 }

@@ -105,8 +105,9 @@ public:
     // forces (see AnalysisModelRefinement.cpp): the forces that the
     // deformation of the solution's error, and of each sample of the floor,
     // make in the member, each signed, so that its two ends' errors cancel
-    // where they cancel in its forces; the rounding of the forces' own
-    // arithmetic; and of each end's translation.
+    // where they cancel in its forces, a sample's with what its change of
+    // the positions makes of the member's own; the rounding of the forces'
+    // own arithmetic; and of each end's translation.
     struct EndErrors
     {
         static constexpr int samples = 4;
@@ -147,7 +148,7 @@ public:
     // The queries along a member clear the forces and deflections that its
     // statistics judge nil, so every reader sees them as zero: marked in its
     // record before the record is kept.
-    static void clearWhereNil(MemberEnds* ends, const MemberStats& stats);
+    static void clearWhereNil(MemberEnds* ends, const MemberStats& stats, const AnalysisSection& section);
 
     // Statistics of one member, by its source and record as given, without
     // storing them: safe on several threads at once, and while another
@@ -227,10 +228,15 @@ public:
 private:
     // What error may leave of each statistic of a member, by its record.
     static void roundingOf(const MemberEnds& e, double* rounding);
-    // Marks the statistics that are no larger than their error nil, and
-    // gives them 0 at the start; with `below`, as memberStatsOf.
-    void judgeStatistics(const MemberRef& member, MemberStats* stats, const MemberEnds* below = nullptr,
+    // Marks the statistics whose largest values found are no larger than
+    // their error nil, and gives them 0 at the start; with `below`, as
+    // memberStatsOf.
+    void judgeStatistics(const QSharedPointer<AnalysisSourceMember>& source, const MemberEnds& ends,
+                         const double* largest, MemberStats* stats, const MemberEnds* below = nullptr,
                          bool* undecided = nullptr) const;
+    // The errors of the stress, the deflection's magnitude and the
+    // displacement's, from those of their parts that are not nil.
+    static void composeRoundings(MemberEnds* e, int nil, const AnalysisSection& section);
 
     // Each at its member's resultIndex.
     QVector<MemberEnds> memberEnds;

@@ -53,6 +53,18 @@ double errorOfSum(const EndErrors& e, const Vector12& f, int i, int j)
 
 } // namespace
 
+void AnalysisResultCase::composeRoundings(MemberEnds* e, int nil, const AnalysisSection& s)
+{
+    // What is zero all along adds no error to the stress, the deflection's
+    // magnitude or the movement it enters; what remains adds as the values
+    // do, by their sizes.
+    const auto kept = [nil](int statistic, double error) { return nil & (1 << statistic) ? 0.0 : error; };
+    e->stressRounding = kept(Force0, e->forceRounding[0]) / s.area + kept(Force0 + 4, e->forceRounding[4]) / s.Zy
+                        + kept(Force0 + 5, e->forceRounding[5]) / s.Zz;
+    e->magnitudeRounding = kept(DeflectionY, e->deflectionRounding[1]) + kept(DeflectionZ, e->deflectionRounding[2]);
+    e->displacementRounding = e->movementRounding + e->magnitudeRounding;
+}
+
 void AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMember>& source,
                                          const Vector12& endForces, const EndErrors& errors,
                                          const EndErrors* lower, MemberEnds* ends, MemberEnds* below) const
@@ -61,58 +73,86 @@ void AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMemb
 
     // The loads in the span, each component judged against what forming
     // the load and turning it into member axes may have left of it: the
-    // load's own rounding, the axes' turn and 3 roundings, of |F| and so of
-    // any component; less is a zero as the model means it. A component
-    // changes by at most √3 times the sum of the local ones' sizes, 2 here.
-    // What rounding leaves of their parts along the member grows with their
-    // sizes, worked out from the loads alone: the same for every set of
-    // errors the ends are judged against.
+    // load's own rounding and 3 roundings of turning it, of the global
+    // components that each local one is made of; and the axes' turn, which
+    // moves into each local component a share of the other two. A load in
+    // member axes follows the member's axes, and turns only by what two
+    // sets of axes worked out from the same positions may differ by. Less
+    // than that is a zero as the model means it. What rounding leaves of
+    // their parts along the member grows with their sizes, worked out from
+    // the loads alone: the same for every set of errors the ends are
+    // judged against.
     //
     // What a load's error reaches along the member is worked out on the beam
-    // fixed at both ends that its parts are: a force W at a, b from the
-    // ends, pulls and shears by at most W, bends by at most W·a·b·max(a,
-    // b)/L², 4W·L/27 at most, and twists by nothing, acting through the
-    // axis; a couple C twists and bends by at most C and shears by 6C·a·b/L³,
-    // 1.5C/L at most. The formulas' own rounding is of the resultant, times
-    // L for a moment.
+    // fixed at both ends that its parts are, each component reaching only
+    // what it drives: a force W at a, b from the ends, pulls or shears by at
+    // most W, bends by at most W·a·b·max(a, b)/L², 4W·L/27 at most, and
+    // twists by nothing, acting through the axis; a couple C twists or bends
+    // by at most C and shears by 6C·a·b/L³, 1.5C/L at most. The formulas'
+    // own rounding is of the component, times L for a moment.
     constexpr double bentBy = 4.0 / 27.0, shearedBy = 1.5;
     bool driven[6] = {false, false, false, false, false, false};
-    double loadForce = 0.0, loadShear = 0.0, loadTorque = 0.0, loadMoment = 0.0;
+    // Of the axial force, the two shears, the torsion and the two moments
+    // (My, Mz), in the order of the member forces.
+    double load[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     const double L = source->length;
-    const double turn = MemberDeformation::axesTurn(source->nodeA->position, source->nodeB->position, L);
-    // Components from..to of a load: their sizes' sum.
-    const auto drives = [&](const double* size, int from, int to, double turned) {
-        const double sum = std::accumulate(size + from, size + to, 0.0);
-        for (int k = from; k < to; ++k)
-            driven[k] = driven[k] || size[k] > turned * sum;
-        return sum;
+    const double positionsTurn = MemberDeformation::axesTurn(source->nodeA->position, source->nodeB->position, L);
+    const double formula = loadFormulaRoundings * unit;
+    // The errors of a triple of local components w turned from the global
+    // g: each its own and its neighbours' share.
+    const auto errorsOf = [&](const double* w, const double* g, double rounding, bool inMemberAxes, double* e) {
+        const double turn = inMemberAxes ? 2.0 * MemberDeformation::axesArithmeticTurn() : positionsTurn;
+        for (int k = 0; k < 3; ++k) {
+            double spread = 0.0;
+            for (int j = 0; j < 3; ++j)
+                spread += std::fabs(source->axes[k][j]) * std::fabs(g[j]);
+            e[k] = (rounding + loadTurnRoundings * unit) * spread
+                   + turn * (std::fabs(w[(k + 1) % 3]) + std::fabs(w[(k + 2) % 3]));
+        }
     };
-    const auto turnedBy = [&](double rounding) { return 2.0 * (rounding + turn + loadTurnRoundings * unit); };
+    // What errors eF of forces and eC of couples at a point, of sizes f and
+    // c, leave of each member force, in `times` of their span.
+    const auto reach = [&](const double* eF, const double* f, const double* eC, const double* c, double times) {
+        const double F[3] = {eF[0] + formula * f[0], eF[1] + formula * f[1], eF[2] + formula * f[2]};
+        const double C[3] = {eC[0] + formula * c[0], eC[1] + formula * c[1], eC[2] + formula * c[2]};
+        load[0] += times * F[0];
+        load[1] += times * (F[1] + shearedBy * C[2] / L);
+        load[2] += times * (F[2] + shearedBy * C[1] / L);
+        load[3] += times * C[0];
+        load[4] += times * ((bentBy * eF[2] + formula * f[2]) * L + C[1]);
+        load[5] += times * ((bentBy * eF[1] + formula * f[1]) * L + C[2]);
+    };
+    const auto drives = [&](const double* size, const double* e, int from) {
+        for (int k = 0; k < 3; ++k)
+            driven[from + k] = driven[from + k] || size[k] > e[k];
+    };
+    const double none[3] = {0.0, 0.0, 0.0};
     for (auto it = memberPointLoads.constFind(member); it != memberPointLoads.cend() && it.key() == member; ++it)
         if ((*it)->analysisLoad && (*it)->analysisLoad->isOnMember()) {
-            const auto& p = static_cast<const AnalysisPointLoad&>(*(*it)->analysisLoad);
-            double size[6];
+            const AnalysisSourcePointLoad& given = **it;
+            const auto& p = static_cast<const AnalysisPointLoad&>(*given.analysisLoad);
+            double size[6], e[6];
             for (int k = 0; k < 6; ++k)
                 size[k] = std::fabs(p.force[k]);
-            const double turned = turnedBy((*it)->rounding), formula = loadFormulaRoundings * unit;
-            const double left = turned + formula;
-            const double forces = drives(size, 0, 3, turned), couples = drives(size, 3, 6, turned);
-            loadForce += left * forces;
-            loadShear += left * (forces + shearedBy * couples / L);
-            loadTorque += left * couples;
-            loadMoment += (turned * bentBy + formula) * forces * L + left * couples;
+            errorsOf(p.force.data(), given.force.data(), given.rounding, given.inMemberAxes, e);
+            errorsOf(p.force.data() + 3, given.force.data() + 3, given.rounding, given.inMemberAxes, e + 3);
+            drives(size, e, 0);
+            drives(size + 3, e + 3, 3);
+            reach(e, size, e + 3, size + 3, 1.0);
         }
     for (auto it = memberTrapezoidLoads.constFind(member); it != memberTrapezoidLoads.cend() && it.key() == member;
          ++it)
         if (const QSharedPointer<AnalysisTrapezoidLoad>& q = (*it)->analysisLoad) {
-            double size[3];
-            for (int k = 0; k < 3; ++k)
+            const AnalysisSourceTrapezoidLoad& given = **it;
+            // Each component at the end where it is larger, for either end's.
+            double size[3], global[3], e[3];
+            for (int k = 0; k < 3; ++k) {
                 size[k] = std::max(std::fabs(q->startIntensity[k]), std::fabs(q->endIntensity[k]));
-            const double turned = turnedBy((*it)->rounding), formula = loadFormulaRoundings * unit;
-            const double forces = drives(size, 0, 3, turned) * (q->end - q->start) * L;
-            loadForce += (turned + formula) * forces;
-            loadShear += (turned + formula) * forces;
-            loadMoment += (turned * bentBy + formula) * forces * L;
+                global[k] = std::max(std::fabs(given.forceA[k]), std::fabs(given.forceB[k]));
+            }
+            errorsOf(size, global, given.rounding, given.inMemberAxes, e);
+            drives(size, e, 0);
+            reach(e, size, none, none, (q->end - q->start) * L);
         }
 
     const AnalysisSection& s = *source->section;
@@ -125,19 +165,19 @@ void AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMemb
             n[k] = errorOfEnd(errors, k);
         // Along the member each force is a share of its end values, or, for
         // the shears, the sum of its end moments over L, whose errors add signed.
-        e.forceRounding[0] = std::max(n[0], n[6]) + loadForce;
-        e.forceRounding[1] = errorOfSum(errors, endForces, 5, 11) / L + loadShear;
-        e.forceRounding[2] = errorOfSum(errors, endForces, 4, 10) / L + loadShear;
-        e.forceRounding[3] = std::max(n[3], n[9]) + loadTorque;
-        e.forceRounding[4] = std::max(n[4], n[10]) + loadMoment;
-        e.forceRounding[5] = std::max(n[5], n[11]) + loadMoment;
+        e.forceRounding[0] = std::max(n[0], n[6]) + load[0];
+        e.forceRounding[1] = errorOfSum(errors, endForces, 5, 11) / L + load[1];
+        e.forceRounding[2] = errorOfSum(errors, endForces, 4, 10) / L + load[2];
+        e.forceRounding[3] = std::max(n[3], n[9]) + load[3];
+        e.forceRounding[4] = std::max(n[4], n[10]) + load[4];
+        e.forceRounding[5] = std::max(n[5], n[11]) + load[5];
         // A movement from the moments: the end moments' deflection is at most
         // M·L²/(9√3·EI) of each; a moment error of at most m all along bends
         // the member from its chord by at most m·L²/8EI, as a uniform moment
         // does, the chord's Green's function being of one sign.
         const double endShare = L * L / (9.0 * std::sqrt(3.0) * s.E), spanShare = L * L / (8.0 * s.E);
-        e.deflectionRounding[1] = ((n[5] + n[11]) * endShare + loadMoment * spanShare) / s.Iz;
-        e.deflectionRounding[2] = ((n[4] + n[10]) * endShare + loadMoment * spanShare) / s.Iy;
+        e.deflectionRounding[1] = ((n[5] + n[11]) * endShare + load[5] * spanShare) / s.Iz;
+        e.deflectionRounding[2] = ((n[4] + n[10]) * endShare + load[4] * spanShare) / s.Iy;
 
         // A part that no load drives and whose end forces are within their
         // error, or released, is zero all along.
@@ -157,15 +197,8 @@ void AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMemb
             clear({Force0 + 1, Force0 + 5, DeflectionY});
         if (!driven[2] && !driven[4] && nilOrReleased(0, 4, Dof::Ry) && nilOrReleased(1, 4, Dof::Ry))
             clear({Force0 + 2, Force0 + 4, DeflectionZ});
-        // What is zero all along adds no error to the stress, the
-        // deflection's magnitude or the movement it enters; what remains
-        // adds as the values do, by their sizes.
-        const auto kept = [&e](int statistic, double error) { return e.cleared & (1 << statistic) ? 0.0 : error; };
-        e.stressRounding = kept(Force0, e.forceRounding[0]) / s.area + kept(Force0 + 4, e.forceRounding[4]) / s.Zy
-                           + kept(Force0 + 5, e.forceRounding[5]) / s.Zz;
-        e.magnitudeRounding = kept(DeflectionY, e.deflectionRounding[1]) + kept(DeflectionZ, e.deflectionRounding[2]);
         e.movementRounding = errors.movement[0] + errors.movement[1];
-        e.displacementRounding = e.movementRounding + e.magnitudeRounding;
+        composeRoundings(&e, e.cleared, s);
     };
     judge(errors, ends);
     if (lower && below)
@@ -232,23 +265,40 @@ std::pair<double*, double*> largestOf(MemberStats* stats, int statistic)
 
 } // namespace
 
-void AnalysisResultCase::judgeStatistics(const MemberRef& member, MemberStats* stats, const MemberEnds* below,
+void AnalysisResultCase::judgeStatistics(const QSharedPointer<AnalysisSourceMember>& source, const MemberEnds& ends,
+                                         const double* largest, MemberStats* stats, const MemberEnds* below,
                                          bool* undecided) const
 {
-    double rounding[NumberOfStatistics], lower[NumberOfStatistics];
-    roundingOfStatistics(member, rounding);
-    const QSharedPointer<AnalysisSourceMember>& source = sourceMemberOf(member);
+    double rounding[NumberOfStatistics], lower[NumberOfStatistics] = {};
+    roundingOf(ends, rounding);
     if (below && source)
         roundingOf(*below, lower);
+    double most[NumberOfStatistics];
+    std::copy(largest, largest + NumberOfStatistics, most);
     stats->nil = 0;
     for (int q = 0; q < NumberOfStatistics; ++q) {
-        const std::pair<double*, double*> largest = largestOf(stats, q);
-        if (below && source && undecided && (*largest.first > rounding[q]) != (*largest.first > lower[q]))
+        const std::pair<double*, double*> kept = largestOf(stats, q);
+        // The deflection's magnitude is the part left in one plane where the
+        // other is judged nil: that part's values and error.
+        constexpr int planes = (1 << DeflectionY) | (1 << DeflectionZ);
+        if (q == DeflectionMagnitude && (stats->nil & planes) && (stats->nil & planes) != planes) {
+            const int left = stats->nil & (1 << DeflectionY) ? DeflectionZ : DeflectionY;
+            const std::pair<double*, double*> part = largestOf(stats, left);
+            *kept.first = *part.first;
+            *kept.second = *part.second;
+            most[q] = most[left];
+            rounding[q] = rounding[left];
+            lower[q] = lower[left];
+        }
+        // The value kept, worked out again load by load, may stand a
+        // rounding above the largest found from the sums.
+        const double value = std::max(most[q], *kept.first);
+        if (below && source && undecided && (value > rounding[q]) != (value > lower[q]))
             *undecided = true;
-        if (*largest.first > rounding[q])
+        if (value > rounding[q] && !(q == DeflectionMagnitude && (stats->nil & planes) == planes))
             continue;
         stats->nil |= 1 << q;
-        *largest.first = *largest.second = 0.0;
+        *kept.first = *kept.second = 0.0;
     }
 }
 
@@ -261,10 +311,11 @@ QVector<MemberStats*> AnalysisResultCase::placeMemberStats(const QList<QSharedPo
     return places;
 }
 
-void AnalysisResultCase::clearWhereNil(MemberEnds* ends, const MemberStats& stats)
+void AnalysisResultCase::clearWhereNil(MemberEnds* ends, const MemberStats& stats, const AnalysisSection& section)
 {
     constexpr int along = ((1 << Force0) * 63) | (1 << DeflectionX) | (1 << DeflectionY) | (1 << DeflectionZ);
     ends->cleared |= stats.nil & along;
+    composeRoundings(ends, ends->cleared, section);
 }
 
 bool AnalysisResultCase::isNilOnMember(const MemberRef& member, int statistic) const

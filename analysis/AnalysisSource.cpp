@@ -11,6 +11,7 @@
 #include "CrossSection.h"
 #include "GeometryGroup.h"
 #include "Load.h"
+#include "LoadAxis.h"
 #include "Material.h"
 #include "Member.h"
 #include "Node.h"
@@ -51,6 +52,14 @@ Vector3 AnalysisNode::bridgePosition() const
 {
     const double f = bridgeFraction;
     return bridgeNodeA->position * (1.0 - f) + bridgeNodeB->position * f;
+}
+
+std::pair<const AnalysisNode*, const AnalysisNode*> AnalysisNode::jointsOf(const AnalysisNode& a, const AnalysisNode& b)
+{
+    const AnalysisNode* bridge = a.isBridge() ? &a : b.isBridge() ? &b : nullptr;
+    if (bridge)
+        return {bridge->bridgeNodeA.data(), bridge->bridgeNodeB.data()};
+    return {&a, &b};
 }
 
 namespace {
@@ -243,6 +252,7 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
         LoadCaseRef loadCase;
         Vector3 g;
         QList<Load::PositionedForce> P;
+        bool inMemberAxes, towardsNode;
     };
     // What the pass holds of its cases and loads, millions maybe, goes
     // elsewhere a piece at a time however the pass ends.
@@ -306,8 +316,10 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
                 // change of its member since makes carryOn answer false.
                 const LoadRef& l = gathered.at(nextLoad);
                 const bool valid = l->bringCacheUpToDate();
-                taken.append(Taken{l, valid, l->member(), l->loadCase(), l->globalVector(),
-                                   l->positionedForces()});
+                const LoadAxisRef axis = l->axis();
+                const bool towardsNode = axis && axis->axis().node();
+                taken.append(Taken{l, valid, l->member(), l->loadCase(), l->globalVector(), l->positionedForces(),
+                                   axis && !axis->axis().isGlobal() && !towardsNode, towardsNode});
             }
             if (nextLoad < gathered.size())
                 return;
@@ -376,6 +388,8 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
             q->forceA = t.g * (P[0].second * f);
             q->forceB = t.g * (P[1].second * f);
             q->rounding = rounding;
+            q->inMemberAxes = t.inMemberAxes;
+            q->towardsNode = t.towardsNode;
             q->load = l;
             q->loadCase = t.loadCase;
             trapezoidLoadList.append(q);
@@ -391,6 +405,8 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
         for (int i = 0; i < 3; ++i)
             p->force[offset + i] = t.g[i] * P[0].second * f;
         p->rounding = rounding;
+        p->inMemberAxes = t.inMemberAxes;
+        p->towardsNode = t.towardsNode;
         p->load = l;
         p->loadCase = t.loadCase;
         pointLoadList.append(p);

@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include <functional>
+#include <utility>
 
 class AnalysisDocument;
 class AnalysisLoadCase;
@@ -44,6 +45,9 @@ public:
     bool isBridge() const { return !bridgeNodeA.isNull(); }
     // (1 − f)·A + f·B of the member's two end nodes.
     Vector3 bridgePosition() const;
+    // The model nodes at the ends of the member that a piece from a to b
+    // belongs to: a bridge's two, where the piece reaches one.
+    static std::pair<const AnalysisNode*, const AnalysisNode*> jointsOf(const AnalysisNode& a, const AnalysisNode& b);
 };
 
 // A model node and what the geometry step took of it under the document's
@@ -78,6 +82,8 @@ public:
     // section (null when the section type, cross-section or material is
     // missing or invalid).
     Vector3 vectorY;
+    // (v·x)/(v·y) of vectorY v in its axes (MemberDeformation::axesChangeOf).
+    double roll = 0.0;
     bool orientationValid = true;
     // Its place among the members of the results it belongs to: each of
     // their cases holds the members' records in that order.

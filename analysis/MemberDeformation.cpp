@@ -162,34 +162,15 @@ void arithmeticRounding(const Stiffness& k, const Deformation& d, double roundin
     }
 }
 
-// Axes turned by a small ω, |ω| ≤ 1, read each triple r of the deformation
-// (an end's translation or turn) as r + ω × r: d_c gains (ω × r)_c, at most
-// the sum of the sizes of the triple's other two, and each force k_rc times
-// that. The piece's whole movement, turned, stays a whole movement but for
-// its turn carried across the rounding between its ends: what each joint's
-// rounding moves by as the joint turns, which the joint takes up by moving
-// with it, so that a piece feels it only as its ends turn from their
-// joints, which d holds.
-void termSizes(const Stiffness& k, const Deformation& d, double sizes[12], double* moved, double* turned)
+void termSizes(const Stiffness& k, const Deformation& d, double sizes[12])
 {
-    double across[12];
-    for (int q = 0; q < 12; q += 3)
-        for (int i = 0; i < 3; ++i)
-            across[q + i] = double(std::fabs(d.d[q + (i + 1) % 3]) + std::fabs(d.d[q + (i + 2) % 3]));
     for (int r = 0; r < 12; ++r) {
-        double sum = 0.0, terms = 0.0, fed = 0.0;
+        double sum = 0.0;
         for (int j = 0; j < k.count[r]; ++j) {
             const int c = k.column[r][j];
-            const double kc = std::fabs(k.value[r][j]);
-            terms += kc * double(std::fabs(d.d[c]));
-            sum += kc * d.size[c];
-            fed += kc * across[c];
+            sum += std::fabs(k.value[r][j]) * (double(std::fabs(d.d[c])) + d.size[c]);
         }
-        sizes[r] = sum + terms;
-        if (moved)
-            moved[r] = terms;
-        if (turned)
-            turned[r] = fed;
+        sizes[r] = sum;
     }
 }
 
@@ -198,6 +179,105 @@ double axesTurn(const Vector3& a, const Vector3& b, double L)
     // Each end within u·|X| as data, and the axes' own arithmetic from
     // them, y's the most.
     return unit * (a.length() + b.length()) / L + bendingTurn;
+}
+
+double axesArithmeticTurn()
+{
+    return bendingTurn;
+}
+
+namespace {
+
+template <class T>
+void cross(const T* a, const T* b, T* c)
+{
+    c[0] = a[1] * b[2] - a[2] * b[1];
+    c[1] = a[2] * b[0] - a[0] * b[2];
+    c[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+} // namespace
+
+AxesChange axesChangeOf(const Matrix3x3& axes, double L, double roll, const double da[3], const double db[3])
+{
+    // δx = (δΔ − x·(x·δΔ))/L, the chord's turn; ω = x × δx turns x onto it,
+    // and the roll α about x keeps z = x × v/|x × v| square to v: α = −y·δz
+    // = −(v·x)/(v·y)·(z·δx).
+    AxesChange change;
+    Extended x[3], z[3], moved[3], dx[3];
+    for (int i = 0; i < 3; ++i) {
+        x[i] = axes[0][i];
+        z[i] = axes[2][i];
+        moved[i] = Extended(db[i]) - Extended(da[i]);
+    }
+    const Extended along = x[0] * moved[0] + x[1] * moved[1] + x[2] * moved[2];
+    for (int i = 0; i < 3; ++i)
+        dx[i] = (moved[i] - x[i] * along) / L;
+    change.stretch = along / L;
+    cross(x, dx, change.w);
+    const Extended alpha = -Extended(roll) * (z[0] * dx[0] + z[1] * dx[1] + z[2] * dx[2]);
+    for (int i = 0; i < 3; ++i)
+        change.w[i] += alpha * x[i];
+    return change;
+}
+
+namespace {
+
+// Whether local freedom c of a piece is a translation across it, whose
+// stiffnesses carry a power of the length more: k_rc goes as L^−(1 + t_r + t_c).
+constexpr bool across(int c)
+{
+    return c % 6 == 1 || c % 6 == 2;
+}
+
+} // namespace
+
+void changedForcesOf(const Stiffness& k, const Matrix3x3& axes, double L, bool beam, const EndMovement a,
+                     const EndMovement b, const Deformation& d, const Extended f[12], const AxesChange& change,
+                     double local[12], double* global)
+{
+    // Turned axes read each end's triple v as R·(v + v × ω): the same
+    // deformation of the crossed triples.
+    Extended ta[6], tb[6], dd[12];
+    for (int q = 0; q < 6; q += 3) {
+        cross(a + q, change.w, ta + q);
+        cross(b + q, change.w, tb + q);
+    }
+    deform(axes, L, beam, ta, tb, dd);
+    if (beam) {
+        // The chord's turn, the ends' movement across over L, falls as L grows.
+        Extended du[3], across3[3];
+        for (int i = 0; i < 3; ++i)
+            du[i] = b[i] - a[i];
+        turn(axes, du, across3);
+        const Extended chordZ = across3[1] / L, chordY = -across3[2] / L;
+        dd[4] += change.stretch * chordY;
+        dd[10] += change.stretch * chordY;
+        dd[5] += change.stretch * chordZ;
+        dd[11] += change.stretch * chordZ;
+    }
+    Extended df[12];
+    for (int r = 0; r < 12; ++r) {
+        Extended sum = 0.0L;
+        for (int j = 0; j < k.count[r]; ++j) {
+            const int c = k.column[r][j];
+            const int powers = 1 + across(r) + across(c);
+            sum += Extended(k.value[r][j]) * (dd[c] - change.stretch * powers * d.d[c]);
+        }
+        df[r] = sum;
+        local[r] = double(sum);
+    }
+    if (!global)
+        return;
+    Extended g[12], turned[12];
+    toGlobal(axes, f, g);
+    toGlobal(axes, df, turned);
+    for (int q = 0; q < 12; q += 3) {
+        Extended wg[3];
+        cross(change.w, g + q, wg);
+        for (int i = 0; i < 3; ++i)
+            global[q + i] = double(wg[i] + turned[q + i]);
+    }
 }
 
 void toGlobal(const Matrix3x3& axes, const Extended local[12], Extended global[12])

@@ -62,20 +62,41 @@ void errorForcesOf(const Stiffness& k, int count, const double (*d)[12], double*
 void arithmeticRounding(const Stiffness& k, const Deformation& d, double rounding[12]);
 
 // The size of the terms of each end force, Σ_c |k_rc|·(|d_c| + size_c), of
-// which the rounding of forming and summing them is a share; and, with
-// `moved` and `turned` given, Σ_c |k_rc|·|d_c|, what a change of the
-// piece's length changes in proportion, and what a turn of its axes by a
-// unit angle may feed into each force through every stiffness (see the .cpp).
-void termSizes(const Stiffness& k, const Deformation& d, double sizes[12], double* moved = nullptr,
-               double* turned = nullptr);
+// which the rounding of forming and summing them is a share.
+void termSizes(const Stiffness& k, const Deformation& d, double sizes[12]);
 
 // The angle within which the axes of a piece from position a to position b,
 // L apart, hold the axes of the positions the model means: each coordinate is
 // a double, known to half a unit in its last place, and the axes are worked
-// out from them in double. The same share bounds the change of L. Its forces
-// turn by it at each end: an axial force N through a kink of that angle
-// pushes N times it across.
+// out from them in double.
 double axesTurn(const Vector3& a, const Vector3& b, double L);
+// The share of that which is the axes' own arithmetic: what two sets of
+// axes worked out from the same positions may each be turned by.
+double axesArithmeticTurn();
+
+// A small change of a member's axes and length: each axis e turned to
+// e + ω × e, and L to L·(1 + stretch).
+struct AxesChange
+{
+    Extended w[3];
+    Extended stretch;
+};
+
+// What moving a member's ends by da and db does to its axes (x along it,
+// z = x × v, y = z × x), to first order: x turns with the chord, and y and z
+// roll about it by what keeps z square to v; `roll` is (v·x)/(v·y), how far
+// they roll as x turns towards z.
+AxesChange axesChangeOf(const Matrix3x3& axes, double L, double roll, const double da[3], const double db[3]);
+
+// What that change makes of a piece's end forces f = k·d, its ends'
+// movements a and b held: in its axes δf = δk·d + k·δd, each stiffness
+// going as a power of the length; and, where `global` is given, at its
+// joints in global axes δg = ω × g + Rᵀ·δf triple by triple, g = Rᵀ·f.
+// A stiff piece's δf is large where it turns across a large movement; the
+// structure's answer to δg, solved for, takes most of it back.
+void changedForcesOf(const Stiffness& k, const Matrix3x3& axes, double L, bool beam, const EndMovement a,
+                     const EndMovement b, const Deformation& d, const Extended f[12], const AxesChange& change,
+                     double local[12], double* global = nullptr);
 
 // Turns member forces into global ones, twelve at a time.
 void toGlobal(const Matrix3x3& axes, const Extended local[12], Extended global[12]);

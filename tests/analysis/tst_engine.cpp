@@ -92,8 +92,8 @@ SectionTypeRef steelSection(double shear = G)
 }
 
 // A section of the given area and of second moments and torsion constant I,
-// in a material of steel's moduli and the given density.
-SectionTypeRef sectionOf(double area, double I, double density)
+// or J where given, in a material of steel's moduli and the given density.
+SectionTypeRef sectionOf(double area, double I, double density, double J = 0.0)
 {
     const CrossSectionRef section(new CrossSection);
     section->setShape(CrossSection::Custom);
@@ -101,6 +101,8 @@ SectionTypeRef sectionOf(double area, double I, double density)
     for (const auto set : {&CrossSection::setIy, &CrossSection::setIz, &CrossSection::setJ, &CrossSection::setWely,
                            &CrossSection::setWelz})
         (section.data()->*set)(I);
+    if (J > 0.0)
+        section->setJ(J);
     return VaroObject::make<SectionType>(section, MaterialRef(new Material({QStringLiteral("Forged")}, E, G, density, 0.0)));
 }
 
@@ -135,12 +137,13 @@ public:
         structure->appendMember(m);
         return m;
     }
+    // In global axes, or in the member's where not `global`.
     template <class T>
     LoadRef load(const MemberRef& m, const Vector3& direction, const QList<Load::PositionedForce>& pairs,
-                 const LoadCaseRef& loadCase = LoadCaseRef())
+                 const LoadCaseRef& loadCase = LoadCaseRef(), bool global = true)
     {
         LoadRef l(new T(m));
-        l->setAxis(VaroObject::make<LoadAxis>(Axis(direction, NodeRef(), true, false)));
+        l->setAxis(VaroObject::make<LoadAxis>(Axis(direction, NodeRef(), global, false)));
         l->setLoadCase(loadCase ? loadCase : LoadCaseRef(loadingCase));
         l->setPositionedForces(pairs);
         structure->appendLoad(l);
@@ -400,6 +403,12 @@ private slots:
     void aFrameBentOutOfItsPlaneShowsNothingInIt_data();
     void aFrameBentOutOfItsPlaneShowsNothingInIt();
     void aSmallLoadAcrossAFarFrameKeepsItsValues();
+    void aStiffShortPieceKeepsItsValuesAtItsSite_data();
+    void aStiffShortPieceKeepsItsValuesAtItsSite();
+    void aValueIsJudgedAtItsLargestAndByItsRealParts();
+    void aLoadInMemberAxesTurnsWithItsMember();
+    void aGridUnderItsWeightHasNoForceInItsPlane_data();
+    void aGridUnderItsWeightHasNoForceInItsPlane();
     void movementsAlikeAtAMembersEndsKeepTheFirst_data();
     void movementsAlikeAtAMembersEndsKeepTheFirst();
     void aFlatTopIsMarkedOnceWhereverTheArchStands_data();
@@ -3387,6 +3396,8 @@ struct Placement
           o((skew ? Vector3(0.48, 0.6, 0.64) : Vector3(0.8, 0.0, 0.6)) * distance)
     {
     }
+    // Not turned, set at the origin given: a site's coordinates.
+    explicit Placement(const Vector3& origin) : axis(0, 1, 0), o(origin), c(1.0), s(0.0) {}
     Vector3 turned(const Vector3& v) const { return v * c + axis.cross(v) * s + axis * (axis.dot(v) * (1.0 - c)); }
     Vector3 at(const Vector3& p) const { return o + turned(p); }
 };
@@ -3403,6 +3414,12 @@ double errorOf(const AnalysisResultCase& results, const MemberRef& m, int statis
     results.roundingOfStatistics(m, rounding);
     return rounding[statistic];
 }
+
+// A section's constants in extended precision, the steel's unless given.
+struct BarSection
+{
+    long double A = ::A, Iy = ::Iy, Iz = ::Iz, J = ::J;
+};
 
 // A frame of the steel section solved again in extended precision from the
 // positions as they are stored, under forces at its nodes: each member's
@@ -3424,10 +3441,12 @@ public:
             p[i] = positions[a][i] + s * (positions[b][i] - positions[a][i]);
         return node(p, 0);
     }
-    // Its y axis the reference made square to its x.
-    int member(int a, int b, const Vector3& reference)
+    typedef BarSection Section;
+    // Its y axis the reference made square to its x; the local freedoms of
+    // its end b that `pinnedAtB` names (bits 0 to 5) released.
+    int member(int a, int b, const Vector3& reference, const Section& section = Section(), int pinnedAtB = 0)
     {
-        Bar m{a, b, 0.0L, {}};
+        Bar m{a, b, 0.0L, {}, section, {}};
         Three &x = m.r[0], &y = m.r[1];
         for (int i = 0; i < 3; ++i)
             x[i] = positions[b][i] - positions[a][i];
@@ -3442,6 +3461,22 @@ public:
             y[i] /= across;
         for (int i = 0; i < 3; ++i)
             m.r[2][i] = x[(i + 1) % 3] * y[(i + 2) % 3] - x[(i + 2) % 3] * y[(i + 1) % 3];
+        // Its stiffness column by column, each released freedom condensed
+        // out: a true pin.
+        for (int j = 0; j < 12; ++j) {
+            Twelve e{};
+            e[j] = 1;
+            const Twelve column = rigid(m, e);
+            for (int i = 0; i < 12; ++i)
+                m.k[i][j] = column[i];
+        }
+        for (int c = 6; c < 12; ++c)
+            if (pinnedAtB & (1 << (c - 6))) {
+                const std::array<Twelve, 12> k = m.k;
+                for (int i = 0; i < 12; ++i)
+                    for (int j = 0; j < 12; ++j)
+                        m.k[i][j] = k[i][j] - k[i][c] * k[c][j] / k[c][c];
+            }
         bars.append(m);
         return bars.size() - 1;
     }
@@ -3502,6 +3537,8 @@ private:
         int a, b;
         X L;
         std::array<Three, 3> r;
+        Section s;
+        std::array<Twelve, 12> k;
     };
     static X dot(const Three& a, const Three& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
     int node(const Three& p, int restraints)
@@ -3519,18 +3556,28 @@ private:
             g[i] = u[dof(m, i)];
         return turned(m, g, false);
     }
-    // k·d of the member in its axes: the section's Iy, its major axis,
-    // bends it in x-y; in x-z a positive θy turns z towards x.
     Twelve times(int m, const Twelve& d) const
     {
-        const X L = bars[m].L;
+        Twelve f{};
+        for (int i = 0; i < 12; ++i)
+            for (int j = 0; j < 12; ++j)
+                f[i] += bars[m].k[i][j] * d[j];
+        return f;
+    }
+    // k·d of the member rigid at its ends in its axes: the section's Iy,
+    // its major axis, bends it in x-y; in x-z a positive θy turns z
+    // towards x.
+    static Twelve rigid(const Bar& bar, const Twelve& d)
+    {
+        const X L = bar.L;
+        const Section& s = bar.s;
         Twelve f{};
         const auto spring = [&](int i, X k) {
             f[i] += k * (d[i] - d[i + 6]);
             f[i + 6] += k * (d[i + 6] - d[i]);
         };
-        spring(0, X(E) * X(A) / L);
-        spring(3, X(G) * X(J) / L);
+        spring(0, X(E) * s.A / L);
+        spring(3, X(G) * s.J / L);
         const auto plane = [&](int v, int t, X EI, X s) {
             const X chord = (d[v] - d[v + 6]) / L, a = d[t] * s, b = d[t + 6] * s;
             const X shear = EI / (L * L) * (12 * chord + 6 * (a + b));
@@ -3539,8 +3586,8 @@ private:
             f[t] += s * EI / L * (6 * chord + 4 * a + 2 * b);
             f[t + 6] += s * EI / L * (6 * chord + 2 * a + 4 * b);
         };
-        plane(1, 5, X(E) * X(Iy), 1);
-        plane(2, 4, X(E) * X(Iz), -1);
+        plane(1, 5, X(E) * s.Iy, 1);
+        plane(2, 4, X(E) * s.Iz, -1);
         return f;
     }
     // Global components turned into the member's axes, or back.
@@ -3681,6 +3728,260 @@ void tst_Engine::aSmallLoadAcrossAFarFrameKeepsItsValues()
         most = std::max(most, double(std::fabs(exact.deflection(1, k / 1000.0L))));
     QVERIFY2(std::fabs(d.maxima[1] - most) <= errorOf(*results, middle, R::DeflectionY) + 1e-6 * most,
              qPrintable(QStringLiteral("%1 against %2").arg(d.maxima[1]).arg(most)));
+}
+
+void tst_Engine::aStiffShortPieceKeepsItsValuesAtItsSite_data()
+{
+    QTest::addColumn<bool>("pinned");
+    QTest::addColumn<int>("placing");
+    const char* const places[] = {"at the origin", "at a site's coordinates", "turned about a skew axis 1e6 m out"};
+    for (bool pinned : {false, true})
+        for (int placing = 0; placing < 3; ++placing)
+            QTest::addRow("%s, %s", pinned ? "a member pinned at a held joint" : "a chain with stubs", places[placing])
+                << pinned << placing;
+}
+
+// Frames whose values come mostly from stiff short pieces or stiff springs,
+// drawn where their site puts them: a cantilever chain of 2 m, a 10 mm stub,
+// 3 m, a 20 mm stub and 1 m (the stubs of a deep section) under 1 MN along
+// and 100 N across at its tip; and a 6 m beam fixed at one end and pinned
+// at the other to a held joint, 1e5 N down and 1 N across at its middle,
+// turning 3e-3 rad across the pin. Each member force is checked against the
+// model solved again in extended precision from the stored positions, with
+// a joint at the loads, and from positions each changed in its last digit:
+// a force that such changes move by less than a tenth of it is shown,
+// within its error of the solution; one no larger than they move it is nil.
+void tst_Engine::aStiffShortPieceKeepsItsValuesAtItsSite()
+{
+    QFETCH(bool, pinned);
+    QFETCH(int, placing);
+    const Placement place = placing == 0   ? Placement(Vector3(0, 0, 0))
+                            : placing == 1 ? Placement(Vector3(520e3, 120.0, 5100e3))
+                                           : Placement(true, 1e6);
+    TestDocument document;
+    const SectionTypeRef deep = sectionOf(0.05, 2e-3, 7850);
+    const ExtendedFrame::Section deepSection{0.05L, 2e-3L, 2e-3L, 2e-3L};
+    const QVector<double> at = pinned ? QVector<double>{0.0, 6.0} : QVector<double>{0.0, 2.0, 2.01, 5.01, 5.03, 6.03};
+    const auto isStub = [&](int i) { return !pinned && (i == 1 || i == 3); };
+    QList<NodeRef> nodes;
+    QList<MemberRef> members;
+    for (int i = 0; i < at.size(); ++i)
+        nodes << document.node(place.at(Vector3(at[i], 0, 0)), i == 0 || pinned ? int(Dof::All) : 0);
+    const Vector3 along = place.turned(Vector3(1, 0, 0)), up = place.turned(Vector3(0, 1, 0)),
+                  across = place.turned(Vector3(0, 0, 1));
+    // The pinned beam a section far stiffer in torsion than in bending.
+    const SectionTypeRef tube = sectionOf(::A, ::Iy, 7850, 20.0 * ::Iy);
+    const ExtendedFrame::Section tubeSection{::A, ::Iy, ::Iy, 20.0L * ::Iy};
+    for (int i = 0; i + 1 < nodes.size(); ++i) {
+        members << document.member(nodes[i], nodes[i + 1], false, pinned);
+        members.last()->setAxis(memberAxis(up));
+        if (isStub(i) || pinned)
+            members.last()->setSectionType(pinned ? tube : deep);
+    }
+    const double big = 1e6, small = pinned ? 1.0 : 100.0, loadAt = pinned ? 0.5 : 1.0;
+    const Vector3 bigWay = pinned ? up * -1.0 : along, smallWay = pinned ? across : up;
+    document.load<PointLoad>(members.last(), bigWay, {{loadAt, big}});
+    document.load<PointLoad>(members.last(), smallWay, {{loadAt, small}});
+    ANALYSED(document, results);
+    const double f = std::fabs(reactionAlong(document, *results, 0) * bigWay[0]
+                               + reactionAlong(document, *results, 1) * bigWay[1]
+                               + reactionAlong(document, *results, 2) * bigWay[2])
+                     / big;
+    QVERIFY(f >= 1.3 && f <= 1.795);
+
+    // The largest of each force of each member, along pieces without loads
+    // in their span, the model solved from positions changed as `change`
+    // says (coordinate k of node i at 3i + k).
+    const auto solvedLargest = [&](const std::function<double(double, int)>& change) {
+        ExtendedFrame exact;
+        QVector<int> joint;
+        for (int i = 0; i < nodes.size(); ++i) {
+            const Vector3 p = nodes[i]->position();
+            joint << exact.node(Vector3(change(p[0], 3 * i), change(p[1], 3 * i + 1), change(p[2], 3 * i + 2)),
+                                i == 0 || pinned ? int(Dof::All) : 0);
+        }
+        const int loaded = pinned ? exact.nodeAlong(joint[0], joint[1], 0.5L) : joint.last();
+        QVector<QVector<int>> pieces;
+        for (int i = 0; i + 1 < nodes.size(); ++i) {
+            const ExtendedFrame::Section section = pinned ? tubeSection : isStub(i) ? deepSection : ExtendedFrame::Section();
+            if (pinned)
+                pieces << QVector<int>{exact.member(joint[i], loaded, up, section),
+                                       exact.member(loaded, joint[i + 1], up, section, Dof::Ry | Dof::Rz)};
+            else
+                pieces << QVector<int>{exact.member(joint[i], joint[i + 1], up, section)};
+        }
+        exact.load(loaded, bigWay * (big * f));
+        exact.load(loaded, smallWay * (small * f));
+        exact.solve();
+        QVector<std::array<double, 6>> largest;
+        for (const QVector<int>& each : qAsConst(pieces)) {
+            std::array<double, 6> v{};
+            for (int piece : each) {
+                const auto e = exact.endActions(piece);
+                for (int k = 0; k < 6; ++k)
+                    v[k] = std::max(v[k], double(std::max(std::fabs(e[k]), k < 4 ? 0.0L : std::fabs(e[k + 6]))));
+            }
+            largest << v;
+        }
+        return largest;
+    };
+    const auto stored = solvedLargest([](double x, int) { return x; });
+    // Every coordinate moved a last digit up or down, six times over.
+    QVector<std::array<double, 6>> moved(stored.size(), std::array<double, 6>{});
+    QRandomGenerator signs(131);
+    for (int change = 0; change < 6; ++change) {
+        const quint32 draw = signs.generate();
+        const auto changed = solvedLargest([draw](double x, int i) {
+            return std::nextafter(x, (draw >> (i % 32)) & 1 ? HUGE_VAL : -HUGE_VAL);
+        });
+        for (int i = 0; i < stored.size(); ++i)
+            for (int k = 0; k < 6; ++k)
+                moved[i][k] = std::max(moved[i][k], std::fabs(changed[i][k] - stored[i][k]));
+    }
+    int shown = 0;
+    for (int i = 0; i < members.size(); ++i)
+        for (int k = 0; k < 6; ++k) {
+            const int q = AnalysisResultCase::Force0 + k;
+            const double v = stored[i][k], value = results->maximumForceOnMember(members[i]).maxima[k];
+            const QString what = QStringLiteral("member %1, %2: %3 against %4, moved %5, error %6")
+                                     .arg(i)
+                                     .arg(statisticNames[q])
+                                     .arg(value)
+                                     .arg(v)
+                                     .arg(moved[i][k])
+                                     .arg(errorOf(*results, members[i], q));
+            if (moved[i][k] < 0.1 * v) {
+                ++shown;
+                // A pin is a spring 10000 times stiffer than its member.
+                QVERIFY2(!results->isNilOnMember(members[i], q)
+                             && std::fabs(value - v)
+                                    <= errorOf(*results, members[i], q) + (pinned ? stubTolerance : 1e-9) * v,
+                         qPrintable(what));
+            } else if (v <= moved[i][k]) {
+                QVERIFY2(results->isNilOnMember(members[i], q), qPrintable(what));
+            }
+        }
+    // The shear and the moment the small load makes in each member at least.
+    QVERIFY(shown >= 2 * members.size());
+}
+
+// A 6 m beam pinned at its first end and fixed at its other, 1 N down and
+// 1 N across at its middle: its shear across is 5/16 of the load before the
+// middle and 11/16 after, and it deflects across 14 times as far as down,
+// the section's minor axis across. Judged against an error set between the
+// two shears, the shear is real, though the first value within that error
+// is the one kept; and with an error of the deflection down set above its
+// whole deflection across, the deflection down is nil and the magnitude
+// judged by the error across alone: real.
+void tst_Engine::aValueIsJudgedAtItsLargestAndByItsRealParts()
+{
+    TestDocument document;
+    const MemberRef m = document.member(document.node(Vector3(0, 0, 0), Dof::All),
+                                        document.node(Vector3(6, 0, 0), Dof::All), true, false);
+    document.load<PointLoad>(m, Vector3(0, -1, 0), {{0.5, 1.0}});
+    document.load<PointLoad>(m, Vector3(0, 0, 1), {{0.5, 1.0}});
+    ANALYSED(document, results);
+    const double f = std::fabs(reactionAlong(document, *results, 2));
+    QVERIFY(f >= 1.3 && f <= 1.795);
+    using R = AnalysisResultCase;
+    const QSharedPointer<AnalysisSourceMember> source = results->sourceMemberOf(m);
+    R::MemberEnds ends = *results->endsOf(m);
+    ends.forceRounding[2] = 0.5 * f;
+    const MemberStats sheared = results->memberStatsOf(source, ends);
+    // A pin is a spring 10000 times stiffer than its member.
+    QVERIFY2(!(sheared.nil & (1 << (R::Force0 + 2)))
+                 && std::fabs(sheared.force.maxima[2] - 5.0 / 16.0 * f) <= stubTolerance * f,
+             qPrintable(QString::number(sheared.force.maxima[2])));
+
+    const R::MaximaVector4 d = results->maximumDeflectionOnMember(m);
+    QVERIFY(d.maxima[2] > 10.0 * d.maxima[1]);
+    ends = *results->endsOf(m);
+    ends.deflectionRounding[1] = 1.2 * d.maxima[2];
+    ends.magnitudeRounding = ends.deflectionRounding[1] + ends.deflectionRounding[2];
+    ends.displacementRounding = ends.movementRounding + ends.magnitudeRounding;
+    const MemberStats bent = results->memberStatsOf(source, ends);
+    QVERIFY((bent.nil & (1 << R::DeflectionY)) && !(bent.nil & (1 << R::DeflectionZ))
+            && !(bent.nil & (1 << R::DeflectionMagnitude)));
+}
+
+// A cantilever 1 m long, turned about a skew axis and 1e7 m out, under 1e9 N
+// along it and 1 N across it at its middle, both given in its own axes,
+// which they follow: the shear from its base to its middle is real, as the
+// small load makes it.
+void tst_Engine::aLoadInMemberAxesTurnsWithItsMember()
+{
+    TestDocument document;
+    const Placement place(true, 1e7);
+    const MemberRef m = document.member(document.node(place.at(Vector3(0, 0, 0)), Dof::All),
+                                        document.node(place.at(Vector3(1, 0, 0))));
+    m->setAxis(memberAxis(place.turned(Vector3(0, 1, 0))));
+    const double P = 1e9, p = 1.0;
+    document.load<PointLoad>(m, Vector3(1, 0, 0), {{0.5, P}}, LoadCaseRef(), false);
+    document.load<PointLoad>(m, Vector3(0, 1, 0), {{0.5, p}}, LoadCaseRef(), false);
+    ANALYSED(document, results);
+    const Vector3 along = place.turned(Vector3(1, 0, 0));
+    const double f = std::fabs(reactionAlong(document, *results, 0) * along[0]
+                               + reactionAlong(document, *results, 1) * along[1]
+                               + reactionAlong(document, *results, 2) * along[2])
+                     / P;
+    QVERIFY(f >= 1.3 && f <= 1.795);
+    using R = AnalysisResultCase;
+    const double V = results->maximumForceOnMember(m).maxima[1];
+    QVERIFY2(!results->isNilOnMember(m, R::Force0 + 1)
+                 && std::fabs(V - p * f) <= errorOf(*results, m, R::Force0 + 1) + 1e-6 * p,
+             qPrintable(QStringLiteral("%1 against %2, error %3").arg(V).arg(p * f).arg(errorOf(*results, m, R::Force0 + 1))));
+}
+
+void tst_Engine::aGridUnderItsWeightHasNoForceInItsPlane_data()
+{
+    aFrameBentOutOfItsPlaneShowsNothingInIt_data();
+    QTest::addRow("turned about a skew axis, 1e5 m out") << true << 1e5;
+}
+
+// A grid of 3 by 3 bays of 4 m, level as its own weight acts, held at its
+// corners, each member's y across its plane: wherever it stands, nothing
+// pulls, shears or bends its members in its plane, and all of that is nil,
+// while they bend and shear across it.
+void tst_Engine::aGridUnderItsWeightHasNoForceInItsPlane()
+{
+    QFETCH(bool, skew);
+    QFETCH(double, distance);
+    TestDocument document;
+    const Placement place(skew, distance);
+    const Vector3 up = place.turned(Vector3(0, 1, 0));
+    const GravityCaseRef weight(VaroObject::make<GravityCase>(QStringLiteral("Weight")));
+    weight->setAxis(Axis(up, NodeRef(), true, false));
+    document.addLoadCase(weight);
+    QVector<NodeRef> nodes;
+    for (int j = 0; j <= 3; ++j)
+        for (int i = 0; i <= 3; ++i)
+            nodes << document.node(place.at(Vector3(4.0 * i, 0, 4.0 * j)), i % 3 == 0 && j % 3 == 0 ? int(Dof::All) : 0);
+    QList<MemberRef> members;
+    for (int j = 0; j <= 3; ++j)
+        for (int i = 0; i <= 3; ++i) {
+            if (i < 3)
+                members << document.member(nodes[4 * j + i], nodes[4 * j + i + 1]);
+            if (j < 3)
+                members << document.member(nodes[4 * j + i], nodes[4 * j + i + 4]);
+        }
+    for (const MemberRef& m : qAsConst(members))
+        m->setAxis(memberAxis(up));
+    Run run(document);
+    ANALYSE(run);
+    const auto results = run.results(weight);
+    QVERIFY2(results, qPrintable(run.model->published().status));
+    using R = AnalysisResultCase;
+    for (int i = 0; i < members.size(); ++i) {
+        for (int q : {int(R::Force0), R::Force0 + 2, R::Force0 + 4, int(R::DeflectionZ)})
+            QVERIFY2(results->isNilOnMember(members[i], q),
+                     qPrintable(QStringLiteral("member %1, %2: %3 against %4")
+                                    .arg(i)
+                                    .arg(statisticNames[q])
+                                    .arg(recorded(results->memberStats.value(members[i]))[q].second)
+                                    .arg(errorOf(*results, members[i], q))));
+        for (int q : {R::Force0 + 1, R::Force0 + 5, int(R::DeflectionY)})
+            QVERIFY(!results->isNilOnMember(members[i], q));
+    }
 }
 
 void tst_Engine::movementsAlikeAtAMembersEndsKeepTheFirst_data()
