@@ -60,7 +60,7 @@ constexpr double workForHelpers = 2e6;
 
 // How long a CPU quota is taken as read, and the threads running: teams
 // are made often, a quota changes seldom, and the load in a step or two of
-// the work.
+// the work. Reading the load reads a file for each of the process's threads.
 constexpr qint64 quotaReadFor = 1000; // ms
 constexpr qint64 loadReadFor = 20;    // ms
 
@@ -325,26 +325,27 @@ int WorkTeam::processorsOfQuota(const QByteArray& text)
 
 int WorkTeam::freeProcessors()
 {
-    // The fourth field of the load, "running/all", counts the calling
-    // thread; 0 where there is none to read.
-    const auto runningNow = [] {
+    // The fourth field of the load, "running/all", less this process's
+    // threads running: the calling one at least, whether or not its state
+    // was read. Read apart, the two may pass each other.
+    const auto othersRunning = [] {
         const QList<QByteArray> load =
             SystemFiles::firstLineOf(SystemFiles::pathOf(QStringLiteral("/proc/loadavg"))).split(' ');
-        return load.size() >= 4 ? std::max(0, load[3].split('/').value(0).toInt()) : 0;
+        const int running = load.size() >= 4 ? load[3].split('/').value(0).toInt() : 0;
+        return std::max(0, running - std::max(1, SystemFiles::runningThreadsOfThisProcess()));
     };
-    int running = 0;
+    int others = 0;
     if (SystemFiles::isTestRooted()) {
-        running = runningNow();
+        others = othersRunning();
     } else {
         static std::atomic<int> seen{0};
         static std::atomic<qint64> seenAt{-loadReadFor};
         const qint64 now = sinceStart();
         if (now - seenAt.load() >= loadReadFor) {
-            seen.store(runningNow());
+            seen.store(othersRunning());
             seenAt.store(now);
         }
-        running = seen.load();
+        others = seen.load();
     }
-    const int given = processorsGiven();
-    return running > 0 ? std::max(1, given - (running - 1)) : given;
+    return std::max(1, processorsGiven() - others);
 }
