@@ -9,7 +9,6 @@
 #include "Node.h"
 #include "PoolWork.h"
 
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cfloat>
@@ -77,7 +76,7 @@ bool AnalysisModel::residualOf(const QVector<double>& P, const QVector<double>& 
     forces.assign(size_t(n) * 12, 0.0L);
     sizes.assign(bound ? size_t(n) * 12 : 0, 0.0);
     kinks.assign(bound ? size_t(n) * 12 : 0, 0.0);
-    const int ranges = std::min(n, std::max(1, 4 * QThreadPool::globalInstance()->maxThreadCount()));
+    const int ranges = rangesFor(n, poolThreads());
     shareWithPool(ranges, [&](int range) {
         if (!isLoadingValid())
             return;

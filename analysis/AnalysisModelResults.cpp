@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QScopeGuard>
-#include <QThreadPool>
 #include <QWriteLocker>
 
 #include <algorithm>
@@ -338,7 +337,7 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     // reactions, then the statistics; the maps are filled by the first items
     // taken, beside the ranges that read none of them.
     const int n = members.size();
-    const int ranges = rangesFor(n, QThreadPool::globalInstance()->maxThreadCount());
+    const int ranges = rangesFor(n, poolThreads());
     const auto rangeOf = [n, ranges](int range) { return std::make_pair(n * range / ranges, n * (range + 1) / ranges); };
 
     QVector<AnalysisResultCase::MemberEnds> ends(n);

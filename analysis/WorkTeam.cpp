@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QThread>
-#include <QThreadPool>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -293,7 +292,7 @@ int WorkTeam::helpersFor(double work)
         return 0;
     // More threads than the processors given only take turns, each waiting
     // for the others' time.
-    return std::max(0, std::min(QThreadPool::globalInstance()->maxThreadCount(), processorsGiven()) - 1);
+    return std::max(0, poolThreads() - 1);
 }
 
 int WorkTeam::processorsGiven()

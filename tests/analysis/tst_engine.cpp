@@ -382,6 +382,7 @@ private slots:
     void aModelTooLargeForTheMachineIsAFault();
     void theWeighingHoldsWhatTheAnalysisTakes_data();
     void theWeighingHoldsWhatTheAnalysisTakes();
+    void theWeighingCountsTheProcessorsGiven();
     void anExpansionPastItsLimitIsRefusedBeforeAnyCopy_data();
     void anExpansionPastItsLimitIsRefusedBeforeAnyCopy();
     void aChainOfCombinationsPastTheLimitIsAFault();
@@ -2785,6 +2786,49 @@ void tst_Engine::theWeighingHoldsWhatTheAnalysisTakes()
     letClosedModelsGo();
     QVERIFY2(taken <= weighed && weighed <= taken * 4.0 / 3.0,
              qPrintable(QStringLiteral("%1 taken, %2 weighed").arg(taken).arg(weighed)));
+}
+
+// Held to two processors on a large host, an analysis weighs the work of
+// as many threads as a host of two: a model that fits what it takes is not
+// refused for processors it cannot use. A beam of twelve members under eight
+// loadings: more cases than threads to compile them at once, more members
+// than their ranges.
+void tst_Engine::theWeighingCountsTheProcessorsGiven()
+{
+    const auto weighed = [](int threads, const QByteArray& quota) {
+        const PoolSetting pool(threads, 0);
+        QTemporaryDir folder;
+        for (const auto& file : {qMakePair(QStringLiteral("/proc/self/cgroup"), QByteArray("0::/app\n")),
+                                 qMakePair(QStringLiteral("/sys/fs/cgroup/app/cpu.max"), quota)}) {
+            QDir().mkpath(QFileInfo(folder.path() + file.first).path());
+            QFile written(folder.path() + file.first);
+            if (!written.open(QIODevice::WriteOnly) || written.write(file.second) != file.second.size())
+                return -1.0;
+        }
+        SystemFiles::setTestRoot(folder.path());
+        const auto rootless = qScopeGuard([] { SystemFiles::setTestRoot(QString()); });
+        TestDocument document;
+        LoadCaseRef loading = document.loadingCase;
+        NodeRef end = document.node(Vector3(0, 0, 0), 63);
+        for (int i = 1; i <= 12; ++i) {
+            const NodeRef next = document.node(Vector3(i * L, 0, 0));
+            const MemberRef member = document.member(end, next);
+            if (i > 1 && i <= 8) {
+                loading = VaroObject::make<Loading>(QStringLiteral("Loading %1").arg(i));
+                document.addLoadCase(loading);
+            }
+            if (i <= 8)
+                document.load<PointLoad>(member, Vector3(0, 1, 0), {{0.5, -1000.0}}, loading);
+            end = next;
+        }
+        Run run(document);
+        return QTest::qWaitFor([&run] { return run.settled(); }, 120000) && run.results(loading)
+                   ? run.model->weighedBytes()
+                   : -1.0;
+    };
+    const double heldToTwo = weighed(64, "200000 100000\n"), hostOfTwo = weighed(2, "max 100000\n");
+    QVERIFY2(heldToTwo > 0.0 && hostOfTwo > 0.0, "an analysis gave no results");
+    QCOMPARE(heldToTwo, hostOfTwo);
 }
 
 void tst_Engine::anExpansionPastItsLimitIsRefusedBeforeAnyCopy_data()

@@ -1,3 +1,5 @@
+#include "AnalysisInstallation.h"
+#include "PoolTesting.h"
 #include "SystemFiles.h"
 #include "TestMain.h"
 #include "WorkTeam.h"
@@ -216,10 +218,22 @@ void TestWorkTeam::theTeamIsNoMoreThanTheQuota()
 {
     QFETCH(SystemTexts, files);
     QFETCH(int, quota);
+    const PoolSetting largeHost(64, 0);
     const SystemRoot root(files);
     const int processors = quota > 0 ? std::min(quota, affinityProcessors()) : affinityProcessors();
     QCOMPARE(WorkTeam::processorsGiven(), processors);
-    QCOMPARE(1 + WorkTeam::helpersFor(1e12), std::min(processors, QThreadPool::globalInstance()->maxThreadCount()));
+    QCOMPARE(1 + WorkTeam::helpersFor(1e12), processors);
+    // Work shared with the pool starts a helper for each processor given,
+    // and the program's pool is sized to them.
+    QCOMPARE(poolThreads(), processors);
+    int started = 0;
+    shareWithPool(100, [](int) {}, [&started](std::function<void()> task) {
+        ++started;
+        startOnPool(std::move(task));
+    });
+    QCOMPARE(started, processors);
+    installAnalysis();
+    QCOMPARE(QThreadPool::globalInstance()->maxThreadCount(), processors);
 }
 
 // With the processors kept busy by other threads, waiting helpers sleep at
