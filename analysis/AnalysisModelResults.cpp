@@ -248,7 +248,8 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     const QVector<double> next = nextCorrectionVectors.value(loadCase);
     const QVector<double> floor = floorVectors.value(loadCase);
     const int N = x.size();
-    if (c.size() != N || next.size() != N || floor.size() != EndErrors::samples * N)
+    if (c.size() != keptLengths[Correction] * N || next.size() != keptLengths[NextCorrection] * N
+        || floor.size() != keptLengths[Floor] * N)
         return QSharedPointer<AnalysisResultCase>();
     QSharedPointer<AnalysisResultCase> result(new AnalysisResultCase(loadCase));
     // Set where a judgement differs without the solution's error: a value
