@@ -291,8 +291,10 @@ int WorkTeam::helpersFor(double work)
     if (work < workForHelpers)
         return 0;
     // More threads than the processors given only take turns, each waiting
-    // for the others' time.
-    return std::max(0, poolThreads() - 1);
+    // for the others' time; and past those that other processes leave free,
+    // a helper put off in the middle of a range holds up its whole step:
+    // on a busy machine the leader alone is the faster.
+    return std::max(0, std::min(poolThreads(), freeProcessors()) - 1);
 }
 
 int WorkTeam::processorsGiven()

@@ -43,8 +43,9 @@ public:
     void wait();
 
     // Helpers worth starting for work of this size: the pool's threads, as
-    // many as the processors this process is given, less the calling one;
-    // none when threads would cost more than they save.
+    // many as the processors this process is given that other processes
+    // leave free, less the calling one; none when threads would cost more
+    // than they save.
     static int helpersFor(double work);
 
     // The processors this process is given: those it may run on, and no

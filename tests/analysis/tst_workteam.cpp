@@ -265,6 +265,8 @@ void TestWorkTeam::theFreeProcessorsAreThoseOtherProcessesLeave_data()
 // Of the processors given, those that other processes' threads running
 // leave free are free for the team: this process's own, which the load
 // counts too, are the work itself, and a team whose process is busy spins.
+// The team takes no helpers past them: one put off by the system would hold
+// up every step.
 void TestWorkTeam::theFreeProcessorsAreThoseOtherProcessesLeave()
 {
     QFETCH(QByteArray, running);
@@ -278,7 +280,9 @@ void TestWorkTeam::theFreeProcessorsAreThoseOtherProcessesLeave()
                          + " 1 4242 4242 0 -1 4194560 120 0 0 0 7 3 0 0 20 0 12 0\n");
     }
     const SystemRoot root(files);
-    QCOMPARE(WorkTeam::freeProcessors(), std::max(1, affinityProcessors() - others));
+    const int free = std::max(1, affinityProcessors() - others);
+    QCOMPARE(WorkTeam::freeProcessors(), free);
+    QCOMPARE(1 + WorkTeam::helpersFor(1e12), std::min(free, poolThreads()));
 }
 
 VARO_APPLESS_TEST_MAIN(TestWorkTeam)
