@@ -59,9 +59,13 @@ constexpr double workForHelpers = 2e6;
 
 // How long a CPU quota is taken as read, and the threads running: teams
 // are made often, a quota changes seldom, and the load in a step or two of
-// the work. Reading the load reads a file for each of the process's threads.
+// the work. The load is read with a file for each of the process's
+// threads: it is kept for so many times what reading it took at least, so
+// that a process of many threads spends no more than a hundredth of one
+// thread's time on it.
 constexpr qint64 quotaReadFor = 1000; // ms
 constexpr qint64 loadReadFor = 20;    // ms
+constexpr qint64 loadKeptForItsReading = 100;
 
 // Milliseconds since the first call.
 qint64 sinceStart()
@@ -340,11 +344,14 @@ int WorkTeam::freeProcessors()
         others = othersRunning();
     } else {
         static std::atomic<int> seen{0};
-        static std::atomic<qint64> seenAt{-loadReadFor};
+        static std::atomic<qint64> seenAt{-loadReadFor}, keptFor{loadReadFor};
         const qint64 now = sinceStart();
-        if (now - seenAt.load() >= loadReadFor) {
+        if (now - seenAt.load() >= keptFor.load()) {
+            QElapsedTimer reading;
+            reading.start();
             seen.store(othersRunning());
             seenAt.store(now);
+            keptFor.store(std::max(loadReadFor, loadKeptForItsReading * reading.nsecsElapsed() / 1000000));
         }
         others = seen.load();
     }
