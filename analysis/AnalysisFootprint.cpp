@@ -80,20 +80,19 @@ double AnalysisFootprint::bandBytes() const
 double AnalysisFootprint::solutionBytes() const
 {
     const double rows = double(F) + double(R);
-    const int samples = AnalysisResultCase::EndErrors::samples;
-    const int columns = 1 + samples;
+    const int columns = AnalysisModel::firstPassColumns, samples = AnalysisResultCase::EndErrors::samples;
     using CaseRef = QSharedPointer<AnalysisLoadCase>;
     using Vector = QVector<double>;
 
     // Each case its loads, filled, and its solution, a copy of them; the
     // zeros it was made with stand until the solution takes their place;
-    // each first-order case its correction, the next correction that a
-    // second pass makes beside it, and the floor's samples in one block.
+    // each first-order case what the refinement keeps, each vector a block
+    // of its own (the next correction one only once a second pass makes it).
+    double kept = 0.0;
+    for (const int length : AnalysisModel::keptLengths)
+        kept += vectorOf<double>(length * rows) + mapEntry<CaseRef, Vector>();
     const double vectors = cases * 2.0 * (grownVectorOf<double>(rows) + mapEntry<CaseRef, Vector>())
-                           + (cases > 0 ? vectorOf<double>(rows) : 0.0)
-                           + firstOrderCases
-                                 * (2.0 * vectorOf<double>(rows) + vectorOf<double>(samples * rows)
-                                    + 3.0 * mapEntry<CaseRef, Vector>());
+                           + (cases > 0 ? vectorOf<double>(rows) : 0.0) + firstOrderCases * kept;
 
     // The refinement: the block of vectors a pass over the factors solves
     // (a correction and the floor's samples for each of the cases taken

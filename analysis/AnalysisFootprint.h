@@ -26,7 +26,7 @@ struct AnalysisFootprint
     int pieces = 0;           // pieces of the stiffness method
     qint64 reactionTerms = 0; // a piece's end at a restrained row, counted for each such row
     qint64 loads = 0;         // loads of the first-order cases, all told
-    int threads = 1;          // of the pool, which the results pass shares its ranges with
+    int threads = 1;          // of the pool, which the results pass may take (poolThreads)
 
     // The band, its elimination and everything a solution pass keeps or
     // works in beside it.

@@ -27,7 +27,6 @@
 #include <QMutexLocker>
 #include <QReadLocker>
 #include <QScopeGuard>
-#include <QThreadPool>
 #include <QWriteLocker>
 
 #include <algorithm>
@@ -558,7 +557,7 @@ bool AnalysisModel::weighAnalysis(bool withLoading, const std::function<bool()>&
         rowsOfPiece(mapping, *piece->nodeA, *piece->nodeB, idx);
         footprint.reactionTerms += std::count_if(idx, idx + 12, [&](int row) { return row >= footprint.F; });
     }
-    footprint.threads = QThreadPool::globalInstance()->maxThreadCount();
+    footprint.threads = poolThreads();
     const double needs = footprint.bytes();
     {
         QWriteLocker locker(&stateLock);

@@ -2,6 +2,7 @@
 
 #include "AnalysisInput.h"
 #include "AnalysisLink.h"
+#include "AnalysisResultCase.h"
 #include "AnalysisSource.h"
 #include "BandedSystem.h"
 #include "MemberDeformation.h"
@@ -23,7 +24,6 @@
 class AnalysisDocument;
 class AnalysisLoadCase;
 class AnalysisOutput;
-class AnalysisResultCase;
 
 // The background analysis of one document. It polls the document's three
 // staleness sums every 50 ms, reruns only the phases a change invalidated
@@ -120,6 +120,15 @@ public:
     // measures its error, and samples of the floor below which no
     // correction sees. False when abandoned.
     bool refineSolutions(const QList<QSharedPointer<AnalysisLoadCase>>& loadCases);
+    // The vectors it keeps for each case, each in a map of its own and so
+    // many times all the rows long: the correction c; the next correction,
+    // which measures the error of x + c (c's own block until a second pass
+    // makes one beside it); and the floor's samples, one after the other.
+    // The weighing counts them from here.
+    enum KeptVector { Correction, NextCorrection, Floor, keptVectors };
+    static constexpr int keptLengths[keptVectors] = {1, 1, AnalysisResultCase::EndErrors::samples};
+    // Those that a case solves for side by side in the first pass over the factors.
+    static constexpr int firstPassColumns = keptLengths[Correction] + keptLengths[Floor];
     // A second pass for the given cases: their error measured anew.
     bool refineAgain(const QList<QSharedPointer<AnalysisLoadCase>>& loadCases);
 
@@ -244,9 +253,7 @@ private:
     mutable QReadWriteLock stateLock;
     QMap<QSharedPointer<AnalysisLoadCase>, QVector<double>> loadVectors;
     QMap<QSharedPointer<AnalysisLoadCase>, QVector<double>> displacementVectors;
-    // Per load case, what refineSolutions gives beside the solution: the
-    // correction, what measures the error of x + c, and the floor's
-    // samples, one after the other.
+    // Per load case, what refineSolutions keeps beside the solution (KeptVector).
     QMap<QSharedPointer<AnalysisLoadCase>, QVector<double>> correctionVectors;
     QMap<QSharedPointer<AnalysisLoadCase>, QVector<double>> nextCorrectionVectors;
     QMap<QSharedPointer<AnalysisLoadCase>, QVector<double>> floorVectors;

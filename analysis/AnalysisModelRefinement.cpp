@@ -13,7 +13,6 @@
 #include "Node.h"
 #include "PoolWork.h"
 
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cfloat>
@@ -102,7 +101,7 @@ bool AnalysisModel::residualOf(const QVector<double>& P, const QVector<double>& 
     forces.assign(size_t(n) * 12, 0.0L);
     sizes.assign(bound ? size_t(n) * 12 : 0, 0.0);
     kinks.assign(kinked ? size_t(n) * 12 * samples : 0, 0.0);
-    const int ranges = std::min(n, std::max(1, 4 * QThreadPool::globalInstance()->maxThreadCount()));
+    const int ranges = rangesFor(n, poolThreads());
     shareWithPool(ranges, [&](int range) {
         if (!isLoadingValid())
             return;
@@ -282,7 +281,7 @@ void AnalysisModel::addTurnedLoads(const AnalysisLoadCase& loadCase, QVector<dou
 // next and taken as its error.
 bool AnalysisModel::refineSolutions(const QList<QSharedPointer<AnalysisLoadCase>>& loadCases)
 {
-    const int columns = 1 + samples, together = vectorsPerPass / columns;
+    const int columns = firstPassColumns, together = vectorsPerPass / columns;
     // Column v of a block, as a vector of all the rows with the held ones 0.
     const auto column = [this](const std::vector<double>& block, int v, double* to) {
         std::copy_n(block.begin() + ptrdiff_t(v) * F, F, to);
@@ -328,7 +327,7 @@ bool AnalysisModel::refineSolutions(const QList<QSharedPointer<AnalysisLoadCase>
         for (int j = 0; j < n; ++j) {
             if (!isLoadingWanted())
                 return false;
-            QVector<double> c(F + R), floor(samples * (F + R));
+            QVector<double> c(keptLengths[Correction] * (F + R)), floor(keptLengths[Floor] * (F + R));
             column(block, j * columns, c.data());
             for (int sample = 0; sample < samples; ++sample)
                 column(block, j * columns + 1 + sample, floor.data() + sample * (F + R));
@@ -358,7 +357,7 @@ bool AnalysisModel::refineAgain(const QList<QSharedPointer<AnalysisLoadCase>>& l
         if (!solved(&block, n))
             return false;
         for (int j = 0; j < n; ++j) {
-            QVector<double> next(F + R, 0.0);
+            QVector<double> next(keptLengths[NextCorrection] * (F + R), 0.0);
             std::copy_n(block.begin() + ptrdiff_t(j) * F, F, next.begin());
             QVector<double>& c = correctionVectors[loadCases[at + j]];
             for (int row = 0; row < F; ++row)

@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QScopeGuard>
-#include <QThreadPool>
 #include <QWriteLocker>
 
 #include <algorithm>
@@ -256,7 +255,8 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     const QVector<double> next = nextCorrectionVectors.value(loadCase);
     const QVector<double> floor = floorVectors.value(loadCase);
     const int N = x.size();
-    if (c.size() != N || next.size() != N || floor.size() != EndErrors::samples * N)
+    if (c.size() != keptLengths[Correction] * N || next.size() != keptLengths[NextCorrection] * N
+        || floor.size() != keptLengths[Floor] * N)
         return QSharedPointer<AnalysisResultCase>();
     QSharedPointer<AnalysisResultCase> result(new AnalysisResultCase(loadCase));
     // Set where a judgement differs without the solution's error: a value
@@ -345,7 +345,7 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
     // reactions, then the statistics; the maps are filled by the first items
     // taken, beside the ranges that read none of them.
     const int n = members.size();
-    const int ranges = rangesFor(n, QThreadPool::globalInstance()->maxThreadCount());
+    const int ranges = rangesFor(n, poolThreads());
     const auto rangeOf = [n, ranges](int range) { return std::make_pair(n * range / ranges, n * (range + 1) / ranges); };
 
     QVector<AnalysisResultCase::MemberEnds> ends(n);

@@ -1,5 +1,7 @@
 #include "PoolWork.h"
 
+#include "WorkTeam.h"
+
 #include <QRunnable>
 #include <QThreadPool>
 
@@ -104,7 +106,7 @@ void shareWithPool(int count, const std::function<void(int)>& job,
     if (count <= 0)
         return;
     const auto share = std::make_shared<Share>(count, job);
-    const int helpers = std::min(count - 1, QThreadPool::globalInstance()->maxThreadCount());
+    const int helpers = std::min(count - 1, poolThreads());
     // Helpers already running read the job and the caller's data, so a failed
     // start must not leave this function before they are done.
     std::exception_ptr startFailure;
@@ -127,6 +129,11 @@ void shareWithPool(int count, const std::function<void(int)>& job,
         std::rethrow_exception(failure);
     if (startFailure)
         std::rethrow_exception(startFailure);
+}
+
+int poolThreads()
+{
+    return std::min(QThreadPool::globalInstance()->maxThreadCount(), WorkTeam::processorsGiven());
 }
 
 int rangesFor(int n, int threads)

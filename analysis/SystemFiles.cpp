@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -56,6 +57,33 @@ QByteArray firstLineOf(const QString& path)
     const QByteArray all = QByteArray::fromRawData(text, int(read));
     const int end = all.indexOf('\n');
     return QByteArray(text, end < 0 ? int(read) : end).trimmed();
+}
+
+int runningThreadsOfThisProcess()
+{
+    // As the load is read: each thread's file once, without a QFile's own work.
+    DIR* const tasks = ::opendir(QFile::encodeName(pathOf(QStringLiteral("/proc/self/task"))).constData());
+    if (!tasks)
+        return 0;
+    int running = 0;
+    while (const dirent* task = ::readdir(tasks)) {
+        if (task->d_name[0] == '.')
+            continue;
+        const QByteArray path = QByteArray(task->d_name) + "/stat";
+        const int file = ::openat(::dirfd(tasks), path.constData(), O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+            continue; // ended meanwhile
+        char text[128];
+        const ssize_t read = ::read(file, text, sizeof text);
+        ::close(file);
+        // "tid (name) state …": the name may hold spaces and parentheses,
+        // the state follows its last one.
+        const QByteArray stat = QByteArray::fromRawData(text, int(std::max<ssize_t>(read, 0)));
+        const int nameEnd = stat.lastIndexOf(')');
+        running += nameEnd >= 0 && nameEnd + 2 < stat.size() && stat[nameEnd + 1] == ' ' && stat[nameEnd + 2] == 'R';
+    }
+    ::closedir(tasks);
+    return running;
 }
 
 QVector<ControlGroup> controlGroupsOf(const QByteArray& controller, const QString& v1File, const QString& v2File)

@@ -5,7 +5,7 @@
 #include <QVector>
 
 // The files the system tells the program's share of the machine by: its
-// control groups and the processors' load, read under a root that a test
+// control groups, the processors' load and its own threads, read under a root that a test
 // may set in place of "/".
 namespace SystemFiles {
 
@@ -18,6 +18,9 @@ bool isTestRooted();
 QString pathOf(const QString& path);
 // The first line of a small file, trimmed; empty where it is not there.
 QByteArray firstLineOf(const QString& path);
+// The threads of this process running now or ready to run, as the system
+// counts them in its load: those of /proc/self/task whose state is R.
+int runningThreadsOfThisProcess();
 
 // A control group's directory, and whether it is of the unified hierarchy.
 struct ControlGroup

@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QThread>
-#include <QThreadPool>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -60,9 +59,13 @@ constexpr double workForHelpers = 2e6;
 
 // How long a CPU quota is taken as read, and the threads running: teams
 // are made often, a quota changes seldom, and the load in a step or two of
-// the work.
+// the work. The load is read with a file for each of the process's
+// threads: it is kept for so many times what reading it took at least, so
+// that a process of many threads spends no more than a hundredth of one
+// thread's time on it.
 constexpr qint64 quotaReadFor = 1000; // ms
 constexpr qint64 loadReadFor = 20;    // ms
+constexpr qint64 loadKeptForItsReading = 100;
 
 // Milliseconds since the first call.
 qint64 sinceStart()
@@ -292,8 +295,10 @@ int WorkTeam::helpersFor(double work)
     if (work < workForHelpers)
         return 0;
     // More threads than the processors given only take turns, each waiting
-    // for the others' time.
-    return std::max(0, std::min(QThreadPool::globalInstance()->maxThreadCount(), processorsGiven()) - 1);
+    // for the others' time; and past those that other processes leave free,
+    // a helper put off in the middle of a range holds up its whole step:
+    // on a busy machine the leader alone is the faster.
+    return std::max(0, std::min(poolThreads(), freeProcessors()) - 1);
 }
 
 int WorkTeam::processorsGiven()
@@ -325,26 +330,30 @@ int WorkTeam::processorsOfQuota(const QByteArray& text)
 
 int WorkTeam::freeProcessors()
 {
-    // The fourth field of the load, "running/all", counts the calling
-    // thread; 0 where there is none to read.
-    const auto runningNow = [] {
+    // The fourth field of the load, "running/all", less this process's
+    // threads running: the calling one at least, whether or not its state
+    // was read. Read apart, the two may pass each other.
+    const auto othersRunning = [] {
         const QList<QByteArray> load =
             SystemFiles::firstLineOf(SystemFiles::pathOf(QStringLiteral("/proc/loadavg"))).split(' ');
-        return load.size() >= 4 ? std::max(0, load[3].split('/').value(0).toInt()) : 0;
+        const int running = load.size() >= 4 ? load[3].split('/').value(0).toInt() : 0;
+        return std::max(0, running - std::max(1, SystemFiles::runningThreadsOfThisProcess()));
     };
-    int running = 0;
+    int others = 0;
     if (SystemFiles::isTestRooted()) {
-        running = runningNow();
+        others = othersRunning();
     } else {
         static std::atomic<int> seen{0};
-        static std::atomic<qint64> seenAt{-loadReadFor};
+        static std::atomic<qint64> seenAt{-loadReadFor}, keptFor{loadReadFor};
         const qint64 now = sinceStart();
-        if (now - seenAt.load() >= loadReadFor) {
-            seen.store(runningNow());
+        if (now - seenAt.load() >= keptFor.load()) {
+            QElapsedTimer reading;
+            reading.start();
+            seen.store(othersRunning());
             seenAt.store(now);
+            keptFor.store(std::max(loadReadFor, loadKeptForItsReading * reading.nsecsElapsed() / 1000000));
         }
-        running = seen.load();
+        others = seen.load();
     }
-    const int given = processorsGiven();
-    return running > 0 ? std::max(1, given - (running - 1)) : given;
+    return std::max(1, processorsGiven() - others);
 }

@@ -13,9 +13,9 @@
 // the pool starts late takes what is left, or finds the team gone and
 // leaves, so the pool may be busy or small. A thread that waits, for a step
 // or for ranges, spins for the team's patience and then sleeps until it is
-// woken; helpers past the processors that other threads leave free when
-// the team is made sleep at once, so that a busy machine, or a process held
-// to a share of it, is not spun through.
+// woken; helpers past the processors that other processes' threads leave
+// free when the team is made sleep at once, so that a busy machine, or a
+// process held to a share of it, is not spun through.
 class WorkTeam
 {
 public:
@@ -43,8 +43,9 @@ public:
     void wait();
 
     // Helpers worth starting for work of this size: the pool's threads, as
-    // many as the processors this process is given, less the calling one;
-    // none when threads would cost more than they save.
+    // many as the processors this process is given that other processes
+    // leave free, less the calling one; none when threads would cost more
+    // than they save.
     static int helpersFor(double work);
 
     // The processors this process is given: those it may run on, and no
@@ -56,8 +57,11 @@ public:
     // over the period, a processor begun counting whole; 0 where the text
     // gives no quota.
     static int processorsOfQuota(const QByteArray& text);
-    // Of the processors given, those that the threads running now besides
-    // the calling one leave free; the calling thread's own at least.
+    // Of the processors given, those that the threads of other processes
+    // running now leave free; the calling thread's own at least. This
+    // process's own threads (helpers spinning, the pool at work) are the
+    // work the processors are for: counted as taken, a busy program would
+    // send every helper to sleep at once.
     static int freeProcessors();
 
 private:

@@ -47,6 +47,7 @@
 #include <QDeadlineTimer>
 
 #include <limits>
+#include <utility>
 #include <QPointer>
 #include <QtCore/private/qobject_p.h>
 #include <QtCore/private/qthread_p.h>
@@ -385,6 +386,7 @@ private slots:
     void aModelTooLargeForTheMachineIsAFault();
     void theWeighingHoldsWhatTheAnalysisTakes_data();
     void theWeighingHoldsWhatTheAnalysisTakes();
+    void theWeighingCountsTheProcessorsGiven();
     void anExpansionPastItsLimitIsRefusedBeforeAnyCopy_data();
     void anExpansionPastItsLimitIsRefusedBeforeAnyCopy();
     void aChainOfCombinationsPastTheLimitIsAFault();
@@ -2560,6 +2562,14 @@ void tst_Engine::faults()
 
 namespace {
 
+// A file of the system written under a test root, its folders made.
+bool writtenUnder(const QTemporaryDir& root, const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(root.path() + path).path());
+    QFile file(root.path() + path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
 // Spokes of a hub fixed at the origin, each a free cantilever: 6N freedoms,
 // and the numbering puts the hub next to the first spoke and N − 1 numbers
 // from the last, a half band of 6N. The band is 6N · 6N doubles.
@@ -2796,6 +2806,40 @@ void tst_Engine::theWeighingHoldsWhatTheAnalysisTakes()
              qPrintable(QStringLiteral("%1 taken, %2 weighed").arg(taken).arg(weighed)));
 }
 
+// Held to two processors on a large host, an analysis weighs the work of
+// as many threads as a host of two: a model that fits what it takes is not
+// refused for processors it cannot use. A beam of twelve members under eight
+// loadings: more cases than threads to compile them at once, more members
+// than their ranges.
+void tst_Engine::theWeighingCountsTheProcessorsGiven()
+{
+    const auto weighed = [](int threads, const QByteArray& quota) {
+        const PoolSetting pool(threads, 0);
+        QTemporaryDir root;
+        if (!writtenUnder(root, "/proc/self/cgroup", "0::/\n") || !writtenUnder(root, "/sys/fs/cgroup/cpu.max", quota))
+            return -1.0;
+        SystemFiles::setTestRoot(root.path());
+        const auto rootless = qScopeGuard([] { SystemFiles::setTestRoot(QString()); });
+        TestDocument document;
+        LoadCaseRef loading = document.loadingCase;
+        NodeRef end = document.node(Vector3(0, 0, 0), 63);
+        for (int i = 1; i <= 12; ++i) {
+            const NodeRef next = document.node(Vector3(i * L, 0, 0));
+            const MemberRef member = document.member(std::exchange(end, next), next);
+            if (i > 1 && i <= 8)
+                document.addLoadCase(loading = VaroObject::make<Loading>(QStringLiteral("Loading %1").arg(i)));
+            if (i <= 8)
+                document.load<PointLoad>(member, Vector3(0, 1, 0), {{0.5, -1000.0}}, loading);
+        }
+        Run run(document);
+        const bool analysed = QTest::qWaitFor([&run] { return run.settled(); }, 120000) && run.results(loading);
+        return analysed ? run.model->weighedBytes() : -1.0;
+    };
+    const double heldToTwo = weighed(64, "200000 100000\n"), hostOfTwo = weighed(2, "max 100000\n");
+    QVERIFY2(heldToTwo > 0.0 && hostOfTwo > 0.0, "an analysis gave no results");
+    QCOMPARE(heldToTwo, hostOfTwo);
+}
+
 void tst_Engine::anExpansionPastItsLimitIsRefusedBeforeAnyCopy_data()
 {
     QTest::addColumn<int>("combinations");
@@ -2998,11 +3042,7 @@ void tst_Engine::theMachinesMemoryFiguresAreRead()
     // use, leaves 32 MB, below what any machine that runs this has free;
     // a group of 48 MB above it, that uses 40 and gives back none, 8; a
     // group of the first kind of 42 MB that uses 40, 2.
-    const auto written = [&folder](const QString& path, const QByteArray& text) {
-        QDir().mkpath(QFileInfo(folder.path() + path).path());
-        QFile file(folder.path() + path);
-        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
-    };
+    const auto written = [&folder](const QString& path, const QByteArray& text) { return writtenUnder(folder, path, text); };
     const double MB = 1 << 20;
     const auto group = [&](const QString& directory, bool unified, double limit, double used, double inactive) {
         return written(directory + (unified ? "/memory.max" : "/memory.limit_in_bytes"), QByteArray::number(qint64(limit * MB)))

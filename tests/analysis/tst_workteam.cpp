@@ -1,3 +1,5 @@
+#include "AnalysisInstallation.h"
+#include "PoolTesting.h"
 #include "SystemFiles.h"
 #include "TestMain.h"
 #include "WorkTeam.h"
@@ -97,6 +99,8 @@ private slots:
     void theTeamIsNoMoreThanTheQuota_data();
     void theTeamIsNoMoreThanTheQuota();
     void helpersPastTheFreeProcessorsSleepAtOnce();
+    void theFreeProcessorsAreThoseOtherProcessesLeave_data();
+    void theFreeProcessorsAreThoseOtherProcessesLeave();
 };
 
 void TestWorkTeam::waitsForTheRangesThatExist_data()
@@ -214,10 +218,22 @@ void TestWorkTeam::theTeamIsNoMoreThanTheQuota()
 {
     QFETCH(SystemTexts, files);
     QFETCH(int, quota);
+    const PoolSetting largeHost(64, 0);
     const SystemRoot root(files);
     const int processors = quota > 0 ? std::min(quota, affinityProcessors()) : affinityProcessors();
     QCOMPARE(WorkTeam::processorsGiven(), processors);
-    QCOMPARE(1 + WorkTeam::helpersFor(1e12), std::min(processors, QThreadPool::globalInstance()->maxThreadCount()));
+    QCOMPARE(1 + WorkTeam::helpersFor(1e12), processors);
+    // Work shared with the pool starts a helper for each processor given,
+    // and the program's pool is sized to them.
+    QCOMPARE(poolThreads(), processors);
+    int started = 0;
+    shareWithPool(100, [](int) {}, [&started](std::function<void()> task) {
+        ++started;
+        startOnPool(std::move(task));
+    });
+    QCOMPARE(started, processors);
+    installAnalysis();
+    QCOMPARE(QThreadPool::globalInstance()->maxThreadCount(), processors);
 }
 
 // With the processors kept busy by other threads, waiting helpers sleep at
@@ -231,6 +247,42 @@ void TestWorkTeam::helpersPastTheFreeProcessorsSleepAtOnce()
     WorkTeam team(5, std::chrono::seconds(10));
     // The calling thread may spin: its own processor is free.
     QVERIFY2(whileAHelperSleeps(&team, 800).others < 0.03, "the idle helpers spun");
+}
+
+void TestWorkTeam::theFreeProcessorsAreThoseOtherProcessesLeave_data()
+{
+    QTest::addColumn<QByteArray>("running"); // threads of the machine, as the load counts them
+    QTest::addColumn<QByteArrayList>("own"); // this process's threads: each its state and name
+    QTest::addColumn<int>("others");         // of other processes running
+    const QByteArray R = "R worker", S = "S worker";
+    QTest::newRow("an idle machine, this process at work") << QByteArray("6") << QByteArrayList{R, R, R, R, R, R, S} << 0;
+    QTest::newRow("other processes busy beside it") << QByteArray("9") << QByteArrayList{R, R, R, S, S} << 6;
+    QTest::newRow("a name that holds a state") << QByteArray("3") << QByteArrayList{R, "S a) R (b"} << 2;
+    QTest::newRow("its own threads unread, the calling one counted") << QByteArray("3") << QByteArrayList{} << 2;
+    QTest::newRow("its threads started after the load was read") << QByteArray("2") << QByteArrayList{R, R, R, R} << 0;
+}
+
+// Of the processors given, those that other processes' threads running
+// leave free are free for the team: this process's own, which the load
+// counts too, are the work itself, and a team whose process is busy spins.
+// The team takes no helpers past them: one put off by the system would hold
+// up every step.
+void TestWorkTeam::theFreeProcessorsAreThoseOtherProcessesLeave()
+{
+    QFETCH(QByteArray, running);
+    QFETCH(QByteArrayList, own);
+    QFETCH(int, others);
+    SystemTexts files{{"/proc/loadavg", "1.00 1.00 1.00 " + running + "/900 4242\n"}};
+    for (int i = 0; i < own.size(); ++i) {
+        const int space = own[i].indexOf(' ');
+        files.insert(QStringLiteral("/proc/self/task/%1/stat").arg(4242 + i),
+                     QByteArray::number(4242 + i) + " (" + own[i].mid(space + 1) + ") " + own[i].left(space)
+                         + " 1 4242 4242 0 -1 4194560 120 0 0 0 7 3 0 0 20 0 12 0\n");
+    }
+    const SystemRoot root(files);
+    const int free = std::max(1, affinityProcessors() - others);
+    QCOMPARE(WorkTeam::freeProcessors(), free);
+    QCOMPARE(1 + WorkTeam::helpersFor(1e12), std::min(free, poolThreads()));
 }
 
 VARO_APPLESS_TEST_MAIN(TestWorkTeam)
