@@ -7,6 +7,7 @@
 #include "FileNameCodec.h"
 #include "FileUtilities.h"
 #include "GeometryGroup.h"
+#include "GuiWatchdog.h"
 #include "GravityCase.h"
 #include "Libraries.h"
 #include "LoadCaseLibrary.h"
@@ -43,14 +44,35 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <atomic>
+#include <cerrno>
 #include <random>
 #include <utility>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(AllocationTesting::Stage)
+
+namespace {
+std::atomic<int> threadsToRefuse{0};
+}
+
+// Every thread of the program is made here first: a test has the next ones
+// refused, as the system refuses them when memory is short.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                              void* argument) noexcept
+{
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    for (int left = threadsToRefuse.load(); left > 0;)
+        if (threadsToRefuse.compare_exchange_weak(left, left - 1))
+            return EAGAIN;
+    return next(thread, attributes, start, argument);
+}
 
 namespace {
 
@@ -238,6 +260,32 @@ struct ServedDuringWork
         });
         events.start(0);
     }
+};
+
+// The next threads refused while it lives, and Qt's word of each kept from
+// the run's count of warnings.
+struct ThreadsRefused
+{
+    static QtMessageHandler& shown()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+
+    explicit ThreadsRefused(int count)
+    {
+        shown() = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (!text.startsWith(QLatin1String("QThread::start")))
+                shown()(type, context, text);
+        });
+        threadsToRefuse = count;
+    }
+    ~ThreadsRefused()
+    {
+        threadsToRefuse = 0;
+        qInstallMessageHandler(shown());
+    }
+    Q_DISABLE_COPY(ThreadsRefused)
 };
 
 } // namespace
@@ -1102,16 +1150,21 @@ void TestMainWindow::largeModelIsSavedAndOpenedAsItsWindowServesEvents_data()
 {
     // How far the model, then its file, is below the size from which the work is shown.
     QTest::addColumn<int>("below");
-    QTest::newRow("at the size shown") << 0;
-    QTest::newRow("one below") << 1;
+    // No thread can start for the save: it is done at once.
+    QTest::addColumn<bool>("noThread");
+    QTest::newRow("at the size shown") << 0 << false;
+    QTest::newRow("one below") << 1 << false;
+    QTest::newRow("at the size shown, no thread for the save") << 0 << true;
 }
 
 // A save, then an opening, shown as work: the window serves its events
 // meanwhile, its progress shown, and takes no key, command or close; the
-// file holds the model as it was, and opens whole.
+// file holds the model as it was, and opens whole. The window closes after.
 void TestMainWindow::largeModelIsSavedAndOpenedAsItsWindowServesEvents()
 {
     QFETCH(int, below);
+    QFETCH(bool, noThread);
+    const GuiWatchdog watchdog("a large model saved and opened");
     fillChainModel(*window, 1000);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.data()));
@@ -1124,9 +1177,13 @@ void TestMainWindow::largeModelIsSavedAndOpenedAsItsWindowServesEvents()
     MainWindow::_savingShownFrom = document->structureModel()->everything().size() + below;
 
     ServedDuringWork saving(window.data(), path);
-    QVERIFY(window->saveFileAs(path));
-    QCOMPARE(saving.served, below == 0);
-    QCOMPARE(saving.shownAndRefused, below == 0);
+    {
+        const ThreadsRefused refused(noThread ? 1 : 0);
+        QVERIFY(window->saveFileAs(path));
+        QCOMPARE(threadsToRefuse.load(), 0);
+    }
+    QCOMPARE(saving.served, below == 0 && !noThread);
+    QCOMPARE(saving.shownAndRefused, below == 0 && !noThread);
     QVERIFY(!saving.fileThere && !window->isWindowModified());
     QCOMPARE(document->selectionModel()->selection().size(), 1000);
     QByteArray saved;
@@ -1150,6 +1207,8 @@ void TestMainWindow::largeModelIsSavedAndOpenedAsItsWindowServesEvents()
     QCOMPARE(withNumberedIds(QString::fromUtf8(window->writeXMLDocumentFile())),
              withNumberedIds(QString::fromUtf8(text)));
     QTRY_VERIFY(opening.served);
+    QVERIFY(window->close());
+    window.take()->deleteLater();
 }
 
 VARO_TEST_MAIN(TestMainWindow)
