@@ -69,6 +69,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -377,6 +378,7 @@ private slots:
     void closingAsksOnlyInTheLastWindow();
     void editsOnOpenPagesAreSavedOrAskedAbout_data();
     void editsOnOpenPagesAreSavedOrAskedAbout();
+    void closingWaitsForTheReportExport_data();
     void closingWaitsForTheReportExport();
     void returnAnswersOnlyAQuestionWithADefault_data();
     void returnAnswersOnlyAQuestionWithADefault();
@@ -593,21 +595,36 @@ void TestWiring::editsOnOpenPagesAreSavedOrAskedAbout()
     QCOMPARE(edited(document), before);
 }
 
+void TestWiring::closingWaitsForTheReportExport_data()
+{
+    QTest::addColumn<bool>("fromOther");
+    QTest::newRow("the exporting window") << false;
+    // Held with a note of the work, as the exporting one is with its progress.
+    QTest::newRow("another window on the model") << true;
+}
+
 // A close that comes while the report is exported, from a program rather
 // than the user, whom the export's progress box keeps from the window, waits
-// for the export.
+// for the export, in every window on the model.
 void TestWiring::closingWaitsForTheReportExport()
 {
+    QFETCH(bool, fromOther);
+    const QPointer<MainWindow> closing = fromOther ? window->duplicateWindow() : window.data();
     const ReportLayoutRef layout = oneChapterReport(window, Report::ChapterNodeInput);
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFileName(folder->filePath("report.pdf"));
-    bool closed = true;
+    bool closed = true, held = false;
     // Dropped, were it still to come, when a failed check returns.
     const QObject during;
-    QTimer::singleShot(0, &during, [&] { closed = window->close(); });
+    QTimer::singleShot(0, &during, [&] {
+        closed = closing->close();
+        const auto* note = closing->findChild<QProgressDialog*>();
+        held = !fromOther || (note && note->isVisible() && note->windowModality() == Qt::WindowModal);
+    });
     QVERIFY(window->findChild<ReportView*>("ReportView")->print(&printer, layout));
-    QVERIFY(!closed);
-    QVERIFY(window->close());
+    QVERIFY(!closed && held);
+    QVERIFY(!closing->findChild<QProgressDialog*>());
+    QVERIFY(closing->close());
 }
 
 void TestWiring::returnAnswersOnlyAQuestionWithADefault_data()
