@@ -58,20 +58,16 @@
 Q_DECLARE_METATYPE(AllocationTesting::Stage)
 
 namespace {
-std::atomic<int> threadsToRefuse{0};
+std::atomic<bool> refuseNextThread{false};
 }
 
-// Every thread of the program is made here first: a test has the next ones
-// refused, as the system refuses them when memory is short.
+// Every thread of the program is made here first, so that the system can be
+// made to refuse one, as it does when memory is short.
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
                               void* argument) noexcept
 {
-    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    static const auto next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
-    for (int left = threadsToRefuse.load(); left > 0;)
-        if (threadsToRefuse.compare_exchange_weak(left, left - 1))
-            return EAGAIN;
-    return next(thread, attributes, start, argument);
+    static const auto next = reinterpret_cast<decltype(&pthread_create)>(dlsym(RTLD_NEXT, "pthread_create"));
+    return refuseNextThread.exchange(false) ? EAGAIN : next(thread, attributes, start, argument);
 }
 
 namespace {
@@ -262,32 +258,6 @@ struct ServedDuringWork
     }
 };
 
-// The next threads refused while it lives, and Qt's word of each kept from
-// the run's count of warnings.
-struct ThreadsRefused
-{
-    static QtMessageHandler& shown()
-    {
-        static QtMessageHandler handler = nullptr;
-        return handler;
-    }
-
-    explicit ThreadsRefused(int count)
-    {
-        shown() = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            if (!text.startsWith(QLatin1String("QThread::start")))
-                shown()(type, context, text);
-        });
-        threadsToRefuse = count;
-    }
-    ~ThreadsRefused()
-    {
-        threadsToRefuse = 0;
-        qInstallMessageHandler(shown());
-    }
-    Q_DISABLE_COPY(ThreadsRefused)
-};
-
 } // namespace
 
 class TestMainWindow : public QObject
@@ -344,6 +314,12 @@ void TestMainWindow::initTestCase()
     initialiseModelResources();
     QApplication::setApplicationName(QStringLiteral("VARO Ulmar"));
     FileNameCodec::installForLocale();
+    // What Qt says of a thread refused is no warning of the program's.
+    static QtMessageHandler counted = nullptr;
+    counted = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (!text.startsWith(QLatin1String("QThread::start")))
+            counted(type, context, text);
+    });
 }
 
 void TestMainWindow::init()
@@ -1177,11 +1153,8 @@ void TestMainWindow::largeModelIsSavedAndOpenedAsItsWindowServesEvents()
     MainWindow::_savingShownFrom = document->structureModel()->everything().size() + below;
 
     ServedDuringWork saving(window.data(), path);
-    {
-        const ThreadsRefused refused(noThread ? 1 : 0);
-        QVERIFY(window->saveFileAs(path));
-        QCOMPARE(threadsToRefuse.load(), 0);
-    }
+    refuseNextThread = noThread;
+    QVERIFY(window->saveFileAs(path) && !refuseNextThread);
     QCOMPARE(saving.served, below == 0 && !noThread);
     QCOMPARE(saving.shownAndRefused, below == 0 && !noThread);
     QVERIFY(!saving.fileThere && !window->isWindowModified());
@@ -1208,7 +1181,7 @@ void TestMainWindow::largeModelIsSavedAndOpenedAsItsWindowServesEvents()
              withNumberedIds(QString::fromUtf8(text)));
     QTRY_VERIFY(opening.served);
     QVERIFY(window->close());
-    window.take()->deleteLater();
+    window.take(); // closed, it goes by itself
 }
 
 VARO_TEST_MAIN(TestMainWindow)

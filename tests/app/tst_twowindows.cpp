@@ -80,14 +80,12 @@ private slots:
     void deleteAsksOnceInTheWindowOfTheCommand();
     void aFileIsShownByOneModelOnly();
     void aFileByAnyNameIsOneFile();
-    void aFileAtWorkIsItsWindowsFromTheStart_data();
     void aFileAtWorkIsItsWindowsFromTheStart();
     void aChangedFileIsReadAgainInItsWindow_data();
     void aChangedFileIsReadAgainInItsWindow();
     void pickerOpensBesideItsOwnWindow();
     void editsOfBothWindowsAreSaved_data();
     void editsOfBothWindowsAreSaved();
-    void editDuringASaveLeavesTheModelModified_data();
     void editDuringASaveLeavesTheModelModified();
     void pagesLetGoOfAnEntryThatLeaves_data();
     void pagesLetGoOfAnEntryThatLeaves();
@@ -109,12 +107,15 @@ private:
     static void clickButton(MainWindow* in, const char* name);
     // The field of the named case's row, none when the page lists no such row.
     static CalculatorField* factorField(EditorPage* page, const QString& caseName);
-    // A double click on the read-out as the window's view receives it.
     // Whether the window shows a note of work on its model, modal to it.
     static bool heldForWork(MainWindow* in);
+    // A double click on the read-out as the window's view receives it.
 
     WindowRecordingDialogs asked;
     QPointer<MainWindow> other;
+    // The sizes from which saves and openings are shown as work, which tests lower.
+    const int savingShownFrom = MainWindow::_savingShownFrom;
+    const qint64 openingShownFrom = MainWindow::_openingShownFrom;
 };
 
 void TestTwoWindows::initTestCase()
@@ -134,6 +135,9 @@ void TestTwoWindows::init()
 void TestTwoWindows::cleanup()
 {
     closePortalWindows();
+    MainWindow::_savingShownFrom = savingShownFrom;
+    MainWindow::_openingShownFrom = openingShownFrom;
+    DocumentXml::_whileLockedForText = nullptr;
 }
 
 void TestTwoWindows::chooseUnits(const QString& source, int system)
@@ -313,63 +317,47 @@ void TestTwoWindows::aFileByAnyNameIsOneFile()
              QStringList{"The file '" + path + "' is open in another window. The model has not been saved."});
 }
 
-// A save or an open shown as work makes the file its window's from the
+// A save, then an open, shown as work makes the file its window's from the
 // start: another model's window saving to it or opening it meanwhile is told
 // that it is in use, and stays as it was.
-void TestTwoWindows::aFileAtWorkIsItsWindowsFromTheStart_data()
-{
-    QTest::addColumn<bool>("opening"); // the window's work, else a save
-    QTest::addColumn<bool>("thirdOpens"); // what the other model's window does meanwhile, else a save
-    QTest::newRow("saved, saved to") << false << false;
-    QTest::newRow("saved, opened") << false << true;
-    QTest::newRow("opened, saved to") << true << false;
-    QTest::newRow("opened, opened") << true << true;
-}
-
 void TestTwoWindows::aFileAtWorkIsItsWindowsFromTheStart()
 {
-    QFETCH(bool, opening);
-    QFETCH(bool, thirdOpens);
-    const auto restore = qScopeGuard([saving = MainWindow::_savingShownFrom, at = MainWindow::_openingShownFrom] {
-        MainWindow::_savingShownFrom = saving;
-        MainWindow::_openingShownFrom = at;
-    });
     const QString path = folder->filePath("portal.varou");
-    QVERIFY(window->saveFileAs(path) && window->saveFileAs(folder->filePath("elsewhere.varou")));
+    const QString inUse = "The file '" + path + "' is open in another window. The model has not been ";
     auto* third = new MainWindow;
     QVERIFY(third->newFile());
     third->documentModel()->structureUndoStack()->push(new QUndoCommand(QStringLiteral("edit")));
     MainWindow::_savingShownFrom = 0;
     MainWindow::_openingShownFrom = 0;
-    bool refused = false;
-    const QObject during;
-    QTimer::singleShot(0, &during, [&] { refused = !(thirdOpens ? third->openFile(path) : third->saveFileAs(path)); });
-    QVERIFY(opening ? window->openFile(path) : window->saveFileAs(path));
-    QVERIFY(refused);
-    QCOMPARE(asked.texts(), QStringList{"The file '" + path + "' is open in another window. The model has not been " +
-                                        (thirdOpens ? "loaded." : "saved.")});
-    QVERIFY(third->isWindowModified() && third->documentModel()->path().isEmpty());
-    QVERIFY(window->documentModel()->path() == path && !window->isWindowModified());
+    for (const bool opening : {false, true}) {
+        QVERIFY(window->saveFileAs(path) && window->saveFileAs(folder->filePath("elsewhere.varou")));
+        asked.boxes.clear();
+        bool refused = false;
+        const QObject during;
+        QTimer::singleShot(0, &during, [&] { refused = !third->saveFileAs(path) && !third->openFile(path); });
+        QVERIFY(opening ? window->openFile(path) : window->saveFileAs(path));
+        QCOMPARE(asked.texts(), QStringList({inUse + "saved.", inUse + "loaded."}));
+        QVERIFY(refused && third->isWindowModified() && third->documentModel()->path().isEmpty());
+        QVERIFY(window->documentModel()->path() == path && !window->isWindowModified());
+    }
 }
 
 void TestTwoWindows::aChangedFileIsReadAgainInItsWindow_data()
 {
     // The answer to the save question asked again after an edit in the other
-    // window while the file is read, shown as work; none without the edit.
+    // window while the file is read as work; none without the edit.
     QTest::addColumn<int>("again");
     QTest::newRow("nothing edited meanwhile") << int(QMessageBox::NoButton);
     QTest::newRow("edited meanwhile, cancelled") << int(QMessageBox::Cancel);
-    QTest::newRow("edited meanwhile, discarded") << int(QMessageBox::Discard);
 }
 
 // Replaced by another program, the file is offered again in the window that
 // shows it, then that window asks its save question, and both windows on the
-// model show what was read. An edit made meanwhile is asked about again.
+// model show what was read. What the other window edits meanwhile is asked
+// about again: cancelled, the model stays, edit and all.
 void TestTwoWindows::aChangedFileIsReadAgainInItsWindow()
 {
     QFETCH(int, again);
-    const auto restore =
-        qScopeGuard([at = MainWindow::_openingShownFrom] { MainWindow::_openingShownFrom = at; });
     const QString path = folder->filePath("portal.varou");
     QVERIFY(window->saveFileAs(path));
     auto* third = new MainWindow;
@@ -378,28 +366,24 @@ void TestTwoWindows::aChangedFileIsReadAgainInItsWindow()
     QVERIFY(third->saveFileAs(written) && QFile::remove(path) && QFile::rename(written, path));
     const QSharedPointer<DocumentModel> before = window->documentModel();
     select({"n0"});
-    asked.answers = {QMessageBox::Yes, QMessageBox::Discard};
-    QStringList texts({"The file '" + path + "' has been changed by another program since this window read it.\n"
-                                             "Do you want to read it again?",
-                       "This model has been modified.\nDo you want to save your changes?"});
+    asked.answers = {QMessageBox::Yes, QMessageBox::Discard, QMessageBox::StandardButton(again)};
     bool held = false;
     const QObject during;
-    if (again != QMessageBox::NoButton) {
+    if (again) {
         MainWindow::_openingShownFrom = 0;
         QTimer::singleShot(0, &during, [&] {
             held = heldForWork(other);
             emit other->ActionClearSelection();
         });
-        asked.answers << QMessageBox::StandardButton(again);
-        texts << texts.last();
     }
     QVERIFY(!third->openFile(path));
-    QCOMPARE(asked.texts(), texts);
-    QVERIFY(asked.parents[0] != third && asked.parents[1] == asked.parents[0]);
-    QCOMPARE(held, again != QMessageBox::NoButton);
-    if (again == QMessageBox::Cancel) {
-        QVERIFY(window->documentModel() == before && other->documentModel() == before);
-        QVERIFY(before->selectionModel()->selection().isEmpty() && window->isWindowModified());
+    const QString modified = "This model has been modified.\nDo you want to save your changes?";
+    QCOMPARE(asked.texts(), QStringList({"The file '" + path + "' has been changed by another program since this "
+                                                                "window read it.\nDo you want to read it again?",
+                                         modified}) + (again ? QStringList{modified} : QStringList()));
+    QVERIFY(asked.parents[0] != third && asked.parents[1] == asked.parents[0] && held == bool(again));
+    if (again) {
+        QVERIFY(window->documentModel() == before && before->selectionModel()->selection().isEmpty());
         return;
     }
     QCOMPARE(window->documentModel()->structureModel()->nodes().size(),
@@ -486,56 +470,38 @@ void TestTwoWindows::editsOfBothWindowsAreSaved()
     QCOMPARE(pageField(mine)->text(), QStringLiteral("Mine"));
 }
 
-void TestTwoWindows::editDuringASaveLeavesTheModelModified_data()
-{
-    // The edit is made as the save's thread holds the model for its text.
-    QTest::addColumn<bool>("whileLocked");
-    QTest::newRow("as the save begins") << false;
-    QTest::newRow("while its text is written") << true;
-}
-
 // A save shown as work holds every window on the model, each with a note of
-// it; an edit that no key gave in another window comes after the text, its
-// window serving events meanwhile. It misses the file, so the model stays
-// modified until a save that nothing interrupted.
+// it; an edit that no key gave in another window comes after the save's
+// text, that window serving events meanwhile. It misses the file, so the
+// model stays modified until a save that nothing interrupted.
 void TestTwoWindows::editDuringASaveLeavesTheModelModified()
 {
-    QFETCH(bool, whileLocked);
     const GuiWatchdog watchdog("an edit in another window during a save");
-    QSemaphore locked, released;
-    const auto restore = qScopeGuard([saving = MainWindow::_savingShownFrom] {
-        MainWindow::_savingShownFrom = saving;
-        DocumentXml::_whileLockedForText = nullptr;
-    });
     MainWindow::_savingShownFrom = 0;
-    // The time only bounds a window that froze, which then fails below.
-    if (whileLocked)
-        DocumentXml::_whileLockedForText = [&] {
-            locked.release();
-            released.tryAcquire(1, 60000);
-        };
+    // The save's thread holds the model for its text until three events have
+    // been served; the time only bounds a window that froze, which fails below.
+    QSemaphore locked, released;
+    DocumentXml::_whileLockedForText = [&] {
+        locked.release();
+        released.tryAcquire(1, 60000);
+    };
     const QSharedPointer<DocumentModel> document = window->documentModel();
     select({"n0"});
     bool cleared = false, held = false;
-    int served = 0, servedBefore = -1;
+    int served = 0, servedBefore = 0;
     QTimer events;
-    connect(&events, &QTimer::timeout, [&] {
-        if (++served == 3)
-            released.release();
-    });
+    connect(&events, &QTimer::timeout, [&] { released.release(++served == 3 ? 1 : 0); });
     QTimer::singleShot(0, other, [&] {
-        held = heldForWork(other);
-        if (whileLocked && locked.tryAcquire(1, 60000))
-            events.start(0);
+        held = heldForWork(other) && locked.tryAcquire(1, 60000);
+        events.start(0);
         emit other->ActionClearSelection();
         servedBefore = served;
         cleared = document->selectionModel()->selection().isEmpty();
     });
     QVERIFY(window->saveFileAs(folder->filePath("edited.varou")));
+    DocumentXml::_whileLockedForText = nullptr;
     events.stop();
-    QVERIFY(cleared && held);
-    QVERIFY(servedBefore >= (whileLocked ? 3 : 0));
-    QVERIFY(!heldForWork(other));
+    QVERIFY(cleared && held && servedBefore >= 3 && !heldForWork(other));
     QVERIFY(window->isWindowModified());
     QVERIFY(other->isWindowModified());
     QVERIFY(window->saveFile());

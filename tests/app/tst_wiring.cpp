@@ -378,7 +378,6 @@ private slots:
     void closingAsksOnlyInTheLastWindow();
     void editsOnOpenPagesAreSavedOrAskedAbout_data();
     void editsOnOpenPagesAreSavedOrAskedAbout();
-    void closingWaitsForTheReportExport_data();
     void closingWaitsForTheReportExport();
     void returnAnswersOnlyAQuestionWithADefault_data();
     void returnAnswersOnlyAQuestionWithADefault();
@@ -595,36 +594,25 @@ void TestWiring::editsOnOpenPagesAreSavedOrAskedAbout()
     QCOMPARE(edited(document), before);
 }
 
-void TestWiring::closingWaitsForTheReportExport_data()
-{
-    QTest::addColumn<bool>("fromOther");
-    QTest::newRow("the exporting window") << false;
-    // Held with a note of the work, as the exporting one is with its progress.
-    QTest::newRow("another window on the model") << true;
-}
-
 // A close that comes while the report is exported, from a program rather
 // than the user, whom the export's progress box keeps from the window, waits
-// for the export, in every window on the model.
+// for the export; another window on the model is held with a note of it.
 void TestWiring::closingWaitsForTheReportExport()
 {
-    QFETCH(bool, fromOther);
-    const QPointer<MainWindow> closing = fromOther ? window->duplicateWindow() : window.data();
+    const QPointer<MainWindow> other = window->duplicateWindow();
     const ReportLayoutRef layout = oneChapterReport(window, Report::ChapterNodeInput);
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFileName(folder->filePath("report.pdf"));
-    bool closed = true, held = false;
+    bool closed = true;
     // Dropped, were it still to come, when a failed check returns.
     const QObject during;
     QTimer::singleShot(0, &during, [&] {
-        closed = closing->close();
-        const auto* note = closing->findChild<QProgressDialog*>();
-        held = !fromOther || (note && note->isVisible() && note->windowModality() == Qt::WindowModal);
+        const auto* note = other->findChild<QProgressDialog*>();
+        closed = window->close() || other->close() || !note || !note->isVisible();
     });
     QVERIFY(window->findChild<ReportView*>("ReportView")->print(&printer, layout));
-    QVERIFY(!closed && held);
-    QVERIFY(!closing->findChild<QProgressDialog*>());
-    QVERIFY(closing->close());
+    QVERIFY(!closed && !other->findChild<QProgressDialog*>());
+    QVERIFY(other->close() && window->close());
 }
 
 void TestWiring::returnAnswersOnlyAQuestionWithADefault_data()
