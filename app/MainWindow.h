@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 class Calculator;
 class QAbstractButton;
 class QAction;
@@ -83,7 +85,8 @@ public:
     // Saving a model of at least this many objects in its structure, or
     // opening a model file of at least this many bytes, is shown as work: a
     // fifth of a second's work or so. While it runs the window serves its
-    // events and takes no input, nor any other file command, nor a close.
+    // events and takes no input, nor any other file command, nor a close,
+    // and a save holds every other window on the model alike.
     // Smaller work is done at once, as one step. Tests set them smaller.
     static int _savingShownFrom;
     static qint64 _openingShownFrom;
@@ -282,6 +285,29 @@ private:
     bool showsFile(const QString& path) const;
     // The first window that shows the file on a document other than the one excepted.
     static MainWindow* windowShowingFile(const QString& path, const DocumentModel* except);
+    // Another window whose save or open of the file is under way.
+    MainWindow* windowClaimingFile(const QString& path) const;
+    // The file is the window's for as long as the claim lives: saved or
+    // opened, the window shows it, and failing, another window may take it.
+    class FileClaim
+    {
+    public:
+        FileClaim(MainWindow* window, const QString& path)
+            : window(window), previous(std::exchange(window->claimedFile, path))
+        {
+        }
+        ~FileClaim() { window->claimedFile = previous; }
+        Q_DISABLE_COPY(FileClaim)
+
+    private:
+        MainWindow* const window;
+        const QString previous;
+    };
+    // File work under way in this window, or work on its model in another.
+    bool atWork() const;
+    // Work on the model in another window holds this one, with a note of it.
+    void holdForWork(const QObject* origin, const QString& label);
+    void releaseFromWork();
     static QList<MainWindow*> windowsShowing(const DocumentModel* document);
     // Asks whether to read the file this window shows again, as another
     // program left it.
@@ -289,9 +315,10 @@ private:
     // Restored when minimised, raised and activated.
     void bringForward();
     // False, with the user told or asked, when the file must not be written:
-    // a folder or no regular file is there, another model's window shows it,
-    // the user would not replace it, or another program has changed its
-    // bytes since this model was read from or saved to it.
+    // a folder or no regular file is there, another model's window shows it
+    // or another window is saving or opening it, the user would not replace
+    // it, or another program has changed its bytes since this model was read
+    // from or saved to it.
     bool mayWriteTo(const QString& path, bool askToReplace);
     void connectDocument();
     void connectEditorPages();
@@ -349,6 +376,10 @@ private:
 
     // The progress of the file work shown, while there is one.
     WorkProgress* fileWork = nullptr;
+    // The note of work on the model in another window, while there is one.
+    WorkProgress* workNote = nullptr;
+    // The file of the save or open under way.
+    QString claimedFile;
 
     Calculator* calculator = nullptr;
     // Closes the calculator should its receiver go while it waits.

@@ -69,6 +69,32 @@ std::unique_ptr<WorkProgress> showWork(QWidget* window, WorkProgress** note, qin
     return progress;
 }
 
+// Notes an edit of the document, made in any window, for as long as it lives.
+class EditWatch
+{
+public:
+    explicit EditWatch(const DocumentModel& document)
+        : connections{watch(document.structureUndoStack().data()), watch(document.reportUndoStack().data())}
+    {
+    }
+    ~EditWatch()
+    {
+        for (const QMetaObject::Connection& connection : connections)
+            QObject::disconnect(connection);
+    }
+    Q_DISABLE_COPY(EditWatch)
+    bool seen() const { return edited; }
+
+private:
+    QMetaObject::Connection watch(QUndoStack* stack)
+    {
+        return QObject::connect(stack, &QUndoStack::indexChanged, [this] { edited = true; });
+    }
+
+    bool edited = false;
+    const QMetaObject::Connection connections[2];
+};
+
 } // namespace
 
 int MainWindow::_savingShownFrom = 16384;
@@ -117,7 +143,7 @@ QString MainWindow::getFileName(const QString& startPath, const QStringList& fil
 
 bool MainWindow::openFile(QString path, bool untitled)
 {
-    if (fileWork)
+    if (atWork())
         return false;
     if (path.isEmpty()) {
         path = getFileName(previousFileName(), _importFileFilters, true);
@@ -137,9 +163,15 @@ bool MainWindow::openFile(QString path, bool untitled)
     // A file is read into one model only. The window showing it comes
     // forward, and reads it again when another program has changed it since;
     // reading again comes after the save question, so that what a Save
-    // answer writes is what is read.
+    // answer writes is what is read. A file another window saves or opens
+    // is that window's.
     bool rereading = false;
     if (!untitled) {
+        if (windowClaimingFile(path)) {
+            displayInformationMessage(tr("The file '%1' is open in another window. The model has not been loaded.")
+                                          .arg(isolated(QDir::toNativeSeparators(path))));
+            return false;
+        }
         MainWindow* showing = showsFile(path) ? this : windowShowingFile(path, nullptr);
         const bool changed = showing && showing->document->fileStamp().bytesDifferAt(path);
         if (showing && (showing != this || (!changed && openDocumentCount(document.data()) > 1))) {
@@ -149,9 +181,12 @@ bool MainWindow::openFile(QString path, bool untitled)
             return false;
         }
         rereading = showing == this;
-        if (rereading && !allowCurrentDocumentToClose(true))
-            return false;
     }
+    const FileClaim claim(this, untitled ? claimedFile : path);
+    if (rereading && !allowCurrentDocumentToClose(true))
+        return false;
+    // What another window on the model edits from the answer on is asked about again.
+    const std::unique_ptr<EditWatch> edits(rereading ? new EditWatch(*document) : nullptr);
 
     const QString suffix = suffixOf(path);
     FileStamp stamp;
@@ -162,9 +197,11 @@ bool MainWindow::openFile(QString path, bool untitled)
     if (_nativeFileSuffixes.contains(suffix, Qt::CaseInsensitive)) {
         // A large file is read beside the window, which serves its events,
         // and its model built between them; what asks questions comes after.
+        const QString label = tr("Opening the model...");
         const std::unique_ptr<WorkProgress> progress =
-            showWork(this, &fileWork, info.size(), _openingShownFrom, tr("Opening the model..."), 0);
+            showWork(this, &fileWork, info.size(), _openingShownFrom, label, 0);
         const auto shown = qScopeGuard([this] { fileWork = nullptr; });
+        const WorkHold held(rereading && progress ? document : DocumentModelRef(), this, label);
         qint64 compressedSize = -1;
         const QByteArray text = readNativeFile(path, &stamp, &compressedSize);
         if (text.isEmpty())
@@ -196,6 +233,11 @@ bool MainWindow::openFile(QString path, bool untitled)
         return false;
     }
 
+    // Edited meanwhile: the save question again, and what it leaves read again.
+    if (edits && edits->seen()) {
+        newDocument.reset();
+        return openFile(path);
+    }
     const QSharedPointer<DocumentModel> replaced = document;
     if (!clearCurrentDocumentModel(rereading))
         return false;
@@ -306,7 +348,7 @@ bool MainWindow::saveFile()
 
 bool MainWindow::saveFileAs(QString name)
 {
-    if (fileWork)
+    if (atWork())
         return false;
     applyEditorPages();
     if (!document)
@@ -322,23 +364,17 @@ bool MainWindow::saveFileAs(QString name)
     if (suffixAdded)
         name += (name.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + _nativeFileSuffix;
     FileStamp written;
+    const FileClaim claim(this, name);
     if (!mayWriteTo(name, chosen || suffixAdded))
         return false;
     // An edit made meanwhile in another window on the model is not in the
     // file: the model stays modified.
-    bool edited = false;
-    const auto noteEdit = [&edited] { edited = true; };
-    const QMetaObject::Connection edits[] = {
-        connect(document->structureUndoStack().data(), &QUndoStack::indexChanged, this, noteEdit),
-        connect(document->reportUndoStack().data(), &QUndoStack::indexChanged, this, noteEdit)};
-    const bool saved = writeNativeFile(name, &written);
-    for (const QMetaObject::Connection& connection : edits)
-        disconnect(connection);
-    if (!saved)
+    const EditWatch edits(*document);
+    if (!writeNativeFile(name, &written))
         return false;
     setFileName(name);
     document->setFileStamp(written);
-    if (!edited)
+    if (!edits.seen())
         document->clearModifiedState();
     return true;
 }
@@ -350,10 +386,14 @@ bool MainWindow::mayWriteTo(const QString& path, bool askToReplace)
         displayWarningMessage(notWritableMessage(path));
         return false;
     }
-    // That window's next save would put its model over this one.
-    if (const MainWindow* window = windowShowingFile(path, document.data())) {
-        displayWarningMessage(tr("The file '%1' is open in another window. The model has not been saved.")
-                                  .arg(isolated(QDir::toNativeSeparators(window->document->path()))));
+    // That window's next save would put its model over this one, and its
+    // save or open under way would put another model there or show it.
+    const MainWindow* showing = windowShowingFile(path, document.data());
+    const MainWindow* claiming = showing ? nullptr : windowClaimingFile(path);
+    if (showing || claiming) {
+        displayWarningMessage(
+            tr("The file '%1' is open in another window. The model has not been saved.")
+                .arg(isolated(QDir::toNativeSeparators(showing ? showing->document->path() : claiming->claimedFile))));
         return false;
     }
     if (!info.exists())
@@ -378,6 +418,35 @@ MainWindow* MainWindow::windowShowingFile(const QString& path, const DocumentMod
             return window;
     }
     return nullptr;
+}
+
+MainWindow* MainWindow::windowClaimingFile(const QString& path) const
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<MainWindow*>(widget);
+        if (window && window != this && !window->claimedFile.isEmpty() && isSameFile(window->claimedFile, path))
+            return window;
+    }
+    return nullptr;
+}
+
+bool MainWindow::atWork() const
+{
+    return fileWork || (document && document->isHeldForWork());
+}
+
+void MainWindow::holdForWork(const QObject* origin, const QString& label)
+{
+    for (auto* widget = qobject_cast<const QWidget*>(origin); widget; widget = widget->parentWidget())
+        if (widget == this)
+            return;
+    if (!workNote)
+        workNote = new WorkProgress(this, label, 0);
+}
+
+void MainWindow::releaseFromWork()
+{
+    delete std::exchange(workNote, nullptr);
 }
 
 QList<MainWindow*> MainWindow::windowsShowing(const DocumentModel* shown)
@@ -413,9 +482,12 @@ bool MainWindow::writeNativeFile(const QString& path, FileStamp* stamp)
             structure ? structure->nodes().size() + structure->members().size() + structure->loads().size() : 0;
         // The structure's objects as the text is made, then the check, the
         // compression and the file.
+        const QString label = tr("Saving the model...");
         const std::unique_ptr<WorkProgress> progress =
-            showWork(this, &fileWork, objects, _savingShownFrom, tr("Saving the model..."), int(objects) + 3);
+            showWork(this, &fileWork, objects, _savingShownFrom, label, int(objects) + 3);
         const auto shown = qScopeGuard([this] { fileWork = nullptr; });
+        // Every window on the model waits for its text, an edit of theirs with it.
+        const WorkHold held(progress ? document : DocumentModelRef(), this, label);
         // The text is taken under the model's read lock, as one state, and
         // let go of by the thread that made it.
         const QSharedPointer<const DocumentModel> model = document;

@@ -105,8 +105,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     // The report's export paints with this window's children; it ends, or
     // is cancelled, before the window goes. A file read or written goes on
-    // to its end, and the window stays.
-    if (reportView->isPrinting() || fileWork || !clearCurrentDocumentModel(false)) {
+    // to its end, and the window stays, as do the others on its model.
+    if (reportView->isPrinting() || atWork() || !clearCurrentDocumentModel(false)) {
         event->ignore();
         return;
     }

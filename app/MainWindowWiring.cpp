@@ -117,6 +117,8 @@ void MainWindow::connectDocument()
     connect(model, &DocumentModel::StructureHasChanged, this, &MainWindow::checkInterrogator);
     // The box opens after the refusing action has returned and released its lock.
     connect(model, &DocumentModel::WarningMessage, this, &MainWindow::displayWarningMessage, Qt::QueuedConnection);
+    connect(model, &DocumentModel::WorkHasBegun, this, &MainWindow::holdForWork);
+    connect(model, &DocumentModel::WorkHasEnded, this, &MainWindow::releaseFromWork);
 
     EditingActions* actions = EditingActions::of(model);
     connect(this, &MainWindow::ActionAddMembers, actions, &EditingActions::actionAddMembers);

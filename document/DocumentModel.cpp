@@ -28,6 +28,7 @@
 #include "ViewPointMemory.h"
 #include "VisualConstants.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 #include <QThread>
@@ -41,6 +42,10 @@
 namespace {
 
 const int undoLimit = 256;
+
+// How long an edit waits for work beside the window to let go of the lock
+// before the window's events are served again, in milliseconds.
+const int editWaitPace = 20;
 
 // The larger of the two; when the first is not a number, the second.
 double larger(double a, double b)
@@ -265,6 +270,30 @@ void DocumentModel::setFileName(const QString& path, const QString& leafName)
     pathName = path;
     leafNameText = leafName;
     emit FileNameHasChanged(path, leafName);
+}
+
+void DocumentModel::holdForWork(const QObject* origin, const QString& label)
+{
+    if (heldForWork++ == 0)
+        emit WorkHasBegun(origin, label);
+}
+
+void DocumentModel::releaseFromWork()
+{
+    if (--heldForWork == 0)
+        emit WorkHasEnded();
+}
+
+bool DocumentModel::lockForEdit(const char* asker)
+{
+    TrackedReadWriteLock* lock = documentLock();
+    if (QThread::currentThread() != thread() || heldForWork == 0 || lock->isWrittenByThisThread())
+        return lock->lockForWrite(asker);
+    // An edit that no key gave (a timer's, a field's that lost its focus)
+    // comes after the work's reading, its windows served meanwhile.
+    while (!lock->tryLockForWrite(editWaitPace))
+        QCoreApplication::processEvents();
+    return true;
 }
 
 QString DocumentModel::leafName(bool withSuffix) const

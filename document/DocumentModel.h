@@ -111,6 +111,19 @@ public:
     // The text after the last '.'; a name without one is returned whole.
     QString leafNameSuffix() const;
 
+    // Work a user asked for reads the model beside its window (a save, a
+    // print) or is about to replace it (a read again): every window on the
+    // model is held meanwhile, told by WorkHasBegun and WorkHasEnded, and an
+    // edit of the GUI thread that the work's lock keeps out serves the
+    // events until the lock is free, rather than freeze the windows. From
+    // the GUI thread only; see WorkHold.
+    bool isHeldForWork() const { return heldForWork > 0; }
+    void holdForWork(const QObject* origin, const QString& label);
+    void releaseFromWork();
+    // Takes the write lock as DocumentWriteGuard needs it: true when it
+    // locked, false when the thread already writes under it.
+    bool lockForEdit(const char* asker);
+
     // Modified unless both stacks are at their clean index.
     bool isModified() const;
     void clearModifiedState();
@@ -200,6 +213,10 @@ signals:
     void StructureHasChanged();
     void TitlesHaveChanged();
     void WarningMessage(const QString& message);
+    // What the work shows in the window it came from (origin, or a window
+    // holding it), which the other windows on the model show as well.
+    void WorkHasBegun(const QObject* origin, const QString& label);
+    void WorkHasEnded();
 
 private slots:
     void stampChangeToGroup();
@@ -234,6 +251,7 @@ private:
     QSharedPointer<UndoHistory> reportUndo;
     QSharedPointer<UnitSystem> units;
     QSharedPointer<ViewPointMemory> viewPoints;
+    int heldForWork = 0;
 };
 
 typedef QSharedPointer<DocumentModel> DocumentModelRef;
@@ -257,14 +275,42 @@ class DocumentWriteGuard
 {
 public:
     explicit DocumentWriteGuard(DocumentModel* document, const char* asker = __builtin_FUNCTION())
-        : busy(document), locker(document->documentLock(), asker)
+        : busy(document), lock(document->documentLock()), held(document->lockForEdit(asker))
     {
+    }
+    ~DocumentWriteGuard()
+    {
+        if (held)
+            lock->unlock();
     }
     Q_DISABLE_COPY(DocumentWriteGuard)
 
 private:
     BusyCountGuard busy;
-    TrackedWriteLocker locker;
+    TrackedReadWriteLock* const lock;
+    const bool held;
+};
+
+// Holds every window on the document for as long as it lives (see
+// DocumentModel::holdForWork); a null document holds nothing.
+class WorkHold
+{
+public:
+    WorkHold(const QSharedPointer<DocumentModel>& document, const QObject* origin, const QString& label)
+        : document(document)
+    {
+        if (document)
+            document->holdForWork(origin, label);
+    }
+    ~WorkHold()
+    {
+        if (document)
+            document->releaseFromWork();
+    }
+    Q_DISABLE_COPY(WorkHold)
+
+private:
+    const QSharedPointer<DocumentModel> document;
 };
 
 // An undo macro open for as long as the guard lives.

@@ -450,9 +450,13 @@ bool openContent(const QByteArray& text, DocumentModel* document, ViewPoint* vie
                          compressedSize, pace);
 }
 
+std::function<void()> _whileLockedForText;
+
 void writeDocument(QXmlStreamWriter& writer, const DocumentModel& document, const Pace& pace)
 {
     TrackedReadLocker locker(document.documentLock());
+    if (_whileLockedForText)
+        _whileLockedForText();
     writer.writeStartElement(QStringLiteral("Document"));
     document.titles()->writeXML(writer);
 

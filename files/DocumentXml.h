@@ -67,6 +67,10 @@ typedef std::function<void(qint64 done)> Pace;
 constexpr qint64 pacePiece = qint64(1) << 18;
 constexpr int paceObjects = 4096;
 
+// For tests: when set, called in the thread that writes a document's text,
+// with the document's read lock held, before the text is begun.
+extern std::function<void()> _whileLockedForText;
+
 // Empty without a document; the view point and current state are left out
 // when null. Empty too, and *whyNotWritten says so, when the text would be
 // longer than a model file may hold. Running out of memory throws

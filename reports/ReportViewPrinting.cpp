@@ -187,6 +187,7 @@ bool ReportView::print(QPrinter* target, ReportLayoutRef layout)
     const int asked = target->toPage() > 0 ? target->toPage() : std::numeric_limits<int>::max();
     WorkProgress progress(this, printingLabel(qMax(1, target->fromPage()), layout->pages.size()),
                           layout->pages.size(), tr("Cancel"));
+    const WorkHold held(layout->documentModel, this, tr("Printing..."));
     // Pages not laid out yet are laid out first, a slice between events, the
     // count known so far shown: the last page, and so the order, is known
     // only at the report's end.

@@ -28,21 +28,28 @@ void WorkProgress::serveEvents()
 void WorkProgress::runBeside(const std::function<void()>& work)
 {
     std::exception_ptr thrown;
-    const std::unique_ptr<QThread> thread(QThread::create([&] {
+    const auto caught = [&] {
         try {
             work();
         } catch (...) {
             thrown = std::current_exception();
         }
-    }));
+    };
+    const std::unique_ptr<QThread> thread(QThread::create(caught));
     QEventLoop loop;
     connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
     thread->start();
-    // The loop ends early only when the program quits; the work is then
-    // still let finish, so that what it writes is written whole.
-    if (!thread->isFinished())
-        loop.exec();
-    thread->wait();
+    if (!thread->isRunning() && !thread->isFinished()) {
+        // No thread could be made, as when memory is short, and none will
+        // ever finish: the work is done here, as small work is.
+        caught();
+    } else {
+        // The loop ends early only when the program quits; the work is then
+        // still let finish, so that what it writes is written whole.
+        if (!thread->isFinished())
+            loop.exec();
+        thread->wait();
+    }
     if (thrown)
         std::rethrow_exception(thrown);
 }

@@ -22,7 +22,8 @@ public:
     // left waiting.
     void serveEvents();
     // Runs the work on a thread of its own, serving the events until it has
-    // ended; what the work throws is thrown again here. The work reaches no
+    // ended, or here when no thread can start; what the work throws is
+    // thrown again here. The work reaches no
     // widget: it reports how far it is through advanceTo.
     void runBeside(const std::function<void()>& work);
     // From any thread: the value shown once the events are next served.

@@ -7,6 +7,7 @@
 #include "FileNameCodec.h"
 #include "FileUtilities.h"
 #include "GeometryGroup.h"
+#include "GuiWatchdog.h"
 #include "GravityCase.h"
 #include "Libraries.h"
 #include "LoadCaseLibrary.h"
@@ -43,14 +44,31 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <atomic>
+#include <cerrno>
 #include <random>
 #include <utility>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(AllocationTesting::Stage)
+
+namespace {
+std::atomic<bool> refuseNextThread{false};
+}
+
+// Every thread of the program is made here first, so that the system can be
+// made to refuse one, as it does when memory is short.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                              void* argument) noexcept
+{
+    static const auto next = reinterpret_cast<decltype(&pthread_create)>(dlsym(RTLD_NEXT, "pthread_create"));
+    return refuseNextThread.exchange(false) ? EAGAIN : next(thread, attributes, start, argument);
+}
 
 namespace {
 
@@ -296,6 +314,12 @@ void TestMainWindow::initTestCase()
     initialiseModelResources();
     QApplication::setApplicationName(QStringLiteral("VARO Ulmar"));
     FileNameCodec::installForLocale();
+    // What Qt says of a thread refused is no warning of the program's.
+    static QtMessageHandler counted = nullptr;
+    counted = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (!text.startsWith(QLatin1String("QThread::start")))
+            counted(type, context, text);
+    });
 }
 
 void TestMainWindow::init()
@@ -1102,16 +1126,21 @@ void TestMainWindow::largeModelIsSavedAndOpenedAsItsWindowServesEvents_data()
 {
     // How far the model, then its file, is below the size from which the work is shown.
     QTest::addColumn<int>("below");
-    QTest::newRow("at the size shown") << 0;
-    QTest::newRow("one below") << 1;
+    // No thread can start for the save: it is done at once.
+    QTest::addColumn<bool>("noThread");
+    QTest::newRow("at the size shown") << 0 << false;
+    QTest::newRow("one below") << 1 << false;
+    QTest::newRow("at the size shown, no thread for the save") << 0 << true;
 }
 
 // A save, then an opening, shown as work: the window serves its events
 // meanwhile, its progress shown, and takes no key, command or close; the
-// file holds the model as it was, and opens whole.
+// file holds the model as it was, and opens whole. The window closes after.
 void TestMainWindow::largeModelIsSavedAndOpenedAsItsWindowServesEvents()
 {
     QFETCH(int, below);
+    QFETCH(bool, noThread);
+    const GuiWatchdog watchdog("a large model saved and opened");
     fillChainModel(*window, 1000);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.data()));
@@ -1124,9 +1153,10 @@ void TestMainWindow::largeModelIsSavedAndOpenedAsItsWindowServesEvents()
     MainWindow::_savingShownFrom = document->structureModel()->everything().size() + below;
 
     ServedDuringWork saving(window.data(), path);
-    QVERIFY(window->saveFileAs(path));
-    QCOMPARE(saving.served, below == 0);
-    QCOMPARE(saving.shownAndRefused, below == 0);
+    refuseNextThread = noThread;
+    QVERIFY(window->saveFileAs(path) && !refuseNextThread);
+    QCOMPARE(saving.served, below == 0 && !noThread);
+    QCOMPARE(saving.shownAndRefused, below == 0 && !noThread);
     QVERIFY(!saving.fileThere && !window->isWindowModified());
     QCOMPARE(document->selectionModel()->selection().size(), 1000);
     QByteArray saved;
@@ -1150,6 +1180,8 @@ void TestMainWindow::largeModelIsSavedAndOpenedAsItsWindowServesEvents()
     QCOMPARE(withNumberedIds(QString::fromUtf8(window->writeXMLDocumentFile())),
              withNumberedIds(QString::fromUtf8(text)));
     QTRY_VERIFY(opening.served);
+    QVERIFY(window->close());
+    window.take(); // closed, it goes by itself
 }
 
 VARO_TEST_MAIN(TestMainWindow)

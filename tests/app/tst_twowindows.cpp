@@ -2,6 +2,7 @@
 #include "Calculator.h"
 #include "CalculatorField.h"
 #include "CurrentState.h"
+#include "DocumentXml.h"
 #include "FactorListPage.h"
 #include "GeometryGroup.h"
 #include "GroupAccessor.h"
@@ -29,9 +30,11 @@
 #include <QAction>
 #include <QGridLayout>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QSemaphore>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -77,6 +80,8 @@ private slots:
     void deleteAsksOnceInTheWindowOfTheCommand();
     void aFileIsShownByOneModelOnly();
     void aFileByAnyNameIsOneFile();
+    void aFileAtWorkIsItsWindowsFromTheStart();
+    void aChangedFileIsReadAgainInItsWindow_data();
     void aChangedFileIsReadAgainInItsWindow();
     void pickerOpensBesideItsOwnWindow();
     void editsOfBothWindowsAreSaved_data();
@@ -102,10 +107,15 @@ private:
     static void clickButton(MainWindow* in, const char* name);
     // The field of the named case's row, none when the page lists no such row.
     static CalculatorField* factorField(EditorPage* page, const QString& caseName);
+    // Whether the window shows a note of work on its model, modal to it.
+    static bool heldForWork(MainWindow* in);
     // A double click on the read-out as the window's view receives it.
 
     WindowRecordingDialogs asked;
     QPointer<MainWindow> other;
+    // The sizes from which saves and openings are shown as work, which tests lower.
+    const int savingShownFrom = MainWindow::_savingShownFrom;
+    const qint64 openingShownFrom = MainWindow::_openingShownFrom;
 };
 
 void TestTwoWindows::initTestCase()
@@ -125,6 +135,9 @@ void TestTwoWindows::init()
 void TestTwoWindows::cleanup()
 {
     closePortalWindows();
+    MainWindow::_savingShownFrom = savingShownFrom;
+    MainWindow::_openingShownFrom = openingShownFrom;
+    DocumentXml::_whileLockedForText = nullptr;
 }
 
 void TestTwoWindows::chooseUnits(const QString& source, int system)
@@ -304,24 +317,75 @@ void TestTwoWindows::aFileByAnyNameIsOneFile()
              QStringList{"The file '" + path + "' is open in another window. The model has not been saved."});
 }
 
+// A save, then an open, shown as work makes the file its window's from the
+// start: another model's window saving to it or opening it meanwhile is told
+// that it is in use, and stays as it was.
+void TestTwoWindows::aFileAtWorkIsItsWindowsFromTheStart()
+{
+    const QString path = folder->filePath("portal.varou");
+    const QString inUse = "The file '" + path + "' is open in another window. The model has not been ";
+    auto* third = new MainWindow;
+    QVERIFY(third->newFile());
+    third->documentModel()->structureUndoStack()->push(new QUndoCommand(QStringLiteral("edit")));
+    MainWindow::_savingShownFrom = 0;
+    MainWindow::_openingShownFrom = 0;
+    for (const bool opening : {false, true}) {
+        QVERIFY(window->saveFileAs(path) && window->saveFileAs(folder->filePath("elsewhere.varou")));
+        asked.boxes.clear();
+        bool refused = false;
+        const QObject during;
+        QTimer::singleShot(0, &during, [&] { refused = !third->saveFileAs(path) && !third->openFile(path); });
+        QVERIFY(opening ? window->openFile(path) : window->saveFileAs(path));
+        QCOMPARE(asked.texts(), QStringList({inUse + "saved.", inUse + "loaded."}));
+        QVERIFY(refused && third->isWindowModified() && third->documentModel()->path().isEmpty());
+        QVERIFY(window->documentModel()->path() == path && !window->isWindowModified());
+    }
+}
+
+void TestTwoWindows::aChangedFileIsReadAgainInItsWindow_data()
+{
+    // The answer to the save question asked again after an edit in the other
+    // window while the file is read as work; none without the edit.
+    QTest::addColumn<int>("again");
+    QTest::newRow("nothing edited meanwhile") << int(QMessageBox::NoButton);
+    QTest::newRow("edited meanwhile, cancelled") << int(QMessageBox::Cancel);
+}
+
 // Replaced by another program, the file is offered again in the window that
 // shows it, then that window asks its save question, and both windows on the
-// model show what was read.
+// model show what was read. What the other window edits meanwhile is asked
+// about again: cancelled, the model stays, edit and all.
 void TestTwoWindows::aChangedFileIsReadAgainInItsWindow()
 {
+    QFETCH(int, again);
     const QString path = folder->filePath("portal.varou");
     QVERIFY(window->saveFileAs(path));
     auto* third = new MainWindow;
     QVERIFY(third->newFile());
     const QString written = folder->filePath("written.varou");
     QVERIFY(third->saveFileAs(written) && QFile::remove(path) && QFile::rename(written, path));
-    window->documentModel()->structureUndoStack()->push(new QUndoCommand(QStringLiteral("edit")));
-    asked.answers = {QMessageBox::Yes, QMessageBox::Discard};
+    const QSharedPointer<DocumentModel> before = window->documentModel();
+    select({"n0"});
+    asked.answers = {QMessageBox::Yes, QMessageBox::Discard, QMessageBox::StandardButton(again)};
+    bool held = false;
+    const QObject during;
+    if (again) {
+        MainWindow::_openingShownFrom = 0;
+        QTimer::singleShot(0, &during, [&] {
+            held = heldForWork(other);
+            emit other->ActionClearSelection();
+        });
+    }
     QVERIFY(!third->openFile(path));
+    const QString modified = "This model has been modified.\nDo you want to save your changes?";
     QCOMPARE(asked.texts(), QStringList({"The file '" + path + "' has been changed by another program since this "
                                                                 "window read it.\nDo you want to read it again?",
-                                         "This model has been modified.\nDo you want to save your changes?"}));
-    QVERIFY(asked.parents[0] != third && asked.parents[1] == asked.parents[0]);
+                                         modified}) + (again ? QStringList{modified} : QStringList()));
+    QVERIFY(asked.parents[0] != third && asked.parents[1] == asked.parents[0] && held == bool(again));
+    if (again) {
+        QVERIFY(window->documentModel() == before && before->selectionModel()->selection().isEmpty());
+        return;
+    }
     QCOMPARE(window->documentModel()->structureModel()->nodes().size(),
              third->documentModel()->structureModel()->nodes().size());
     QVERIFY(other->documentModel() == window->documentModel() && !window->isWindowModified());
@@ -406,29 +470,49 @@ void TestTwoWindows::editsOfBothWindowsAreSaved()
     QCOMPARE(pageField(mine)->text(), QStringLiteral("Mine"));
 }
 
-// A save shown as work keeps its own window from edits, not another on the
-// model: what that one edits meanwhile may miss the file, so the model stays
-// modified until a save that nothing interrupted.
+// A save shown as work holds every window on the model, each with a note of
+// it; an edit that no key gave in another window comes after the save's
+// text, that window serving events meanwhile. It misses the file, so the
+// model stays modified until a save that nothing interrupted.
 void TestTwoWindows::editDuringASaveLeavesTheModelModified()
 {
     const GuiWatchdog watchdog("an edit in another window during a save");
-    const auto restore =
-        qScopeGuard([saving = MainWindow::_savingShownFrom] { MainWindow::_savingShownFrom = saving; });
     MainWindow::_savingShownFrom = 0;
+    // The save's thread holds the model for its text until three events have
+    // been served; the time only bounds a window that froze, which fails below.
+    QSemaphore locked, released;
+    DocumentXml::_whileLockedForText = [&] {
+        locked.release();
+        released.tryAcquire(1, 60000);
+    };
     const QSharedPointer<DocumentModel> document = window->documentModel();
     select({"n0"});
-    bool cleared = false;
+    bool cleared = false, held = false;
+    int served = 0, servedBefore = 0;
+    QTimer events;
+    connect(&events, &QTimer::timeout, [&] { released.release(++served == 3 ? 1 : 0); });
     QTimer::singleShot(0, other, [&] {
+        held = heldForWork(other) && locked.tryAcquire(1, 60000);
+        events.start(0);
         emit other->ActionClearSelection();
+        servedBefore = served;
         cleared = document->selectionModel()->selection().isEmpty();
     });
     QVERIFY(window->saveFileAs(folder->filePath("edited.varou")));
-    QVERIFY(cleared);
+    DocumentXml::_whileLockedForText = nullptr;
+    events.stop();
+    QVERIFY(cleared && held && servedBefore >= 3 && !heldForWork(other));
     QVERIFY(window->isWindowModified());
     QVERIFY(other->isWindowModified());
     QVERIFY(window->saveFile());
     QVERIFY(!window->isWindowModified());
     QVERIFY(!other->isWindowModified());
+}
+
+bool TestTwoWindows::heldForWork(MainWindow* in)
+{
+    const auto* note = in->findChild<QProgressDialog*>();
+    return note && note->isVisible() && note->windowModality() == Qt::WindowModal;
 }
 
 QVariant TestTwoWindows::addEntry(MainWindow* in, const QString& kind)

@@ -69,6 +69,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -595,19 +596,23 @@ void TestWiring::editsOnOpenPagesAreSavedOrAskedAbout()
 
 // A close that comes while the report is exported, from a program rather
 // than the user, whom the export's progress box keeps from the window, waits
-// for the export.
+// for the export; another window on the model is held with a note of it.
 void TestWiring::closingWaitsForTheReportExport()
 {
+    const QPointer<MainWindow> other = window->duplicateWindow();
     const ReportLayoutRef layout = oneChapterReport(window, Report::ChapterNodeInput);
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFileName(folder->filePath("report.pdf"));
     bool closed = true;
     // Dropped, were it still to come, when a failed check returns.
     const QObject during;
-    QTimer::singleShot(0, &during, [&] { closed = window->close(); });
+    QTimer::singleShot(0, &during, [&] {
+        const auto* note = other->findChild<QProgressDialog*>();
+        closed = window->close() || other->close() || !note || !note->isVisible();
+    });
     QVERIFY(window->findChild<ReportView*>("ReportView")->print(&printer, layout));
-    QVERIFY(!closed);
-    QVERIFY(window->close());
+    QVERIFY(!closed && !other->findChild<QProgressDialog*>());
+    QVERIFY(other->close() && window->close());
 }
 
 void TestWiring::returnAnswersOnlyAQuestionWithADefault_data()
