@@ -3,9 +3,10 @@
 #include <functional>
 
 // job(i) for i = 0..count−1, shared between the calling thread and whatever
-// threads of the global pool are free, as many as poolThreads() at most. The caller takes items like any
-// helper and then waits only for items a helper has already begun, never for
-// a task still queued, so the call returns however small or busy the pool
+// threads of the global pool are free, as many as poolThreads() at most. The
+// caller takes items like any helper and then waits only for items a helper
+// has already begun, never for a task still queued, so the call returns
+// however small or busy the pool
 // is, also when the caller is itself one of the pool's tasks. A helper that
 // starts after the items are gone leaves at once. The first exception a job
 // throws is thrown here again once every item begun has ended; the items not

@@ -23,8 +23,8 @@ public:
     void serveEvents();
     // Runs the work on a thread of its own, serving the events until it has
     // ended, or here when no thread can start; what the work throws is
-    // thrown again here. The work reaches no
-    // widget: it reports how far it is through advanceTo.
+    // thrown again here. The work reaches no widget: it reports how far it
+    // is through advanceTo.
     void runBeside(const std::function<void()>& work);
     // From any thread: the value shown once the events are next served.
     void advanceTo(int value);
