@@ -36,6 +36,8 @@ private slots:
     void stubReleasedTwiceFaults();
     void entriesOtherThanZeroGiveTheWholeRowsForces_data();
     void entriesOtherThanZeroGiveTheWholeRowsForces();
+    void movedEndsChangeTheForcesAsTheirFirstOrder_data();
+    void movedEndsChangeTheForcesAsTheirFirstOrder();
 };
 
 void TestMemberStiffness::memberWithReleases_data()
@@ -211,6 +213,99 @@ void TestMemberStiffness::entriesOtherThanZeroGiveTheWholeRowsForces()
             whole1 += k[r][c] * e[1][c];
         }
         QVERIFY2(f[r] == whole && fe0[r] == whole0 && fe1[r] == whole1, qPrintable(QString::number(r)));
+    }
+}
+
+void TestMemberStiffness::movedEndsChangeTheForcesAsTheirFirstOrder_data()
+{
+    rigidBodyMotionMakesNoForces_data();
+}
+
+// A skew member, or a stub, whose ends move by a millionth of its length,
+// its ends' movements held: its forces in its axes and at its joints change
+// as the central difference of the piece worked out from the moved ends
+// says, its axes made from them as the analysis makes them (x along it, z
+// = x × v, y = z × x, v not square to x) and its stiffness for its new
+// length.
+void TestMemberStiffness::movedEndsChangeTheForcesAsTheirFirstOrder()
+{
+    QFETCH(int, endA);
+    QFETCH(int, endB);
+    typedef MemberDeformation::Extended X;
+    const Vector3 a(1, 2, 3), b = a + Vector3(2, 3, 6) / 7.0 * L, v(0.3, 1.0, -0.2);
+    const double da[3] = {3e-7 * L, -2e-7 * L, 5e-7 * L}, db[3] = {-4e-7 * L, 6e-7 * L, 1e-7 * L};
+    MemberDeformation::EndMovement ua, ub;
+    for (int k = 0; k < 6; ++k) {
+        ua[k] = X(1e-3) * (k + 1) * (k % 2 ? -1 : 1);
+        ub[k] = X(2e-3) / (k + 2);
+    }
+    for (bool beam : {true, false}) {
+        // The piece with its ends moved `by` times (da, db): its axes and
+        // length, forces in its axes and at its joints.
+        struct Piece
+        {
+            Matrix3x3 axes;
+            double length;
+            Matrix12x12 k;
+            MemberDeformation::Deformation d;
+            X f[12], g[12];
+        };
+        const auto piece = [&](double by) {
+            Piece p;
+            X ends[3], x[3], z[3];
+            for (int i = 0; i < 3; ++i)
+                ends[i] = (X(b[i]) + by * db[i]) - (X(a[i]) + by * da[i]);
+            const X l = std::sqrt(ends[0] * ends[0] + ends[1] * ends[1] + ends[2] * ends[2]);
+            for (int i = 0; i < 3; ++i)
+                x[i] = ends[i] / l;
+            for (int i = 0; i < 3; ++i)
+                z[i] = x[(i + 1) % 3] * v[(i + 2) % 3] - x[(i + 2) % 3] * v[(i + 1) % 3];
+            const X across = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
+            for (int i = 0; i < 3; ++i) {
+                z[i] /= across;
+                p.axes[0][i] = double(x[i]);
+                p.axes[2][i] = double(z[i]);
+            }
+            for (int i = 0; i < 3; ++i)
+                p.axes[1][i] = double(z[(i + 1) % 3] * x[(i + 2) % 3] - z[(i + 2) % 3] * x[(i + 1) % 3]);
+            p.length = double(l);
+            if (beam)
+                AnalysisMember::makeLocalStiffnessMatrix(p.length, E, G, A, Iz, Iy, J, endA, endB, &p.k);
+            else
+                AnalysisMember::makeLocalStubMatrix(p.length, E, G, A, Iz, Iy, J, endA, endB, &p.k);
+            p.d = MemberDeformation::deformationOf(p.axes, p.length, beam, ua, ub);
+            MemberDeformation::forcesOf(MemberDeformation::Stiffness(p.k), p.d, p.f);
+            MemberDeformation::toGlobal(p.axes, p.f, p.g);
+            return p;
+        };
+        const Piece at = piece(0.0), ahead = piece(1.0), behind = piece(-1.0);
+        double roll = 0.0, across = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            roll += v[i] * at.axes[0][i];
+            across += v[i] * at.axes[1][i];
+        }
+        const MemberDeformation::AxesChange change =
+            MemberDeformation::axesChangeOf(at.axes, at.length, roll / across, da, db);
+        double local[12], global[12];
+        MemberDeformation::changedForcesOf(MemberDeformation::Stiffness(at.k), at.axes, at.length, beam, ua, ub,
+                                           at.d, at.f, change, local, global);
+        // Central differences stand within the square of a millionth of the
+        // change, and the axes' rounding to double within 1e-10 of it.
+        double size = 0.0;
+        for (int r = 0; r < 12; ++r)
+            size = std::max(size, double(std::fabs(ahead.f[r] - behind.f[r])));
+        QVERIFY(size > 0.0);
+        for (int r = 0; r < 12; ++r) {
+            const double inAxes = double(ahead.f[r] - behind.f[r]) / 2.0, atJoints = double(ahead.g[r] - behind.g[r]) / 2.0;
+            QVERIFY2(std::fabs(local[r] - inAxes) <= 1e-6 * size && std::fabs(global[r] - atJoints) <= 1e-6 * size,
+                     qPrintable(QStringLiteral("%1 %2: %3 against %4, %5 against %6")
+                                    .arg(beam ? "beam" : "stub")
+                                    .arg(r)
+                                    .arg(local[r])
+                                    .arg(inAxes)
+                                    .arg(global[r])
+                                    .arg(atJoints)));
+        }
     }
 }
 
