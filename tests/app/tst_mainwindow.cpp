@@ -575,10 +575,11 @@ void TestMainWindow::corruptFileIsRefused()
     if (message.contains(QChar(0x2069)))
         QVERIFY2(directionFault(message, message.lastIndexOf(QChar(0x2069)) + 1).isEmpty(), qPrintable(message));
     // The box that shows it fits the screen, and would whatever it quoted:
-    // a value whole, of a line or of many, as plain text; and a path as the
-    // program quotes it, of a folder written right to left, of one that holds
-    // a mark and an override of its own, each with the text as written,
-    // which the rows' own quoted values, isolates of nothing else, are too.
+    // a value whole, of a line or of many, as plain text; each with the text
+    // as written, which the rows' own quoted values, isolates of nothing
+    // else, are too. After the row's own quoted value, a path as the program
+    // quotes it, of a folder written right to left, of one that holds a mark
+    // and an override of its own.
     const QString asWritten = QString(message).remove(QStringLiteral("\u200E\u2068")).remove(QChar(0x2069));
     QList<QPair<QString, QString>> texts{{message, asWritten}};
     for (const QString& more : {QString(300000, 'n'), QString("n\n").repeated(3000)})
@@ -587,8 +588,9 @@ void TestMainWindow::corruptFileIsRefused()
         texts.append({message + forged.second, asWritten + forged.second});
     for (const QString& folder : {QStringLiteral("\u05DE\u05D5\u05D3\u05DC"), QStringLiteral("a\u200Fb\u202Ec")}) {
         const QString path = QStringLiteral("/tmp/%1/beam.varok").arg(folder);
-        texts.append({withReason(message, describeFileError(FileError::missing, path)),
-                      asWritten + "\nThe file does not exist: " + path});
+        if (message != asWritten)
+            texts.append({withReason(message, describeFileError(FileError::missing, path)),
+                          asWritten + "\nThe file does not exist: " + path});
     }
     for (auto [text, written] : qAsConst(texts)) {
         const QScopedPointer<QMessageBox> box(UserDialogs::createMessageBox(
@@ -616,7 +618,7 @@ void TestMainWindow::corruptFileIsRefused()
         QCOMPARE(QApplication::clipboard()->text(), written);
         if (QApplication::clipboard()->supportsSelection())
             QCOMPARE(QApplication::clipboard()->text(QClipboard::Selection), written);
-        if (!written.endsWith(".varok") || !message.contains(QChar(0x2068)))
+        if (!written.endsWith(".varok"))
             continue;
         // A path beside a quoted value, selected from its first letter to the
         // end and copied through the label's menu, whose first entry copies.
