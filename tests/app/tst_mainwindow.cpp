@@ -575,18 +575,20 @@ void TestMainWindow::corruptFileIsRefused()
     if (message.contains(QChar(0x2069)))
         QVERIFY2(directionFault(message, message.lastIndexOf(QChar(0x2069)) + 1).isEmpty(), qPrintable(message));
     // The box that shows it fits the screen, and would whatever it quoted:
-    // a value whole, of a line or of many, as plain text; each with the text
-    // as written, which the rows' own quoted values, isolates of nothing
-    // else, are too. After the row's own quoted value, a path as the program
-    // quotes it, of a folder written right to left, of one that holds a mark
-    // and an override of its own.
+    // a value whole, of a line or of many, after a line written right to
+    // left, as plain text; each with the text as written, which the rows'
+    // own quoted values, isolates of nothing else, are too. After the row's
+    // own quoted value, a path as the program quotes it, of a folder written
+    // right to left, of one that holds a mark and an override of its own.
     const QString asWritten = QString(message).remove(QStringLiteral("\u200E\u2068")).remove(QChar(0x2069));
     QList<QPair<QString, QString>> texts{{message, asWritten}};
     for (const QString& more : {QString(300000, 'n'), QString("n\n").repeated(3000)})
         texts.append({message + more, asWritten + more});
     for (const auto& forged : forgedNames())
         texts.append({message + forged.second, asWritten + forged.second});
-    for (const QString& folder : {QStringLiteral("\u05DE\u05D5\u05D3\u05DC"), QStringLiteral("a\u200Fb\u202Ec")}) {
+    const QString rightToLeft = QStringLiteral("\u05DE\u05D5\u05D3\u05DC");
+    texts.append({rightToLeft + '\n' + message, rightToLeft + '\n' + asWritten});
+    for (const QString& folder : {rightToLeft, QStringLiteral("a\u200Fb\u202Ec")}) {
         const QString path = QStringLiteral("/tmp/%1/beam.varok").arg(folder);
         if (message != asWritten)
             texts.append({withReason(message, describeFileError(FileError::missing, path)),
@@ -618,6 +620,13 @@ void TestMainWindow::corruptFileIsRefused()
         QCOMPARE(QApplication::clipboard()->text(), written);
         if (QApplication::clipboard()->supportsSelection())
             QCOMPARE(QApplication::clipboard()->text(QClipboard::Selection), written);
+        // Its last line alone, which a paragraph set apart may be.
+        const int lastLine = box->text().lastIndexOf('\n') + 1;
+        if (lastLine > 0 && !box->text().contains('\r')) {
+            label->setSelection(lastLine, box->text().size() - lastLine);
+            QTest::keySequence(label, QKeySequence::Copy);
+            QCOMPARE(QApplication::clipboard()->text(), written.mid(written.lastIndexOf('\n') + 1));
+        }
         if (!written.endsWith(".varok"))
             continue;
         // A path beside a quoted value, selected from its first letter to the
