@@ -1,10 +1,13 @@
 #include "TextExcerpt.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLocale>
+#include <QMutex>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -41,7 +44,9 @@ const QChar leftToRightMark(0x200E), firstStrongIsolate(0x2068), popDirectionalI
 // a pop of none, which would close the isolate set around the paragraph, is
 // left out: in the paragraph alone it does nothing. An embedding, an override
 // or the pop of one outside the paragraph's isolates turns what follows.
-bool appendParagraph(QString& out, const QChar* p, int n)
+// Where each character appended stands in the text isolated, -1 for a mark
+// added, when `origin` is given: `at` is where the paragraph begins.
+bool appendParagraph(QString& out, const QChar* p, int n, std::vector<int>* origin, int at)
 {
     int openIsolates = 0;
     bool turns = false;
@@ -80,20 +85,127 @@ bool appendParagraph(QString& out, const QChar* p, int n)
             break;
         }
     }
+    const auto append = [&](int from, int to) {
+        out.append(p + from, to - from);
+        for (int i = from; origin && i < to; ++i)
+            origin->push_back(at + i);
+    };
+    const auto mark = [&](int count, QChar c) {
+        out.append(QString(count, c));
+        if (origin)
+            origin->insert(origin->end(), size_t(count), -1);
+    };
     if (!turns && openIsolates == 0) {
-        out.append(p, n);
+        append(0, n);
         return false;
     }
-    out += leftToRightMark;
-    out += firstStrongIsolate;
+    mark(1, leftToRightMark);
+    mark(1, firstStrongIsolate);
     int from = 0;
     for (const int pop : unopenedPops) {
-        out.append(p + from, pop - from);
+        append(from, pop);
         from = pop + 1;
     }
-    out.append(p + from, n - from);
-    out.append(QString(openIsolates + 1, popDirectionalIsolate));
+    append(from, n);
+    mark(openIsolates + 1, popDirectionalIsolate);
     return true;
+}
+
+QString isolatedTracing(const QString& text, std::vector<int>* origin, bool* changedAny = nullptr)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    bool changed = false;
+    // Each paragraph on its own: a paragraph's separator ends every
+    // embedding and isolate where the algorithm is followed, and not in every
+    // layout (QPainter's makes a line feed a line separator).
+    for (int start = 0;;) {
+        int end = start;
+        while (end < text.size() && text.at(end).direction() != QChar::DirB)
+            ++end;
+        changed = appendParagraph(out, text.constData() + start, end - start, origin, start) || changed;
+        if (end == text.size())
+            break;
+        out += text.at(end);
+        if (origin)
+            origin->push_back(end);
+        start = end + 1;
+    }
+    if (changedAny)
+        *changedAny = changed;
+    return changed ? out : text;
+}
+
+struct Isolate
+{
+    QString shown;
+    QString written;
+};
+
+// The isolates made lately, the latest last: those of a text no longer than
+// a box shows whole, and a few hundred of them, which a message made just
+// before its box is among. Painters on other threads isolate too.
+struct IsolatesMade
+{
+    static const int kept = 256;
+    QMutex lock;
+    std::deque<Isolate> made;
+};
+
+IsolatesMade& isolatesMade()
+{
+    static IsolatesMade record;
+    return record;
+}
+
+void keepIsolate(const QString& shown, const QString& written)
+{
+    IsolatesMade& record = isolatesMade();
+    QMutexLocker locker(&record.lock);
+    std::deque<Isolate>& made = record.made;
+    const auto same = std::find_if(made.begin(), made.end(), [&](const Isolate& i) { return i.shown == shown; });
+    if (same != made.end())
+        made.erase(same);
+    made.push_back({shown, written});
+    if (int(made.size()) > IsolatesMade::kept)
+        made.pop_front();
+}
+
+// An isolate as it was made stands for what it was made from, which may
+// hold isolates in its turn, as a message set apart as a whole does: a few
+// levels, so that texts that hold each other's isolates end. Of two that
+// begin at one place, the longer, and of equals the later made.
+void readWritten(const QString& shown, const std::vector<Isolate>& made, int depth, QString* written,
+                 std::vector<int>* origin)
+{
+    QMultiHash<QChar, int> byFirst;
+    for (int k = 0; depth < 4 && k < int(made.size()); ++k)
+        byFirst.insert(made[size_t(k)].shown.at(0), k);
+    origin->reserve(size_t(shown.size()));
+    for (int i = 0; i < shown.size();) {
+        int found = -1;
+        for (auto k = byFirst.constFind(shown.at(i)); k != byFirst.cend() && k.key() == shown.at(i); ++k) {
+            const QString& candidate = made[size_t(k.value())].shown;
+            const int longest = found < 0 ? 0 : made[size_t(found)].shown.size();
+            if (QStringView(shown).mid(i).startsWith(candidate) &&
+                (candidate.size() > longest || (candidate.size() == longest && k.value() > found)))
+                found = k.value();
+        }
+        if (found < 0) {
+            origin->push_back(written->size());
+            *written += shown.at(i++);
+            continue;
+        }
+        const Isolate& isolate = made[size_t(found)];
+        std::vector<int> inIsolate, inner;
+        QString innerWritten;
+        isolatedTracing(isolate.written, &inIsolate);
+        readWritten(isolate.written, made, depth + 1, &innerWritten, &inner);
+        for (const int at : inIsolate)
+            origin->push_back(at < 0 || inner[size_t(at)] < 0 ? -1 : written->size() + inner[size_t(at)]);
+        *written += innerWritten;
+        i += isolate.shown.size();
+    }
 }
 
 } // namespace
@@ -138,23 +250,33 @@ int TextExcerpt::shownLength(const QString& text) const
 
 QString isolated(const QString& text)
 {
-    QString out;
-    out.reserve(text.size() + 2);
     bool changed = false;
-    // Each paragraph on its own: a paragraph's separator ends every
-    // embedding and isolate where the algorithm is followed, and not in every
-    // layout (QPainter's makes a line feed a line separator).
-    for (int start = 0;;) {
-        int end = start;
-        while (end < text.size() && text.at(end).direction() != QChar::DirB)
-            ++end;
-        changed = appendParagraph(out, text.constData() + start, end - start) || changed;
-        if (end == text.size())
-            break;
-        out += text.at(end);
-        start = end + 1;
+    const QString shown = isolatedTracing(text, nullptr, &changed);
+    if (changed && text.size() <= TextExcerpt::message.characters)
+        keepIsolate(shown, text);
+    return shown;
+}
+
+WrittenText::WrittenText(const QString& shown)
+{
+    std::vector<Isolate> made;
+    {
+        IsolatesMade& record = isolatesMade();
+        QMutexLocker locker(&record.lock);
+        made.assign(record.made.begin(), record.made.end());
     }
-    return changed ? out : text;
+    readWritten(shown, made, 0, &written, &origin);
+}
+
+QString WrittenText::of(int from, int to) const
+{
+    const int shownSize = int(origin.size());
+    int first = from <= 0 ? 0 : -1, last = to >= shownSize ? written.size() : -1;
+    for (int i = std::max(from, 0); first < 0 && i < std::min(to, shownSize); ++i)
+        first = origin[size_t(i)];
+    for (int i = std::min(to, shownSize) - 1; last < 0 && i >= std::max(from, 0); --i)
+        last = origin[size_t(i)] < 0 ? -1 : origin[size_t(i)] + 1;
+    return first < 0 || last <= first ? QString() : written.mid(first, last - first);
 }
 
 QString excerpt(const QString& text, const TextExcerpt& bounds)

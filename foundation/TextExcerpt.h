@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <vector>
+
 // How much of a text that a file or a user gives may be shown in one place.
 // Laying a text out costs by its characters, a reader takes it by its
 // letters with their marks (grapheme clusters), and its height is its lines:
@@ -45,6 +47,28 @@ struct TextExcerpt
 // one mark for each character and three for each paragraph are added to what
 // the bounds count. What is saved is never this.
 QString isolated(const QString& text);
+// A text made of the program's words and of texts that isolated() set apart,
+// as they were written: the marks isolated() added taken out and the pops it
+// left out put back, so that what a user copies from a box is what the
+// program and the file wrote. A mark that the file's own text holds stays.
+// The marks are known from a record of the isolates made lately of texts
+// within a message's bounds, not from the characters: read it as soon as the
+// text is made.
+class WrittenText
+{
+public:
+    explicit WrittenText(const QString& shown);
+
+    // What the shown characters from `from` up to `to` (not included) were
+    // written as; all of it when they are all of the text.
+    QString of(int from, int to) const;
+
+private:
+    QString written;
+    // Where each shown character stands in the written text, -1 for a mark added.
+    std::vector<int> origin;
+};
+
 // The text whole when it is within the bounds, else its start, "…" and its
 // length: "Wind on the north… (3,900,000 characters)"; what is shown of the
 // text is isolated.

@@ -432,13 +432,8 @@ void ReportLayout::layoutMore(int count, qint64 budget)
         return;
     // The pages so far show a model that is no more: painters may be reading
     // them on other threads, so the owner begins a new layout instead.
-    if (stale || modelSums() != sumsAtBegin) {
-        if (!stale) {
-            stale = true;
-            emit ModelChangedSinceBegin();
-        }
+    if (!isOfTheModel())
         return;
-    }
     const int before = pages.size();
     const qint64 start = steps;
     while (pages.size() < count && steps - start < budget) {
@@ -452,6 +447,15 @@ void ReportLayout::layoutMore(int count, qint64 budget)
         emit PagesAdded();
     if (complete)
         emit PagesLaidOut();
+}
+
+bool ReportLayout::isOfTheModel()
+{
+    if (!stale && modelSums() != sumsAtBegin) {
+        stale = true;
+        emit ModelChangedSinceBegin();
+    }
+    return !stale;
 }
 
 bool ReportLayout::layoutThrough(int page)

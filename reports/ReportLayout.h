@@ -40,10 +40,11 @@ class ViewPoint;
 // shows them, each case once, from the model as it was when the layout
 // began: once the model has changed since, the layout lays out no more
 // pages, so that no page shows the model of after beside the model of
-// before, and its owner begins a new layout. Laid-out pages never change;
-// the GUI thread alone lays out, and painters on other threads read the
-// pages and the loads of the load cases and what the expansion said of a
-// case it refused through pageAt(), loadsOfLoadCase() and
+// before, and its owner begins a new layout; a print asks before each page
+// it paints, since a page paints what its objects hold then. Laid-out pages
+// never change; the GUI thread alone lays out, and painters on other threads
+// read the pages and the loads of the load cases and what the expansion said
+// of a case it refused through pageAt(), loadsOfLoadCase() and
 // refusalOfLoadCase(), the rest directly.
 class ReportLayout : public QObject
 {
@@ -90,6 +91,9 @@ public:
     bool isComplete() const { return complete; }
     // The model has changed since the layout began.
     bool isStale() const { return stale; }
+    // Looks at the model, laid out whole or not: false once it has changed
+    // since the layout began, when the layout is stale for good.
+    bool isOfTheModel();
     // Since beginLayout(): the steps of layoutMore, which a test can bound.
     qint64 stepsTaken() const { return steps; }
 

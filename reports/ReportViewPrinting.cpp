@@ -67,6 +67,27 @@ bool isWholePdf(const QString& path)
     return file.read(16).contains("%%EOF");
 }
 
+// A layout of the job's own, begun on the model as it is now.
+ReportLayoutRef laidOutAnew(const ReportLayoutRef& layout)
+{
+    const ReportLayoutRef fresh(
+        new ReportLayout(layout->documentModel, layout->currentState, layout->viewPoint, layout->report));
+    fresh->beginLayout();
+    return fresh;
+}
+
+// Begun only as the first page is painted, so that a job begun again before
+// it leaves no blank page behind.
+bool beginPainting(QPainter* painter, QPrinter* target)
+{
+    if (!painter->begin(target))
+        return false;
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setRenderHint(QPainter::TextAntialiasing, false);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    return true;
+}
+
 } // namespace
 
 void ReportView::updatePrinters()
@@ -188,54 +209,63 @@ bool ReportView::print(QPrinter* target, ReportLayoutRef layout)
     WorkProgress progress(this, printingLabel(qMax(1, target->fromPage()), layout->pages.size()),
                           layout->pages.size(), tr("Cancel"));
     const WorkHold held(layout->documentModel, this, tr("Printing..."));
-    // Pages not laid out yet are laid out first, a slice between events, the
-    // count known so far shown: the last page, and so the order, is known
-    // only at the report's end.
-    while (!layout->isComplete() && layout->pages.size() < asked) {
-        progress.serveEvents();
-        if (progress.wasCanceled())
-            return false;
-        // Edited meanwhile, as from another window: the job lays the model
-        // out anew in a layout of its own, which no preview paints from.
-        if (layout->isStale()) {
-            layout.reset(new ReportLayout(layout->documentModel, layout->currentState, layout->viewPoint,
-                                          layout->report));
-            layout->beginLayout();
-        }
-        layout->layoutMore(asked, layoutStepsPerSlice);
-        progress.setLabelText(printingLabel(qMax(1, target->fromPage()), layout->pages.size()));
-        progress.setMaximum(layout->pages.size());
-    }
-    const int n = layout->pages.size();
-    const int first = qBound(1, target->fromPage(), n);
-    const int last = qBound(1, target->toPage() > 0 ? target->toPage() : n, n);
-    if (last < first)
-        return false;
-    progress.setLabelText(printingLabel(first, last));
-    progress.setMaximum(last - first + 1);
-
     QPainter painter;
-    if (!painter.begin(target)) {
-        UserDialogs::information(this, tr("The report could not be printed."));
-        return false;
-    }
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    ReportPainter reportPainter(layout, unitSystem, structureView);
     const QRect page(0, 0, r.width(), r.height());
     const bool lastFirst = target->pageOrder() == QPrinter::LastPageFirst;
-    int p = lastFirst ? last : first;
-    for (int i = 0;; ++i) {
-        progress.setValue(i);
-        if (progress.wasCanceled())
-            break;
-        progress.serveEvents();
-        reportPainter.paintPage(p, &painter, page);
-        if (lastFirst ? p <= first : p >= last)
-            break;
-        p += lastFirst ? -1 : 1;
-        target->newPage();
+    // Each pass prints the report from its first page; a model edited
+    // between two pages, as from another window, is printed anew, so that no
+    // printed report shows the model of after beside the model of before.
+    for (bool edited = true; edited;) {
+        edited = false;
+        // Pages not laid out yet are laid out first, a slice between events,
+        // the count known so far shown: the last page, and so the order, is
+        // known only at the report's end.
+        while (!layout->isComplete() && layout->pages.size() < asked) {
+            progress.serveEvents();
+            if (progress.wasCanceled())
+                return false;
+            // Edited meanwhile: the job lays the model out anew in a layout
+            // of its own, which no preview paints from.
+            if (layout->isStale())
+                layout = laidOutAnew(layout);
+            layout->layoutMore(asked, layoutStepsPerSlice);
+            progress.setLabelText(printingLabel(qMax(1, target->fromPage()), layout->pages.size()));
+            progress.setMaximum(layout->pages.size());
+        }
+        const int n = layout->pages.size();
+        const int first = qBound(1, target->fromPage(), n);
+        const int last = qBound(1, target->toPage() > 0 ? target->toPage() : n, n);
+        if (last < first)
+            return false;
+        progress.setLabelText(printingLabel(first, last));
+        progress.setMaximum(last - first + 1);
+
+        ReportPainter reportPainter(layout, unitSystem, structureView);
+        int p = lastFirst ? last : first;
+        for (int i = 0;; ++i) {
+            progress.setValue(i);
+            if (progress.wasCanceled())
+                break;
+            progress.serveEvents();
+            if (!layout->isOfTheModel()) {
+                // The pages so far end their job, and the next pass begins
+                // another: a PDF file is written again from its start.
+                if (painter.isActive())
+                    painter.end();
+                layout = laidOutAnew(layout);
+                edited = true;
+                break;
+            }
+            if (!painter.isActive() && !beginPainting(&painter, target)) {
+                UserDialogs::information(this, tr("The report could not be printed."));
+                return false;
+            }
+            reportPainter.paintPage(p, &painter, page);
+            if (lastFirst ? p <= first : p >= last)
+                break;
+            p += lastFirst ? -1 : 1;
+            target->newPage();
+        }
     }
     painter.end();
 

@@ -220,7 +220,8 @@ public:
     // ---- Overlay, picking, mouse and words: queries
 
     const QList<ClickRegion>& clickRegionList() const { return clickRegions; }
-    // The names and the analysis's status that the last frame's overlay drew.
+    // The names, the analysis's status and the picked member's read-out
+    // (its title, then its values) that the last frame's overlay drew.
     const QStringList& labelList() const { return labelTexts; }
     ClickRegion determineClickRegion(ClickRegionEnum id) const;
     ClickRegion determineClickRegion(const QPoint& point) const;

@@ -331,6 +331,7 @@ void StructureView::paintMemberReadouts(QPainter* painter, const QFontMetrics& m
     iQt::paintTextAlongLine(painter, title, anchor, memberLine, QPoint(0, h + 10), bits);
     painter->setPen(Colours::annotation);
     iQt::paintTextAlongLine(painter, values, anchor, memberLine, QPoint(0, 2), bits);
+    labelTexts << title << values;
     const QString word = tensionOrCompression(Ax);
 
     if (resultMode == CurrentState::Deflection) {

@@ -2,14 +2,21 @@
 
 #include "TextExcerpt.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopedPointer>
 #include <QTextDocument>
 #include <QTextOption>
+
+#include <memory>
 
 namespace {
 
@@ -35,7 +42,47 @@ public:
     {
     }
 
+    // A plain text, shown selectable: what is copied of it, by the keys, the
+    // label's menu or a selection, is the text as written, read when it is
+    // shown, just after the program wrote it.
+    void setSelectableText(const QString& shown)
+    {
+        setText(shown);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        written.reset(new WrittenText(shown));
+        if (QLabel* label = textLabel()) {
+            label->setMaximumWidth(widestText);
+            label->installEventFilter(this);
+        }
+    }
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!written || watched != textLabel())
+            return QMessageBox::eventFilter(watched, event);
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+                copySelection(QClipboard::Clipboard);
+                return true;
+            }
+            Q_FALLTHROUGH();
+        case QEvent::MouseButtonRelease:
+            // The label puts its selection as shown into the system's
+            // selection; it is put right once the label is done. An event
+            // the label leaves still goes on to its parents.
+            watched->event(event);
+            copySelection(QClipboard::Selection);
+            return true;
+        case QEvent::ContextMenu:
+            showMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        default:
+            return QMessageBox::eventFilter(watched, event);
+        }
+    }
+
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
@@ -49,6 +96,47 @@ protected:
     }
 
 private:
+    QLabel* textLabel() const { return findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); }
+
+    // The label's document holds the text as shown, with a line feed after a
+    // carriage return taken into the one break.
+    int shownIndexOf(int position) const
+    {
+        const QString shown = text();
+        int i = 0;
+        for (int p = 0; p < position && i < shown.size(); ++p)
+            i += shown.midRef(i, 2) == QLatin1String("\r\n") ? 2 : 1;
+        return i;
+    }
+
+    void copySelection(QClipboard::Mode mode) const
+    {
+        QLabel* label = textLabel();
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!label || !label->hasSelectedText() || (mode == QClipboard::Selection && !clipboard->supportsSelection()))
+            return;
+        const int start = label->selectionStart();
+        clipboard->setText(written->of(shownIndexOf(start), shownIndexOf(start + label->selectedText().size())), mode);
+    }
+
+    // The label's own menu, whose Copy would copy what is shown.
+    void showMenu(const QPoint& at)
+    {
+        QLabel* label = textLabel();
+        QMenu menu(label);
+        QAction* copy = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"));
+        copy->setEnabled(label->hasSelectedText());
+        QAction* all = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"));
+        const QAction* chosen = menu.exec(at);
+        if (chosen == all) {
+            const QString shown = text();
+            label->setSelection(0, shown.size() - shown.count(QLatin1String("\r\n")));
+            copySelection(QClipboard::Selection);
+        }
+        if (chosen == copy)
+            copySelection(QClipboard::Clipboard);
+    }
+
     // The box has taken its size for wrapping at words; the label's document,
     // laid out by then, keeps the wrap set here until its text is set again.
     void wrapAnywhere()
@@ -68,6 +156,7 @@ private:
     }
 
     bool withDefault;
+    std::unique_ptr<WrittenText> written;
 };
 
 } // namespace
@@ -77,18 +166,16 @@ QMessageBox* UserDialogs::createMessageBox(QWidget* parent, QMessageBox::Icon ic
                                            QMessageBox::StandardButton defaultButton, Qt::TextFormat format)
 {
     const QString title = QCoreApplication::applicationName();
-    QMessageBox* box = new MessageBox(defaultButton != QMessageBox::NoButton, icon, title, buttons, parent);
+    auto* box = new MessageBox(defaultButton != QMessageBox::NoButton, icon, title, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
         box->setDefaultButton(defaultButton);
     // Set before the text, which is then never laid out as markup.
     box->setTextFormat(format);
     // Rich text is the program's own, which quotes what it is given as excerpts.
-    box->setText(format == Qt::PlainText ? excerpt(text, TextExcerpt::message) : text);
-    if (format == Qt::PlainText) {
-        box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-            label->setMaximumWidth(widestText);
-    }
+    if (format == Qt::PlainText)
+        box->setSelectableText(excerpt(text, TextExcerpt::message));
+    else
+        box->setText(text);
     return box;
 }
 

@@ -29,7 +29,8 @@ public:
     // nothing, so that no answer is given by a key pressed out of habit. A
     // plain text shows as its message excerpt (TextExcerpt.h), which the box
     // wraps anywhere, so that it fits half a screen, and which can be
-    // selected and copied as it is.
+    // selected and copied as it was written, without the marks that set its
+    // quoted texts apart for showing.
     static QMessageBox* createMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton,

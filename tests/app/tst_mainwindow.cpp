@@ -33,8 +33,10 @@
 #include "TestMain.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDirIterator>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QScreen>
@@ -597,11 +599,26 @@ void TestMainWindow::corruptFileIsRefused()
     if (message.contains(QChar(0x2069)))
         QVERIFY2(directionFault(message, message.lastIndexOf(QChar(0x2069)) + 1).isEmpty(), qPrintable(message));
     // The box that shows it fits the screen, and would whatever it quoted:
-    // a value whole, of a line or of many, as plain text.
-    QStringList texts{message, message + QString(300000, 'n'), message + QString("n\n").repeated(3000)};
+    // a value whole, of a line or of many, after a line written right to
+    // left, as plain text; each with the text as written, which the rows'
+    // own quoted values, isolates of nothing else, are too. After the row's
+    // own quoted value, a path as the program quotes it, of a folder written
+    // right to left, of one that holds a mark and an override of its own.
+    const QString asWritten = QString(message).remove(QStringLiteral("\u200E\u2068")).remove(QChar(0x2069));
+    QList<QPair<QString, QString>> texts{{message, asWritten}};
+    for (const QString& more : {QString(300000, 'n'), QString("n\n").repeated(3000)})
+        texts.append({message + more, asWritten + more});
     for (const auto& forged : forgedNames())
-        texts << message + forged.second;
-    for (const QString& text : qAsConst(texts)) {
+        texts.append({message + forged.second, asWritten + forged.second});
+    const QString rightToLeft = QStringLiteral("\u05DE\u05D5\u05D3\u05DC");
+    texts.append({rightToLeft + '\n' + message, rightToLeft + '\n' + asWritten});
+    for (const QString& folder : {rightToLeft, QStringLiteral("a\u200Fb\u202Ec")}) {
+        const QString path = QStringLiteral("/tmp/%1/beam.varok").arg(folder);
+        if (message != asWritten)
+            texts.append({withReason(message, describeFileError(FileError::missing, path)),
+                          asWritten + "\nThe file does not exist: " + path});
+    }
+    for (auto [text, written] : qAsConst(texts)) {
         const QScopedPointer<QMessageBox> box(UserDialogs::createMessageBox(
             window.data(), QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok));
         const QString fault = excerptFault(box->text(), text, TextExcerpt::message);
@@ -615,18 +632,39 @@ void TestMainWindow::corruptFileIsRefused()
             keepForReview(box->grab(), QStringLiteral("refused/%1.png")
                                            .arg(QString::fromUtf8(QTest::currentDataTag()).replace('/', '-')));
         }
-        // All of it selected and copied is what it shows, which the program
-        // wrote; Qt copies each of its other line breaks as a line feed.
+        // All of it selected and copied, or only selected, is what it shows
+        // as the program wrote it, without the marks that set it apart.
         auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         QApplication::clipboard()->clear();
         QTest::keySequence(label, QKeySequence::SelectAll);
         QTest::keySequence(label, QKeySequence::Copy);
-        const QString copied = QApplication::clipboard()->text();
-        if (!box->text().contains(QRegularExpression(QStringLiteral("[\\r\\x{85}\\x{2028}\\x{2029}]")))) {
-            QCOMPARE(copied, box->text());
-            if (TextExcerpt::message.shownLength(text) == text.size() && !mayTurnDirection(text))
-                QCOMPARE(copied, text);
+        const int shown = TextExcerpt::message.shownLength(text), marks = message.size() - asWritten.size();
+        if (shown < text.size())
+            written = written.left(shown - marks) + excerptEnd(text);
+        QCOMPARE(QApplication::clipboard()->text(), written);
+        if (QApplication::clipboard()->supportsSelection())
+            QCOMPARE(QApplication::clipboard()->text(QClipboard::Selection), written);
+        // Its last line alone, which a paragraph set apart may be.
+        const int lastLine = box->text().lastIndexOf('\n') + 1;
+        if (lastLine > 0 && !box->text().contains('\r')) {
+            label->setSelection(lastLine, box->text().size() - lastLine);
+            QTest::keySequence(label, QKeySequence::Copy);
+            QCOMPARE(QApplication::clipboard()->text(), written.mid(written.lastIndexOf('\n') + 1));
         }
+        if (!written.endsWith(".varok"))
+            continue;
+        // A path beside a quoted value, selected from its first letter to the
+        // end and copied through the label's menu, whose first entry copies.
+        const int from = box->text().indexOf("/tmp/");
+        label->setSelection(from, box->text().size() - from);
+        QApplication::clipboard()->clear();
+        QTimer::singleShot(0, label, [] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().value(0)).center());
+        });
+        QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(label, &menuAsked);
+        QTRY_COMPARE(QApplication::clipboard()->text(), written.mid(written.indexOf("/tmp/")));
     }
 }
 

@@ -398,6 +398,8 @@ private slots:
     void guidePinsInALineStopAsItSays_data();
     void guidePinsInALineStopAsItSays();
     void guideTellsWhatHoldsABeamFromSpinning();
+    void guideTellsWhatHoldsAFrameFromTurning_data();
+    void guideTellsWhatHoldsAFrameFromTurning();
     void guideTrussStopsWhenItsRigidEndsRunOneWay();
     void guideTellsTheSignsOfLoads_data();
     void guideTellsTheSignsOfLoads();
@@ -1381,6 +1383,57 @@ void TestWiring::guideTellsWhatHoldsABeamFromSpinning()
     QVERIFY(bendingOf(results->forceAtPositionOnMember(first, 0.5)) > 0.01 * scale);
 }
 
+void TestWiring::guideTellsWhatHoldsAFrameFromTurning_data()
+{
+    QTest::addColumn<QString>("example");
+    QTest::addColumn<double>("rise"); // of the Beam example's middle, split, in m; 0 for none
+    QTest::newRow("the Plane Portal example") << ":/example/02.KU.Plane Portal.varok" << 0.0;
+    QTest::newRow("an arch of two members") << ":/example/01.KU.Beam.varok" << 2.0;
+}
+
+// A frame or an arch in the X-Y plane, its two supports "Fully Pinned",
+// turns about X, the line through them; one support that holds that
+// rotation, as the Plane Portal example's two do, ends the turning.
+void TestWiring::guideTellsWhatHoldsAFrameFromTurning()
+{
+    QFETCH(QString, example);
+    QFETCH(double, rise);
+    VERIFY_TELLS(guideText(),
+                 "A beam on a pin and rollers needs one support that also holds its rotation about its own axis, and "
+                 "a plane frame or arch on two \"Fully Pinned\" supports one that holds its rotation about the line "
+                 "through them",
+                 "A plane frame or arch on two \"Fully Pinned\" supports, in the X-Y plane, turns in the same way out "
+                 "of its plane, about the line through the two supports, and the analysis stops with "
+                 "\"Ill-conditioning involving node\": give one of the two \"Fixed, free to rotate about Z\", as the "
+                 "Plane Portal example gives both, which holds that rotation and still lets the frame turn at its "
+                 "supports in its plane.");
+    auto* frame = new MainWindow;
+    QVERIFY(frame->openFile(example, true));
+    const QSharedPointer<DocumentModel> document = frame->documentModel();
+    EditingActions* actions = EditingActions::of(document.data());
+    if (rise > 0.0) {
+        selectIn(frame, {document->structureModel()->members().first()});
+        actions->actionSplitMembers();
+        selectIn(frame, {document->selectionModel()->lastSelectedNode()});
+        actions->actionMoveSelectedNodesBy(Vector4(0, rise, 0, 0), {});
+    }
+    QList<VaroObjectRef> supported;
+    for (const NodeRef& node : document->structureModel()->nodes())
+        if (node->support())
+            supported << node;
+    QCOMPARE(supported.size(), 2);
+    const SupportLibrary& supports = *document->libraries()->supportLibrary();
+    selectIn(frame, supported);
+    actions->actionSetSupport(entryNamed(supports, "Fully Pinned"));
+    selectIn(frame, {});
+    QTRY_COMPARE_WITH_TIMEOUT(document->analysisStatusMessage(), QStringLiteral("Ill-conditioning involving node"),
+                              30000);
+    selectIn(frame, {supported[1]});
+    actions->actionSetSupport(entryNamed(supports, "Fixed, free to rotate about Z"));
+    selectIn(frame, {});
+    QVERIFY2(resultsOfNow(*document), qPrintable(document->analysisStatusMessage()));
+}
+
 // A Pratt truss built by the guide's recipe analyses; with every joint's
 // rigid end on a chord member, all along X, its joints turn together about X.
 void TestWiring::guideTrussStopsWhenItsRigidEndsRunOneWay()
@@ -1787,8 +1840,10 @@ void TestWiring::guideTellsHowAmericanSectionsAreNamed()
                  "The American sizes are named as metric tables name them, by the depth of their series in millimetres "
                  "and their mass in kilograms per metre: \"460 x 74\" is the W18x50 of US tables, 18 in deep and "
                  "50 lb/ft",
-                 "They are listed from the deepest series down, and a turn of the wheel moves the list by less than two "
-                 "sizes: drag the scroll bar at the right of the sizes to reach a series quickly");
+                 "They are listed from the deepest series down. A turn of the wheel moves the list by as many lines as "
+                 "the desktop is set to scroll: at the usual three lines a notch, by less than two sizes. Typing in the "
+                 "list does nothing: to reach a size, turn the wheel or drag the scroll bar at the right of the sizes, "
+                 "which reaches a series quickly, and click the size.");
     const QSharedPointer<SectionLibrary> library = window->documentModel()->libraries()->sectionLibrary();
     SectionLibrary::ItemRef category;
     for (const SectionLibrary::ItemRef& country : SectionLibrary::castItems(library->root()->subnodes()))
@@ -1833,11 +1888,28 @@ void TestWiring::guideTellsHowAmericanSectionsAreNamed()
         pitch = std::min(pitch, cells[i]->y() - cells[i - 1]->y());
     const int before = bar->value();
     QVERIFY(pitch > 0 && before > 0 && before < bar->maximum());
-    const QPoint inside = sizes->viewport()->rect().center();
-    QWheelEvent notch(inside, sizes->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -QWheelEvent::DefaultDeltasPerStep),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(sizes->viewport(), &notch);
-    QVERIFY(bar->value() > before && bar->value() - before < 2 * pitch);
+    // A notch at the desktop's usual three lines, then at six.
+    const int lines = QApplication::wheelScrollLines();
+    const auto restored = qScopeGuard([lines] { QApplication::setWheelScrollLines(lines); });
+    const auto notch = [&](int setting) {
+        QApplication::setWheelScrollLines(setting);
+        bar->setValue(before);
+        const QPoint inside = sizes->viewport()->rect().center();
+        QWheelEvent turn(inside, sizes->viewport()->mapToGlobal(inside), QPoint(),
+                         QPoint(0, -QWheelEvent::DefaultDeltasPerStep), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(sizes->viewport(), &turn);
+        return bar->value() - before;
+    };
+    const int usual = notch(3);
+    QVERIFY(usual > 0 && usual < 2 * pitch);
+    QCOMPARE(notch(6), 2 * usual);
+    // Typed, a size's name moves nothing and picks nothing.
+    bar->setValue(before);
+    sizes->setFocus();
+    QTest::keyClicks(sizes, "254 x 146");
+    QCOMPARE(sizes->currentLibraryItem()->value(), named);
+    QCOMPARE(bar->value(), before);
     accessor->close();
 }
 
@@ -1913,10 +1985,12 @@ void TestWiring::guideTellsWhereAValueTypedForSeveralLoadsGoes()
 {
     VERIFY_TELLS(guideSection("load"),
                  "With several loads selected, a value you type for one goes to every selected load of its kind, at "
-                 "the same end and acting the way the one you clicked acts: a start value goes to the start of each "
-                 "load, at its member's first node, so that on a member drawn the other way, one rafter drawn up to the "
-                 "ridge and the other down from it for example, it lands at the end on the other side; a distance goes "
-                 "to each load as the same share of its member's length.");
+                 "the same end and with the sign of the one you clicked. Each load keeps its own load axis: it acts "
+                 "against its axis where the one you clicked acts against its own, and along it where that one acts "
+                 "along its own. A start value goes to the start of each load, at its member's first node, so that on "
+                 "a member drawn the other way, one rafter drawn up to the ridge and the other down from it for "
+                 "example, it lands at the end on the other side; a distance goes to each load as the same share of "
+                 "its member's length.");
     const UnloadedBeam beam;
     QVERIFY(beam.member && beam.member->nodeA()->position().x() < beam.member->nodeB()->position().x());
     const NodeRef far = addNodeFrom(beam.window, beam.member->nodeB(), Vector3(3, 3, 0));
@@ -1938,6 +2012,10 @@ void TestWiring::guideTellsWhereAValueTypedForSeveralLoadsGoes()
     QVERIFY(size != 0.0);
     setLoad(beam.window, clicked, size, 0.1);
     setLoad(beam.window, other, -size, 0.5);
+    // The other pushes along X, the clicked one along Y.
+    beam.actions->actionSetLoadAxis(entryNamed(*beam.document->libraries()->loadAxisLibrary(), "In global X"));
+    const LoadAxisRef axes[2] = {clicked->axis(), other->axis()};
+    QVERIFY(axes[0] && axes[1] && axes[0]->name() != axes[1]->name());
 
     auto* calculator = beam.window->findChild<Calculator*>(QStringLiteral("Calculator"));
     const auto type = [&](StructureView::ClickRegionEnum region, const char* keys) {
@@ -1955,6 +2033,7 @@ void TestWiring::guideTellsWhereAValueTypedForSeveralLoadsGoes()
     QCOMPARE(clicked->positionedForces()[0].second, typed);
     QCOMPARE(other->positionedForces()[0].second, typed);
     QCOMPARE(other->positionedForces()[1].second, -size);
+    QVERIFY(clicked->axis() == axes[0] && other->axis() == axes[1]);
     // 1.5 m from the start, a quarter of the clicked load's 6 m member: a
     // quarter of each member, to the grid of 1 mm along it.
     type(StructureView::LOADSPANAVALUE, "1.5");
@@ -1976,19 +2055,25 @@ void TestWiring::guideTellsHowResultTablesReadAtAPointLoad_data()
     QTest::addColumn<double>("push");
     QTest::addColumn<QList<double>>("shear");
     QTest::addColumn<double>("momentAt");
+    // The first point load's place, and the shear force before and after its jump.
+    QTest::addColumn<QList<double>>("jump");
     // The span up to the push pressed twice as hard as the beam is sheared.
     QTest::newRow("down at a third, pushed along at two thirds")
-        << QList<double>{100, 2} << 200.0 << QList<double>{0, 100.0 * 4 / 6, 2, 100.0 * 4 / 6, 6, -100.0 * 2 / 6} << 2.0;
+        << QList<double>{100, 2} << 200.0 << QList<double>{0, 100.0 * 4 / 6, 2, 100.0 * 4 / 6, 6, -100.0 * 2 / 6} << 2.0
+        << QList<double>{2, 100.0 * 4 / 6, -100.0 * 2 / 6};
     QTest::newRow("down at two thirds")
-        << QList<double>{100, 4} << 0.0 << QList<double>{0, 100.0 * 2 / 6, 4, 100.0 * 2 / 6, 6, -100.0 * 4 / 6} << 4.0;
+        << QList<double>{100, 4} << 0.0 << QList<double>{0, 100.0 * 2 / 6, 4, 100.0 * 2 / 6, 6, -100.0 * 4 / 6} << 4.0
+        << QList<double>{4, 100.0 * 2 / 6, -100.0 * 4 / 6};
     // 30 - 42 * 2 / 6 = 16 at A; the moment peaks under the load, where the
     // shear force changes sign.
     QTest::newRow("up at two thirds against a uniform load")
-        << QList<double>{10, -1, -42, 4} << 0.0 << QList<double>{0, 16, 4, 16 - 40, 6, 16 - 60 + 42} << 4.0;
+        << QList<double>{10, -1, -42, 4} << 0.0 << QList<double>{0, 16, 4, 16 - 40, 6, 16 - 60 + 42} << 4.0
+        << QList<double>{4, 16 - 40, 16 - 40 + 42};
     // (-10 * 3.3 + 14 * 2.7) / 6 = 0.8 at A: the shear force between the
     // loads is the largest, and the moment peaks at the second.
     QTest::newRow("up at 2.7 m, down at 3.3 m")
-        << QList<double>{-10, 2.7, 14, 3.3} << 0.0 << QList<double>{0, 0.8, 2.7, 10.8, 3.3, 10.8, 6, 10.8 - 14} << 3.3;
+        << QList<double>{-10, 2.7, 14, 3.3} << 0.0 << QList<double>{0, 0.8, 2.7, 10.8, 3.3, 10.8, 6, 10.8 - 14} << 3.3
+        << QList<double>{2.7, 0.8, 10.8};
 }
 
 // The report's tables of a member's results read forces against the largest
@@ -2000,6 +2085,11 @@ void TestWiring::guideTellsHowResultTablesReadAtAPointLoad()
     QFETCH(double, push);
     QFETCH(QList<double>, shear);
     QFETCH(double, momentAt);
+    QFETCH(QList<double>, jump);
+    VERIFY_TELLS(guideSection("analyse"),
+                 "Where a point load acts, the shear force jumps: short of the load the read-out gives the shear force "
+                 "before the jump, and at the load itself and past it, after the jump, whereas a report's table gives "
+                 "it before the jump at a letter just before the load");
     VERIFY_TELLS(guideSection("analyse"),
                  "<b>Forces</b>, axial and shear alike, share one largest value, <b>moments</b>, torsion and bending "
                  "alike, another, and <b>stresses</b> a third: the largest force of any member in any load case reads "
@@ -2062,6 +2152,28 @@ void TestWiring::guideTellsHowResultTablesReadAtAPointLoad()
                  qPrintable(QStringLiteral("%1 m from A").arg(shear[i])));
     QVERIFY(reads(at(momentAt, 2), 1.0, 1.0, UnitSystem::BendingMoment));
     QVERIFY(reads(axial[0].value(0, qQNaN()), push, largestForce, UnitSystem::AxialForce));
+
+    // The view's read-out just short of the first point load, and at the
+    // load itself.
+    CurrentState* state = beam.window->currentState().data();
+    beam.window->findChild<QToolButton*>("TabResults")->click();
+    state->setResultMode(CurrentState::ShearForce);
+    state->setInterrogatorObject(beam.member);
+    auto* view = beam.window->findChild<StructureView*>(QStringLiteral("StructureView"));
+    const auto readOut = [view] {
+        const QStringList texts = view->labelList();
+        const int title = texts.indexOf("(Ax, Vy, Vz)");
+        return title < 0 ? qQNaN() : texts.value(title + 1).split(' ', Qt::SkipEmptyParts).value(1).toDouble();
+    };
+    double load = 0.0;
+    for (const LoadRef& l : beam.structure->loads())
+        if (qobject_cast<PointLoad*>(l.data()) && std::fabs(l->positionedForces()[0].first * L - jump[0]) < 1e-9)
+            load = l->positionedForces()[0].first;
+    QVERIFY(load > 0.0);
+    state->setInterrogatorPosition(load - 1e-9);
+    QTRY_VERIFY(reads(readOut(), jump[1], largestForce, UnitSystem::ShearForce));
+    state->setInterrogatorPosition(load);
+    QTRY_VERIFY(reads(readOut(), jump[2], largestForce, UnitSystem::ShearForce));
 }
 
 void TestWiring::loadAddedThroughTheToolMenuIsAnalysedAndSaved()

@@ -60,6 +60,8 @@ private slots:
     void pdfLaysOutTheRest_data();
     void pdfLaysOutTheRest();
     void pdfCancelledWhileLayingOut();
+    void printedPagesShowOneState_data();
+    void printedPagesShowOneState();
 
 private:
     RecordingDialogs dialogs;
@@ -784,6 +786,54 @@ void tst_ReportView::pdfCancelledWhileLayingOut()
     QVERIFY(!layout->isComplete());
     QVERIFY(dialogs.boxes.isEmpty());
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void tst_ReportView::printedPagesShowOneState_data()
+{
+    QTest::addColumn<int>("editedBefore"); // the index of the page painted next, -1 for no edit
+    QTest::addColumn<bool>("lastFirst");
+    QTest::newRow("as it was") << -1 << false;
+    QTest::newRow("edited before the last page") << 2 << false;
+    QTest::newRow("edited between two pages, the last first") << 1 << true;
+}
+
+// Three pages, the first and the last of which print the load; an edit, as
+// from another window, served between two of them: the report is printed
+// anew from its start, every page of the model as it is.
+void tst_ReportView::printedPagesShowOneState()
+{
+    QFETCH(int, editedBefore);
+    QFETCH(bool, lastFirst);
+    Editor e({Report::ChapterLoadInput, Report::ChapterLoadCaseCover, Report::ChapterLoadInput});
+    e.tile("FormatView", "OpenPreview")->click();
+    LoadRef dead;
+    for (const LoadRef& load : e.d.document->structureModel()->loads())
+        dead = load->loadCase() == e.d.loading ? load : dead;
+    QVERIFY(dead);
+    QTemporaryDir folder;
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFileName(folder.filePath("report.pdf"));
+    printer.setPageOrder(lastFirst ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
+    QTimer edit;
+    connect(&edit, &QTimer::timeout, &e.view, [&] {
+        auto* progress = e.view.findChild<QProgressDialog*>();
+        if (!progress || progress->value() != editedBefore)
+            return;
+        edit.stop();
+        e.d.document->structureModel()->changeLoadForceAtIndex({{dead, -7000.0}}, 0);
+    });
+    if (editedBefore >= 0)
+        edit.start(0);
+    QVERIFY(e.view.print(&printer, e.preview()->reportLayout()));
+    QVERIFY(!edit.isActive());
+    const QString text = run("pdftotext", {"-layout", printer.outputFileName(), "-"});
+    QCOMPARE(pageNumbers(text), lastFirst ? QStringList({"3", "2", "1"}) : QStringList({"1", "2", "3"}));
+    // The load pushes down, against Y: 1 kN as it was, 7 kN once edited.
+    QStringList forces;
+    for (auto found = QRegularExpression("F (-?[\\d.]+) kN").globalMatch(text); found.hasNext();)
+        forces << found.next().captured(1);
+    const QString force = editedBefore >= 0 ? "-7.000" : "-1.000";
+    QCOMPARE(forces, QStringList({force, force}));
 }
 
 VARO_TEST_MAIN(tst_ReportView)
