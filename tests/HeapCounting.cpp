@@ -4,11 +4,17 @@
 #include <cerrno>
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__)
 #define VARO_SANITIZED_HEAP 1
+#elif defined(__SANITIZE_THREAD__)
+#define VARO_SANITIZED_HEAP 1
+#define VARO_THREAD_SANITIZED_HEAP 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#if __has_feature(address_sanitizer)
 #define VARO_SANITIZED_HEAP 1
+#elif __has_feature(thread_sanitizer)
+#define VARO_SANITIZED_HEAP 1
+#define VARO_THREAD_SANITIZED_HEAP 1
 #endif
 #endif
 
@@ -38,13 +44,33 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
 extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
 
 namespace {
+thread_local bool tellingItself = false;
 const int hooked = __sanitizer_install_malloc_and_free_hooks(
-    [](const volatile void*, size_t size) { added((long long)size); },
+    [](const volatile void*, size_t size) {
+        if (!tellingItself)
+            added((long long)size);
+    },
     [](const volatile void* p) {
         if (p && counting.load(std::memory_order_relaxed))
             added(-(long long)__sanitizer_get_allocated_size(p));
     });
 } // namespace
+
+#ifdef VARO_THREAD_SANITIZED_HEAP
+// ThreadSanitizer's allocator hands out a block from aligned_alloc without
+// telling the hook, and a band is such a block: it is counted here, once
+// whether or not a later allocator tells the hook too.
+extern "C" void* __interceptor_aligned_alloc(size_t alignment, size_t size);
+extern "C" void* aligned_alloc(size_t alignment, size_t size) noexcept
+{
+    tellingItself = true;
+    void* p = __interceptor_aligned_alloc(alignment, size);
+    tellingItself = false;
+    if (p)
+        added((long long)__sanitizer_get_allocated_size(p));
+    return p;
+}
+#endif
 
 #else
 
