@@ -490,7 +490,12 @@ void TestTwoWindows::editDuringASaveLeavesTheModelModified()
     bool cleared = false, held = false;
     int served = 0, servedBefore = 0;
     QTimer events;
-    connect(&events, &QTimer::timeout, [&] { released.release(++served == 3 ? 1 : 0); });
+    connect(&events, &QTimer::timeout, [&] {
+        // For a person to look at: both windows held, a few events served.
+        if (served == 2)
+            keepForReview(QGuiApplication::primaryScreen()->grabWindow(0), QStringLiteral("held-during-save.png"));
+        released.release(++served == 3 ? 1 : 0);
+    });
     QTimer::singleShot(0, other, [&] {
         held = heldForWork(other) && locked.tryAcquire(1, 60000);
         events.start(0);
