@@ -45,11 +45,14 @@ QSharedPointer<AnalysisMember> makePiece(const QSharedPointer<AnalysisNode>& a, 
     return piece;
 }
 
-// (v·x)/(v·y) of the reference v in the axes it gave.
-double rollOf(const Matrix3x3& axes, const Vector3& v)
+// How the axes that the reference v gave roll about x as x turns by δx:
+// α = roll·δx. Where y is kept in the plane of x and v, z stays square to
+// v: α = −(v·x)/(v·y)·(z·δx); where y is kept square to v (an orthogonal
+// axis), α = (v·x)/(v·z)·(y·δx).
+Vector3 rollOf(const Matrix3x3& axes, const Vector3& v, bool orthogonal)
 {
-    const auto along = [&](int r) { return axes[r][0] * v[0] + axes[r][1] * v[1] + axes[r][2] * v[2]; };
-    return along(0) / along(1);
+    const Vector3 x = rowOf(axes, 0), y = rowOf(axes, 1), z = rowOf(axes, 2);
+    return orthogonal ? y * (v.dot(x) / v.dot(z)) : z * (-v.dot(x) / v.dot(y));
 }
 
 // Member ends as pairs of node list positions, for the numbering.
@@ -167,7 +170,7 @@ bool AnalysisInput::initialiseGeometry(const AnalysisSource& source, const std::
             if (!areClose(row[0] * row[0] + row[1] * row[1] + row[2] * row[2], 1.0))
                 throw ExceptionAnalysisFault(QStringLiteral("Member axes are invalid"), M);
         }
-        sm->roll = rollOf(sm->axes, sm->vectorY);
+        sm->roll = rollOf(sm->axes, sm->reference, sm->referenceOrthogonal);
         for (const QSharedPointer<AnalysisMember>& piece : sm->analysisMembers) {
             piece->section = section;
             piece->length = piece->isMainPiece() ? (piece->nodeB->position - piece->nodeA->position).length()

@@ -6,5 +6,5 @@
 // processors the program is given (its CPU quota among them), past which
 // threads would only take turns. The program calls it once at start-up,
 // before it makes any document; so do tests that want documents with
-// results. Calling it again changes nothing.
+// results. Calling it again only sizes the pool again.
 void installAnalysis();

@@ -49,8 +49,8 @@ public:
     Vector3 forceA;
     Vector3 forceB;
     double rounding = 0.0; // as a point load's
-    // Given in its member's axes, which it follows; or towards a node.
-    bool inMemberAxes = false, towardsNode = false;
+    // Given in its member's axes, which it follows.
+    bool inMemberAxes = false;
     QSharedPointer<AnalysisTrapezoidLoad> analysisLoad;
     LoadRef load;
     LoadCaseRef loadCase;

@@ -24,9 +24,9 @@ public:
     double length = 0.0;
     QSharedPointer<AnalysisSection> section;
     Matrix3x3 axes = Matrix3x3::zeroed();
-    // (v·x)/(v·y) of its member's y reference v: how its y and z roll about
-    // x as x turns (MemberDeformation::axesChangeOf).
-    double roll = 0.0;
+    // How its y and z roll about x as x turns by δx, by roll·δx: its
+    // member's (MemberDeformation::axesChangeOf).
+    Vector3 roll;
 
     bool isMainPiece() const { return releaseA == 63 && releaseB == 63; }
 

@@ -637,13 +637,16 @@ void AnalysisModel::loadVectorOf(const AnalysisLoadCase& loadCase, QVector<doubl
     terms.assign(rounding ? size_t(F + R) : 0, 0);
     if (rounding)
         rounding->fill(0.0, F + R);
-    const auto add = [&](const AnalysisNode& node, const Vector6& g, double share, double forces, double couples) {
+    // A held row's share is `held`: the samples turn a load in member axes
+    // only where the structure answers it, not at a support's reaction.
+    const auto add = [&](const AnalysisNode& node, const Vector6& g, double share, double held, double forces,
+                         double couples) {
         for (int d = 0; d < 6; ++d) {
             const int row = rows[6 * node.number + d];
             (*P)[row] += g[d];
             if (!rounding)
                 continue;
-            (*rounding)[row] += share * (d < 3 ? forces : couples);
+            (*rounding)[row] += (row < F ? share : held) * (d < 3 ? forces : couples);
             sizes[size_t(row)] += std::fabs(g[d]);
             ++terms[size_t(row)];
         }
@@ -657,10 +660,10 @@ void AnalysisModel::loadVectorOf(const AnalysisLoadCase& loadCase, QVector<doubl
                             : 0.0;
     };
     Vector6 e1, e2;
-    const auto addEnds = [&](const AnalysisSourceMember& m, double share, double forces) {
+    const auto addEnds = [&](const AnalysisSourceMember& m, double share, double held, double forces) {
         const double L = m.length, turns = forces * L;
-        add(*m.innerNodeA, toGlobal(m.axes, e1), share + endShares * unit, forces, turns);
-        add(*m.innerNodeB, toGlobal(m.axes, e2), share + endShares * unit, forces, turns);
+        add(*m.innerNodeA, toGlobal(m.axes, e1), share + endShares * unit, held + endShares * unit, forces, turns);
+        add(*m.innerNodeB, toGlobal(m.axes, e2), share + endShares * unit, held + endShares * unit, forces, turns);
     };
     // Each load once as it enters, then their sums at the nodes: when the
     // case's vector is first formed (without its rounding); the same loads
@@ -671,18 +674,19 @@ void AnalysisModel::loadVectorOf(const AnalysisLoadCase& loadCase, QVector<doubl
             throw loadPastRange(load, of);
     };
     for (const QSharedPointer<AnalysisSourcePointLoad>& p : loadCase.pointLoads) {
-        const double share =
-            p->rounding + turnOf(*p->member, p->inMemberAxes, p->analysisLoad->isOnMember() || p->towardsNode);
+        const bool turns = p->analysisLoad->isOnMember() || p->towardsNode;
+        const double share = p->rounding + turnOf(*p->member, p->inMemberAxes, turns),
+                     held = p->rounding + turnOf(*p->member, false, turns || p->inMemberAxes);
         if (p->analysisLoad->isOnNode()) {
             const auto& load = static_cast<const AnalysisNodeLoad&>(*p->analysisLoad);
             if (checking && !allFinite(load.force.data(), 6))
                 throw loadPastRange(p->load, p->loadCase);
-            add(*load.node, load.force, share, sizeOf(load.force, 0), sizeOf(load.force, 3));
+            add(*load.node, load.force, share, held, sizeOf(load.force, 0), sizeOf(load.force, 3));
         } else {
             const auto& load = static_cast<const AnalysisPointLoad&>(*p->analysisLoad);
             load.localEndForces(load.member->length, &e1, &e2);
             checked(p->load, p->loadCase);
-            addEnds(*load.member, share, sizeOf(load.force, 0) + sizeOf(load.force, 3) / load.member->length);
+            addEnds(*load.member, share, held, sizeOf(load.force, 0) + sizeOf(load.force, 3) / load.member->length);
         }
     }
     for (const QSharedPointer<AnalysisSourceTrapezoidLoad>& q : loadCase.trapezoidLoads) {
@@ -690,7 +694,7 @@ void AnalysisModel::loadVectorOf(const AnalysisLoadCase& loadCase, QVector<doubl
         load.localEndForces(q->member->length, &e1, &e2);
         checked(q->load, q->loadCase);
         const double w = sizeOf(load.startIntensity, 0) + sizeOf(load.endIntensity, 0);
-        addEnds(*q->member, q->rounding + turnOf(*q->member, q->inMemberAxes),
+        addEnds(*q->member, q->rounding + turnOf(*q->member, q->inMemberAxes), q->rounding + turnOf(*q->member, false),
                 w / 2.0 * (load.end - load.start) * q->member->length);
     }
     const auto sum =

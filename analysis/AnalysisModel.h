@@ -202,7 +202,8 @@ public:
     // (its model nodes), of the given axes, length and roll: its ends moved
     // by their positions' last digits with the sample's signs.
     static MemberDeformation::AxesChange positionSampleOf(const AnalysisNode& a, const AnalysisNode& b,
-                                                          const Matrix3x3& axes, double L, double roll, int sample);
+                                                          const Matrix3x3& axes, double L, const Vector3& roll,
+                                                          int sample);
 
 private:
     // The rows of a piece's twelve freedoms.

@@ -13,7 +13,6 @@
 #include "Node.h"
 #include "PoolWork.h"
 
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -79,8 +78,8 @@ void movedBy(const AnalysisNode& node, int sample, double to[3])
 } // namespace
 
 MemberDeformation::AxesChange AnalysisModel::positionSampleOf(const AnalysisNode& a, const AnalysisNode& b,
-                                                              const Matrix3x3& axes, double L, double roll,
-                                                              int sample)
+                                                              const Matrix3x3& axes, double L,
+                                                              const Vector3& roll, int sample)
 {
     double da[3], db[3];
     movedBy(a, sample, da);
@@ -359,10 +358,12 @@ bool AnalysisModel::refineAgain(const QList<QSharedPointer<AnalysisLoadCase>>& l
         for (int j = 0; j < n; ++j) {
             QVector<double> next(keptLengths[NextCorrection] * (F + R), 0.0);
             std::copy_n(block.begin() + ptrdiff_t(j) * F, F, next.begin());
+            // The first pass kept the correction as its next one too: the
+            // next one replaced first, the correction grows in its own block.
+            nextCorrectionVectors.insert(loadCases[at + j], next);
             QVector<double>& c = correctionVectors[loadCases[at + j]];
             for (int row = 0; row < F; ++row)
                 c[row] += next[row];
-            nextCorrectionVectors.insert(loadCases[at + j], next);
         }
     }
     return true;

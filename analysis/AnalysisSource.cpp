@@ -217,6 +217,7 @@ bool AnalysisSource::initialiseGeometry(const AnalysisDocument* document, const 
             sm->orientationValid = !memberAxis || memberAxis->axis().node()
                                    || areClose(memberAxis->axis().vector().lengthSquared(), 1.0);
             sm->vectorY = M.vectorY();
+            sm->reference = M.referenceVector(&sm->referenceOrthogonal);
             const SectionTypeRef sectionType = M.sectionType();
             const CrossSectionRef crossSection = sectionType ? sectionType->crossSection() : CrossSectionRef();
             const MaterialRef material = sectionType ? sectionType->material() : MaterialRef();
@@ -389,7 +390,6 @@ bool AnalysisSource::initialiseLoading(const AnalysisDocument* document, const s
             q->forceB = t.g * (P[1].second * f);
             q->rounding = rounding;
             q->inMemberAxes = t.inMemberAxes;
-            q->towardsNode = t.towardsNode;
             q->load = l;
             q->loadCase = t.loadCase;
             trapezoidLoadList.append(q);

@@ -82,8 +82,12 @@ public:
     // section (null when the section type, cross-section or material is
     // missing or invalid).
     Vector3 vectorY;
-    // (v·x)/(v·y) of vectorY v in its axes (MemberDeformation::axesChangeOf).
-    double roll = 0.0;
+    // The model's rule for y: the vector it takes y from (z, where
+    // orthogonal), and how that rule rolls the axes about x as x turns by
+    // δx, by roll·δx (MemberDeformation::axesChangeOf).
+    Vector3 reference;
+    bool referenceOrthogonal = false;
+    Vector3 roll;
     bool orientationValid = true;
     // Its place among the members of the results it belongs to: each of
     // their cases holds the members' records in that order.

@@ -198,16 +198,15 @@ void cross(const T* a, const T* b, T* c)
 
 } // namespace
 
-AxesChange axesChangeOf(const Matrix3x3& axes, double L, double roll, const double da[3], const double db[3])
+AxesChange axesChangeOf(const Matrix3x3& axes, double L, const Vector3& roll, const double da[3],
+                        const double db[3])
 {
     // δx = (δΔ − x·(x·δΔ))/L, the chord's turn; ω = x × δx turns x onto it,
-    // and the roll α about x keeps z = x × v/|x × v| square to v: α = −y·δz
-    // = −(v·x)/(v·y)·(z·δx).
+    // and the axes roll about x by α = roll·δx.
     AxesChange change;
-    Extended x[3], z[3], moved[3], dx[3];
+    Extended x[3], moved[3], dx[3];
     for (int i = 0; i < 3; ++i) {
         x[i] = axes[0][i];
-        z[i] = axes[2][i];
         moved[i] = Extended(db[i]) - Extended(da[i]);
     }
     const Extended along = x[0] * moved[0] + x[1] * moved[1] + x[2] * moved[2];
@@ -215,7 +214,7 @@ AxesChange axesChangeOf(const Matrix3x3& axes, double L, double roll, const doub
         dx[i] = (moved[i] - x[i] * along) / L;
     change.stretch = along / L;
     cross(x, dx, change.w);
-    const Extended alpha = -Extended(roll) * (z[0] * dx[0] + z[1] * dx[1] + z[2] * dx[2]);
+    const Extended alpha = Extended(roll[0]) * dx[0] + Extended(roll[1]) * dx[1] + Extended(roll[2]) * dx[2];
     for (int i = 0; i < 3; ++i)
         change.w[i] += alpha * x[i];
     return change;

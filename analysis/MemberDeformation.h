@@ -82,11 +82,11 @@ struct AxesChange
     Extended stretch;
 };
 
-// What moving a member's ends by da and db does to its axes (x along it,
-// z = x × v, y = z × x), to first order: x turns with the chord, and y and z
-// roll about it by what keeps z square to v; `roll` is (v·x)/(v·y), how far
-// they roll as x turns towards z.
-AxesChange axesChangeOf(const Matrix3x3& axes, double L, double roll, const double da[3], const double db[3]);
+// What moving a member's ends by da and db does to its axes, to first
+// order: x turns with the chord, and y and z roll about it by roll·δx, what
+// the rule its axes follow makes of x's turn δx (AnalysisInput.cpp).
+AxesChange axesChangeOf(const Matrix3x3& axes, double L, const Vector3& roll, const double da[3],
+                        const double db[3]);
 
 // What that change makes of a piece's end forces f = k·d, its ends'
 // movements a and b held: in its axes δf = δk·d + k·δd, each stiffness

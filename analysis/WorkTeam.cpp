@@ -16,6 +16,9 @@
 #include <mutex>
 #include <thread>
 
+#include <time.h>
+#include <unistd.h>
+
 #ifdef __linux__
 #include <sched.h>
 #endif
@@ -66,6 +69,13 @@ constexpr double workForHelpers = 2e6;
 constexpr qint64 quotaReadFor = 1000; // ms
 constexpr qint64 loadReadFor = 20;    // ms
 constexpr qint64 loadKeptForItsReading = 100;
+
+qint64 threadProcessorNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // Milliseconds since the first call.
 qint64 sinceStart()
@@ -347,13 +357,20 @@ int WorkTeam::freeProcessors()
         static std::atomic<qint64> seenAt{-loadReadFor}, keptFor{loadReadFor};
         const qint64 now = sinceStart();
         if (now - seenAt.load() >= keptFor.load()) {
-            QElapsedTimer reading;
-            reading.start();
+            // The reading's own processor time: on a busy machine the time
+            // it waited for a processor would keep the load long past its use.
+            const qint64 before = threadProcessorNanoseconds();
             seen.store(othersRunning());
             seenAt.store(now);
-            keptFor.store(std::max(loadReadFor, loadKeptForItsReading * reading.nsecsElapsed() / 1000000));
+            keptFor.store(
+                std::max(loadReadFor, loadKeptForItsReading * (threadProcessorNanoseconds() - before) / 1000000));
         }
         others = seen.load();
     }
-    return std::max(1, processorsGiven() - others);
+    // The others run on any of the host's processors, not only on those
+    // this process is given: a process held to a few on a large host has
+    // them free while the rest of the host is busy.
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    const int host = online > 0 ? int(std::min<long>(online, std::numeric_limits<int>::max())) : processorsGiven();
+    return std::max(1, std::min(processorsGiven(), host - others));
 }

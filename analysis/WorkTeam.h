@@ -57,8 +57,9 @@ public:
     // over the period, a processor begun counting whole; 0 where the text
     // gives no quota.
     static int processorsOfQuota(const QByteArray& text);
-    // Of the processors given, those that the threads of other processes
-    // running now leave free; the calling thread's own at least. This
+    // Of the processors given, no more than the host's that the threads of
+    // other processes running now leave free; the calling thread's own at
+    // least. This
     // process's own threads (helpers spinning, the pool at work) are the
     // work the processors are for: counted as taken, a busy program would
     // send every helper to sleep at once.

@@ -220,25 +220,33 @@ double Member::mass() const
     return material->density() * section->area() * length();
 }
 
+Vector3 Member::referenceFor(const Vector3& x, bool* orthogonal) const
+{
+    // Without a member axis, global Y (global X for a member along Y);
+    // towards a node, from end A to the node; otherwise the axis vector. An
+    // orthogonal axis gives the normal of the plane that holds y, so it
+    // orients z instead of y.
+    *orthogonal = false;
+    if (axisRef) {
+        const Axis& axis = axisRef->axis();
+        *orthogonal = axis.isOrthogonal();
+        return axis.node() ? axis.node()->position() - positionOf(nodeARef) : axis.vector();
+    }
+    return x.cross(Vector3::vectorY).lengthSquared() < tinySquared ? Vector3::vectorX : Vector3::vectorY;
+}
+
+Vector3 Member::referenceVector(bool* orthogonal) const
+{
+    return referenceFor(vectorX(), orthogonal);
+}
+
 bool Member::computeTransformGivenLongitudinalVector(const Vector3& longitudinal, Matrix3x3* out) const
 {
     if (!(longitudinal.lengthSquared() >= tinySquared))
         return false;
     const Vector3 x = longitudinal.normalised();
-
-    // The reference vector v: without a member axis, global Y (global X for
-    // a member along Y); towards a node, from end A to the node; otherwise
-    // the axis vector. An orthogonal axis gives the normal of the plane
-    // that holds y, so it orients z instead of y.
-    Vector3 v = Vector3::vectorY;
     bool orthogonal = false;
-    if (axisRef) {
-        const Axis& axis = axisRef->axis();
-        v = axis.node() ? axis.node()->position() - positionOf(nodeARef) : axis.vector();
-        orthogonal = axis.isOrthogonal();
-    } else if (x.cross(v).lengthSquared() < tinySquared) {
-        v = Vector3::vectorX;
-    }
+    Vector3 v = referenceFor(x, &orthogonal);
     if (!(v.lengthSquared() >= tinySquared))
         return false;
     v = v.normalised();

@@ -75,6 +75,9 @@ public:
     // and a valid material; otherwise 0.
     double mass() const;
 
+    // The vector the member's axis rule takes y from, for its local x; with
+    // an orthogonal axis, the one it takes z from.
+    Vector3 referenceVector(bool* orthogonal) const;
     // The local axes for the given local x by the member's axis rule; false
     // (and out untouched) when none can be formed.
     bool computeTransformGivenLongitudinalVector(const Vector3& longitudinal, Matrix3x3* out) const;
@@ -112,6 +115,7 @@ private:
     void watchGeometry();
     void geometryChanged();
     void changeOrientation();
+    Vector3 referenceFor(const Vector3& x, bool* orthogonal) const;
     // Called with cacheMutex held.
     void subOpUpdateCache();
     // Takes cacheMutex, refreshes when invalid and hands the cache to read.

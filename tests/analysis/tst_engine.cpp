@@ -3974,8 +3974,18 @@ void tst_Engine::aLoadInMemberAxesTurnsWithItsMember()
 
 void tst_Engine::aGridUnderItsWeightHasNoForceInItsPlane_data()
 {
-    aFrameBentOutOfItsPlaneShowsNothingInIt_data();
-    QTest::addRow("turned about a skew axis, 1e5 m out") << true << 1e5;
+    QTest::addColumn<bool>("skew");
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<double>("lean"); // of each member's y reference along it
+    for (bool skew : {false, true})
+        for (double distance : {0.0, 1e4, 1e6})
+            QTest::addRow("%s, %g m out", skew ? "turned about a skew axis" : "turned 37° in plan", distance)
+                << skew << distance << 0.0;
+    QTest::addRow("turned about a skew axis, 1e5 m out") << true << 1e5 << 0.0;
+    // A reference leaning along a member, as global Y does along one 83°
+    // steep: its axes roll as it turns, and carry its bending across.
+    QTest::addRow("turned about a skew axis, 1e6 m out, y from a reference leaning along each member")
+        << true << 1e6 << 8.0;
 }
 
 // A grid of 3 by 3 bays of 4 m, level as its own weight acts, held at its
@@ -3986,6 +3996,7 @@ void tst_Engine::aGridUnderItsWeightHasNoForceInItsPlane()
 {
     QFETCH(bool, skew);
     QFETCH(double, distance);
+    QFETCH(double, lean);
     TestDocument document;
     const Placement place(skew, distance);
     const Vector3 up = place.turned(Vector3(0, 1, 0));
@@ -3996,16 +4007,20 @@ void tst_Engine::aGridUnderItsWeightHasNoForceInItsPlane()
     for (int j = 0; j <= 3; ++j)
         for (int i = 0; i <= 3; ++i)
             nodes << document.node(place.at(Vector3(4.0 * i, 0, 4.0 * j)), i % 3 == 0 && j % 3 == 0 ? int(Dof::All) : 0);
+    // Each member's reference leans along the way it is drawn, not along
+    // the way its stored ends give.
     QList<MemberRef> members;
+    const auto member = [&](const NodeRef& a, const NodeRef& b, const Vector3& way) {
+        members << document.member(a, b);
+        members.last()->setAxis(memberAxis((up + place.turned(way) * lean).normalised()));
+    };
     for (int j = 0; j <= 3; ++j)
         for (int i = 0; i <= 3; ++i) {
             if (i < 3)
-                members << document.member(nodes[4 * j + i], nodes[4 * j + i + 1]);
+                member(nodes[4 * j + i], nodes[4 * j + i + 1], Vector3(1, 0, 0));
             if (j < 3)
-                members << document.member(nodes[4 * j + i], nodes[4 * j + i + 4]);
+                member(nodes[4 * j + i], nodes[4 * j + i + 4], Vector3(0, 0, 1));
         }
-    for (const MemberRef& m : qAsConst(members))
-        m->setAxis(memberAxis(up));
     Run run(document);
     ANALYSE(run);
     const auto results = run.results(weight);

@@ -279,13 +279,14 @@ void TestMemberStiffness::movedEndsChangeTheForcesAsTheirFirstOrder()
             return p;
         };
         const Piece at = piece(0.0), ahead = piece(1.0), behind = piece(-1.0);
-        double roll = 0.0, across = 0.0;
+        // z = x × v stays square to v: the axes roll by −(v·x)/(v·y)·(z·δx).
+        double along = 0.0, across = 0.0;
         for (int i = 0; i < 3; ++i) {
-            roll += v[i] * at.axes[0][i];
+            along += v[i] * at.axes[0][i];
             across += v[i] * at.axes[1][i];
         }
-        const MemberDeformation::AxesChange change =
-            MemberDeformation::axesChangeOf(at.axes, at.length, roll / across, da, db);
+        const Vector3 roll = rowOf(at.axes, 2) * (-along / across);
+        const MemberDeformation::AxesChange change = MemberDeformation::axesChangeOf(at.axes, at.length, roll, da, db);
         double local[12], global[12];
         MemberDeformation::changedForcesOf(MemberDeformation::Stiffness(at.k), at.axes, at.length, beam, ua, ub,
                                            at.d, at.f, change, local, global);

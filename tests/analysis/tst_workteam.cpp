@@ -13,6 +13,8 @@
 #include <ctime>
 #include <vector>
 
+#include <unistd.h>
+
 #ifdef __linux__
 #include <sched.h>
 #endif
@@ -254,12 +256,17 @@ void TestWorkTeam::theFreeProcessorsAreThoseOtherProcessesLeave_data()
     QTest::addColumn<QByteArray>("running"); // threads of the machine, as the load counts them
     QTest::addColumn<QByteArrayList>("own"); // this process's threads: each its state and name
     QTest::addColumn<int>("others");         // of other processes running
+    QTest::addColumn<int>("quota");          // processors, none where 0
     const QByteArray R = "R worker", S = "S worker";
-    QTest::newRow("an idle machine, this process at work") << QByteArray("6") << QByteArrayList{R, R, R, R, R, R, S} << 0;
-    QTest::newRow("other processes busy beside it") << QByteArray("9") << QByteArrayList{R, R, R, S, S} << 6;
-    QTest::newRow("a name that holds a state") << QByteArray("3") << QByteArrayList{R, "S a) R (b"} << 2;
-    QTest::newRow("its own threads unread, the calling one counted") << QByteArray("3") << QByteArrayList{} << 2;
-    QTest::newRow("its threads started after the load was read") << QByteArray("2") << QByteArrayList{R, R, R, R} << 0;
+    QTest::newRow("an idle machine, this process at work") << QByteArray("6") << QByteArrayList{R, R, R, R, R, R, S} << 0 << 0;
+    QTest::newRow("other processes busy beside it") << QByteArray("9") << QByteArrayList{R, R, R, S, S} << 6 << 0;
+    QTest::newRow("a name that holds a state") << QByteArray("3") << QByteArrayList{R, "S a) R (b"} << 2 << 0;
+    QTest::newRow("its own threads unread, the calling one counted") << QByteArray("3") << QByteArrayList{} << 2 << 0;
+    QTest::newRow("its threads started after the load was read") << QByteArray("2") << QByteArrayList{R, R, R, R} << 0 << 0;
+    // Held to two processors, the others busy on all the host's but two.
+    const int host = int(sysconf(_SC_NPROCESSORS_ONLN));
+    QTest::newRow("a quota of two, the rest of the host busy")
+        << QByteArray::number(host - 1) << QByteArrayList{R} << host - 2 << 2;
 }
 
 // Of the processors given, those that other processes' threads running
@@ -272,7 +279,12 @@ void TestWorkTeam::theFreeProcessorsAreThoseOtherProcessesLeave()
     QFETCH(QByteArray, running);
     QFETCH(QByteArrayList, own);
     QFETCH(int, others);
+    QFETCH(int, quota);
     SystemTexts files{{"/proc/loadavg", "1.00 1.00 1.00 " + running + "/900 4242\n"}};
+    if (quota > 0) {
+        files.insert(QStringLiteral("/proc/self/cgroup"), "0::/\n");
+        files.insert(QStringLiteral("/sys/fs/cgroup/cpu.max"), QByteArray::number(quota) + "00000 100000\n");
+    }
     for (int i = 0; i < own.size(); ++i) {
         const int space = own[i].indexOf(' ');
         files.insert(QStringLiteral("/proc/self/task/%1/stat").arg(4242 + i),
@@ -280,7 +292,8 @@ void TestWorkTeam::theFreeProcessorsAreThoseOtherProcessesLeave()
                          + " 1 4242 4242 0 -1 4194560 120 0 0 0 7 3 0 0 20 0 12 0\n");
     }
     const SystemRoot root(files);
-    const int free = std::max(1, affinityProcessors() - others);
+    const int given = quota > 0 ? std::min(quota, affinityProcessors()) : affinityProcessors();
+    const int free = std::max(1, std::min(given, int(sysconf(_SC_NPROCESSORS_ONLN)) - others));
     QCOMPARE(WorkTeam::freeProcessors(), free);
     QCOMPARE(1 + WorkTeam::helpersFor(1e12), std::min(free, poolThreads()));
 }
