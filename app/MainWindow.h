@@ -285,23 +285,31 @@ private:
     bool showsFile(const QString& path) const;
     // The first window that shows the file on a document other than the one excepted.
     static MainWindow* windowShowingFile(const QString& path, const DocumentModel* except);
-    // Another window whose save or open of the file is under way.
-    MainWindow* windowClaimingFile(const QString& path) const;
+    // Another window whose save or open of the file is under way, and the
+    // file's name as that window has it.
+    MainWindow* windowClaimingFile(const QString& path, QString* claimed = nullptr) const;
     // The file is the window's for as long as the claim lives: saved or
     // opened, the window shows it, and failing, another window may take it.
+    // A save that an open's question starts claims its file beside the
+    // open's.
     class FileClaim
     {
     public:
-        FileClaim(MainWindow* window, const QString& path)
-            : window(window), previous(std::exchange(window->claimedFile, path))
+        FileClaim(MainWindow* window, const QString& path) : window(window), claims(!path.isEmpty())
         {
+            if (claims)
+                window->claimedFiles.append(path);
         }
-        ~FileClaim() { window->claimedFile = previous; }
+        ~FileClaim()
+        {
+            if (claims)
+                window->claimedFiles.removeLast();
+        }
         Q_DISABLE_COPY(FileClaim)
 
     private:
         MainWindow* const window;
-        const QString previous;
+        const bool claims;
     };
     // File work under way in this window, or work on its model in another.
     bool atWork() const;
@@ -379,7 +387,7 @@ private:
     // The note of work on the model in another window, while there is one.
     WorkProgress* workNote = nullptr;
     // The file of the save or open under way.
-    QString claimedFile;
+    QStringList claimedFiles;
 
     Calculator* calculator = nullptr;
     // Closes the calculator should its receiver go while it waits.

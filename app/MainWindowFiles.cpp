@@ -167,9 +167,9 @@ bool MainWindow::openFile(QString path, bool untitled)
     // is that window's.
     bool rereading = false;
     if (!untitled) {
-        if (windowClaimingFile(path)) {
+        if (QString claimed; windowClaimingFile(path, &claimed)) {
             displayInformationMessage(tr("The file '%1' is open in another window. The model has not been loaded.")
-                                          .arg(isolated(QDir::toNativeSeparators(path))));
+                                          .arg(isolated(QDir::toNativeSeparators(claimed))));
             return false;
         }
         MainWindow* showing = showsFile(path) ? this : windowShowingFile(path, nullptr);
@@ -182,7 +182,7 @@ bool MainWindow::openFile(QString path, bool untitled)
         }
         rereading = showing == this;
     }
-    const FileClaim claim(this, untitled ? claimedFile : path);
+    const FileClaim claim(this, untitled ? QString() : path);
     if (rereading && !allowCurrentDocumentToClose(true))
         return false;
     // What another window on the model edits from the answer on is asked about again.
@@ -389,11 +389,10 @@ bool MainWindow::mayWriteTo(const QString& path, bool askToReplace)
     // That window's next save would put its model over this one, and its
     // save or open under way would put another model there or show it.
     const MainWindow* showing = windowShowingFile(path, document.data());
-    const MainWindow* claiming = showing ? nullptr : windowClaimingFile(path);
-    if (showing || claiming) {
-        displayWarningMessage(
-            tr("The file '%1' is open in another window. The model has not been saved.")
-                .arg(isolated(QDir::toNativeSeparators(showing ? showing->document->path() : claiming->claimedFile))));
+    QString claimed;
+    if (showing || windowClaimingFile(path, &claimed)) {
+        displayWarningMessage(tr("The file '%1' is open in another window. The model has not been saved.")
+                                  .arg(isolated(QDir::toNativeSeparators(showing ? showing->document->path() : claimed))));
         return false;
     }
     if (!info.exists())
@@ -420,12 +419,18 @@ MainWindow* MainWindow::windowShowingFile(const QString& path, const DocumentMod
     return nullptr;
 }
 
-MainWindow* MainWindow::windowClaimingFile(const QString& path) const
+MainWindow* MainWindow::windowClaimingFile(const QString& path, QString* claimed) const
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* window = qobject_cast<MainWindow*>(widget);
-        if (window && window != this && !window->claimedFile.isEmpty() && isSameFile(window->claimedFile, path))
-            return window;
+        if (!window || window == this)
+            continue;
+        for (const QString& file : qAsConst(window->claimedFiles))
+            if (isSameFile(file, path)) {
+                if (claimed)
+                    *claimed = file;
+                return window;
+            }
     }
     return nullptr;
 }

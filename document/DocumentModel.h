@@ -115,8 +115,9 @@ public:
     // print) or is about to replace it (a read again): every window on the
     // model is held meanwhile, told by WorkHasBegun and WorkHasEnded, and an
     // edit of the GUI thread that the work's lock keeps out serves the
-    // events until the lock is free, rather than freeze the windows. From
-    // the GUI thread only; see WorkHold.
+    // events until the lock is free, rather than freeze the windows; an
+    // edit that arrives among those events waits inside the first, and so
+    // lands before it. From the GUI thread only; see WorkHold.
     bool isHeldForWork() const { return heldForWork > 0; }
     void holdForWork(const QObject* origin, const QString& label);
     void releaseFromWork();

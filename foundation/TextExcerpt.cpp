@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -163,9 +164,12 @@ void keepIsolate(const QString& shown, const QString& written)
     IsolatesMade& record = isolatesMade();
     QMutexLocker locker(&record.lock);
     std::deque<Isolate>& made = record.made;
-    const auto same = std::find_if(made.begin(), made.end(), [&](const Isolate& i) { return i.shown == shown; });
-    if (same != made.end())
-        made.erase(same);
+    // Painters isolate the same few names again and again: the latest first.
+    if (!made.empty() && made.back().shown == shown && made.back().written == written)
+        return;
+    const auto same = std::find_if(made.rbegin(), made.rend(), [&](const Isolate& i) { return i.shown == shown; });
+    if (same != made.rend())
+        made.erase(std::next(same).base());
     made.push_back({shown, written});
     if (int(made.size()) > IsolatesMade::kept)
         made.pop_front();

@@ -256,7 +256,11 @@ bool ReportView::print(QPrinter* target, ReportLayoutRef layout)
                 edited = true;
                 break;
             }
-            if (!painter.isActive() && !beginPainting(&painter, target)) {
+            // A page is begun only to be painted: a job ended by an edit or a
+            // cancel ends on its last painted page, not on a blank one.
+            if (painter.isActive()) {
+                target->newPage();
+            } else if (!beginPainting(&painter, target)) {
                 UserDialogs::information(this, tr("The report could not be printed."));
                 return false;
             }
@@ -264,7 +268,6 @@ bool ReportView::print(QPrinter* target, ReportLayoutRef layout)
             if (lastFirst ? p <= first : p >= last)
                 break;
             p += lastFirst ? -1 : 1;
-            target->newPage();
         }
     }
     painter.end();

@@ -60,16 +60,19 @@
 Q_DECLARE_METATYPE(AllocationTesting::Stage)
 
 namespace {
-std::atomic<bool> refuseNextThread{false};
-}
+// The thread whose next new thread the system refuses; none while null.
+std::atomic<pthread_t> refusedFrom{pthread_t()};
+} // namespace
 
 // Every thread of the program is made here first, so that the system can be
-// made to refuse one, as it does when memory is short.
+// made to refuse one, as it does when memory is short: only the one asked
+// for, not one that the analysis starts on its own thread meanwhile.
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
                               void* argument) noexcept
 {
     static const auto next = reinterpret_cast<decltype(&pthread_create)>(dlsym(RTLD_NEXT, "pthread_create"));
-    return refuseNextThread.exchange(false) ? EAGAIN : next(thread, attributes, start, argument);
+    pthread_t self = pthread_self();
+    return refusedFrom.compare_exchange_strong(self, pthread_t()) ? EAGAIN : next(thread, attributes, start, argument);
 }
 
 namespace {
@@ -1191,8 +1194,8 @@ void TestMainWindow::largeModelIsSavedAndOpenedAsItsWindowServesEvents()
     MainWindow::_savingShownFrom = document->structureModel()->everything().size() + below;
 
     ServedDuringWork saving(window.data(), path);
-    refuseNextThread = noThread;
-    QVERIFY(window->saveFileAs(path) && !refuseNextThread);
+    refusedFrom = noThread ? pthread_self() : pthread_t();
+    QVERIFY(window->saveFileAs(path) && refusedFrom.load() == pthread_t());
     QCOMPARE(saving.served, below == 0 && !noThread);
     QCOMPARE(saving.shownAndRefused, below == 0 && !noThread);
     QVERIFY(!saving.fileThere && !window->isWindowModified());

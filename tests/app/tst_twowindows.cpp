@@ -340,6 +340,21 @@ void TestTwoWindows::aFileAtWorkIsItsWindowsFromTheStart()
         QVERIFY(refused && third->isWindowModified() && third->documentModel()->path().isEmpty());
         QVERIFY(window->documentModel()->path() == path && !window->isWindowModified());
     }
+    // An open whose save question saves the model first keeps its file the while.
+    QVERIFY(window->saveFileAs(folder->filePath("another.varou")));
+    window->documentModel()->structureUndoStack()->push(new QUndoCommand(QStringLiteral("edit")));
+    asked.answer = QMessageBox::Save;
+    auto* fourth = new MainWindow;
+    QVERIFY(fourth->newFile());
+    bool refused = false;
+    QTimer saving;
+    connect(&saving, &QTimer::timeout, [&] {
+        if (window->documentModel()->isHeldForWork() && !std::exchange(refused, true))
+            refused = !fourth->openFile(path);
+    });
+    saving.start(0);
+    QVERIFY(window->openFile(path));
+    QVERIFY(refused && fourth->documentModel()->path().isEmpty() && window->documentModel()->path() == path);
 }
 
 void TestTwoWindows::aChangedFileIsReadAgainInItsWindow_data()
