@@ -98,6 +98,10 @@ void AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMemb
     const double L = source->length;
     const double positionsTurn = MemberDeformation::axesTurn(source->nodeA->position, source->nodeB->position, L);
     const double formula = loadFormulaRoundings * unit;
+    // The span's length as its ends' last digits leave it, relative: what a
+    // point load does along it grows with it once, a spread load twice, and
+    // every load counts it twice.
+    const double stretch = positionsTurn - MemberDeformation::axesArithmeticTurn();
     // The errors of a triple of local components w turned from the global
     // g: each its own and its neighbours' share.
     const auto errorsOf = [&](const double* w, const double* g, double rounding, bool inMemberAxes, double* e) {
@@ -106,7 +110,7 @@ void AnalysisResultCase::judgeMemberEnds(const QSharedPointer<AnalysisSourceMemb
             double spread = 0.0;
             for (int j = 0; j < 3; ++j)
                 spread += std::fabs(source->axes[k][j]) * std::fabs(g[j]);
-            e[k] = (rounding + loadTurnRoundings * unit) * spread
+            e[k] = (rounding + loadTurnRoundings * unit) * spread + 2.0 * stretch * std::fabs(w[k])
                    + turn * (std::fabs(w[(k + 1) % 3]) + std::fabs(w[(k + 2) % 3]));
         }
     };
