@@ -112,8 +112,7 @@ bool AnalysisModel::residualOf(const QVector<double>& P, const QVector<double>& 
             computeMemberLocalStiffnessMatrix(pieces[i], &full);
             const MemberDeformation::Stiffness k(full);
             MemberDeformation::EndMovement a, b;
-            MemberDeformation::endMovement(idx, F, x.data(), c, a);
-            MemberDeformation::endMovement(idx + 6, F, x.data(), c, b);
+            MemberDeformation::endMovements(idx, F, x.data(), c, a, b);
             const MemberDeformation::Deformation d =
                 MemberDeformation::deformationOf(m.axes, m.length, m.isMainPiece(), a, b);
             Extended f[12];

@@ -366,8 +366,7 @@ AnalysisModel::compileResultsForFirstOrderLoadCase(const QSharedPointer<Analysis
                            double (*joints)[12]) {
         const MemberDeformation::Stiffness k(full);
         MemberDeformation::EndMovement a, b;
-        MemberDeformation::endMovement(idx, F, x.data(), c.data(), a);
-        MemberDeformation::endMovement(idx + 6, F, x.data(), c.data(), b);
+        MemberDeformation::endMovements(idx, F, x.data(), c.data(), a, b);
         const MemberDeformation::Deformation d = MemberDeformation::deformationOf(axes, L, beam, a, b);
         MemberDeformation::forcesOf(k, d, f);
         MemberDeformation::arithmeticRounding(k, d, errors->arithmetic.data());

@@ -59,11 +59,11 @@ double sizeOf(const Extended* v)
 
 } // namespace
 
-void endMovement(const int* rows, int free, const double* x, const double* c, EndMovement m)
+void endMovements(const int rows[12], int free, const double* x, const double* c, EndMovement a, EndMovement b)
 {
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < 12; ++k) {
         const int row = rows[k];
-        m[k] = row < free ? Extended(x[row]) + (c ? Extended(c[row]) : 0.0L) : 0.0L;
+        (k < 6 ? a[k] : b[k - 6]) = row < free ? Extended(x[row]) + (c ? Extended(c[row]) : 0.0L) : 0.0L;
     }
 }
 

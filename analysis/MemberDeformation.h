@@ -28,9 +28,9 @@ struct Deformation
     double size[12];
 };
 
-// The movements of a node's six freedoms at the given rows, x + c (c may be
-// null); rows from `free` on are held and do not move.
-void endMovement(const int* rows, int free, const double* x, const double* c, EndMovement m);
+// The movements of a piece's two ends, six freedoms each, at the given
+// rows, x + c (c may be null); rows from `free` on are held and do not move.
+void endMovements(const int rows[12], int free, const double* x, const double* c, EndMovement a, EndMovement b);
 
 // A beam piece (bending with its chord) or a stub of zero length (springs
 // joining like freedoms) of length L between ends a and b.
