@@ -668,6 +668,11 @@ void TestMainWindow::corruptFileIsRefused()
         QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(label, &menuAsked);
         QTRY_COMPARE(QApplication::clipboard()->text(), written.mid(written.indexOf("/tmp/")));
+        // Its folder alone, a part that ends before the text does.
+        label->setSelection(from, box->text().indexOf("/beam.varok") - from);
+        QTest::keySequence(label, QKeySequence::Copy);
+        const int folderFrom = written.indexOf("/tmp/");
+        QCOMPARE(QApplication::clipboard()->text(), written.mid(folderFrom, written.indexOf("/beam.varok") - folderFrom));
     }
 }
 
